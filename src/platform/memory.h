@@ -1,0 +1,42 @@
+// Movable global memory under 16-bit handles: the block that holds a loaded
+// calendar image lives here from LOADCALENDAR until DESTROYCALENDAR.
+//
+// Contract of every implementation (the real handle table and the test double):
+//  - 0 is never a handle. GlobalAlloc returns 0 when it cannot allocate, and
+//    zero-fills the block it returns.
+//  - GlobalLock of 0, of a handle never issued or of a freed handle gives null and
+//    touches no block; otherwise it raises the lock count and returns the address.
+//  - GlobalUnlock lowers the lock count and returns 0 once it is back to 0 (also for
+//    a block that was not locked), non-zero while locks remain.
+//  - GlobalFree returns 0 when it freed the block, and the handle itself when it
+//    refused (unknown handle, or a block that is still locked).
+//  - GlobalSize gives the block's size in bytes, 0 for anything that is not a live
+//    block.
+#ifndef TALLYCAL_PLATFORM_MEMORY_H
+#define TALLYCAL_PLATFORM_MEMORY_H
+
+#include <cstdint>
+
+namespace tallycal::platform {
+
+using Handle = uint16_t;
+
+// The only flag the library passes: a movable block.
+inline constexpr uint16_t kGmemMoveable = 0x0002;
+
+class Memory {
+ public:
+  virtual ~Memory() = default;
+  virtual Handle GlobalAlloc(uint16_t flags, uint32_t bytes) = 0;
+  virtual void* GlobalLock(Handle handle) = 0;
+  virtual uint16_t GlobalUnlock(Handle handle) = 0;
+  virtual Handle GlobalFree(Handle handle) = 0;
+  virtual uint32_t GlobalSize(Handle handle) = 0;
+};
+
+// The process-wide handle table that the exports use.
+Memory& SystemMemory();
+
+}  // namespace tallycal::platform
+
+#endif  // TALLYCAL_PLATFORM_MEMORY_H
