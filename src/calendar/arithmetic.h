@@ -1,0 +1,70 @@
+// Working-day arithmetic on one calendar of a loaded image: counting working days
+// between two days, rolling onto a working day, and moving by a number of working
+// days. Days are DayUnits; counts are signed 16-bit and wrap modulo 65536.
+//
+// A working weekday is one whose WorkDay flag is not 0 (flags indexed by
+// WeekdayOf: 0 Sunday .. 6 Saturday). A working day is a working weekday that is
+// not one of the calendar's holidays. A holiday is subtracted from a count
+// whatever its weekday, so short counts can fall below 0.
+#ifndef TALLYCAL_CALENDAR_ARITHMETIC_H
+#define TALLYCAL_CALENDAR_ARITHMETIC_H
+
+#include <cstdint>
+
+#include "calendar/image.h"
+#include "dates/day_units.h"
+
+namespace tallycal::calendar {
+
+using dates::DayUnits;
+
+// The fields of one entry that the arithmetic reads, with its holiday run
+// resolved to a pointer into the image. Reads nothing outside the run.
+struct WorkCalendar {
+  uint16_t work_days_per_week = 0;
+  uint8_t work_day[7] = {};
+  const uint8_t* holidays = nullptr;  // element FirstHoliday, little-endian int32 each
+  int32_t holiday_count = 0;          // [0, 32767]; a stored count <= 0 means none
+
+  int32_t Holiday(int32_t i) const { return ReadI32(holidays + 4 * i); }  // 0-based
+  bool IsWorkingWeekday(DayUnits d) const { return work_day[dates::WeekdayOf(d)] != 0; }
+};
+
+// Precondition: HolidayRunInside(entry, size of image).
+WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry);
+
+// Working weekdays in [from, to), by whole weeks (WorkDaysPerWeek each, as stored) plus at most six flags, less
+// the holidays walked in list order that lie in [from, to); negated when to lies
+// before from. The holiday walk skips holidays below `from` and counts those below
+// `to`, so it relies on the run being ascending. Exact (not wrapped).
+int64_t CountWorkDaysExact(const WorkCalendar& cal, DayUnits from, DayUnits to);
+
+// The same count modulo 65536, read as signed: CountWorkDays(0, 73500) on a
+// Monday-to-Friday calendar is -13036, the 16-bit form of 52500.
+int16_t CountWorkDays(const WorkCalendar& cal, DayUnits from, DayUnits to);
+
+// True when `day` is a working weekday and none of the holidays equals it.
+bool IsWorkingDay(const WorkCalendar& cal, DayUnits day);
+
+// The first working day on or after `day` / the last on or before it. False when
+// the calendar has no working weekday, or when the day found would leave the
+// model's range [kFirstDay, kLastDay].
+bool NextWorkDay(const WorkCalendar& cal, DayUnits day, DayUnits& result);
+bool PrevWorkDay(const WorkCalendar& cal, DayUnits day, DayUnits& result);
+
+// `day` moved `count` working days forward (AddWorkDays) or backward
+// (SubtractWorkDays), a negative count meaning the other direction, then rolled
+// onto a working day in the direction of travel. Stepping asks for the whole
+// remaining shortfall in each step, with exact (not 16-bit) counts, so a large
+// count takes a handful of steps.
+// False, with `result` untouched, when: count is -32768 (no 16-bit negation); the
+// calendar has no working weekday; the stepping would never end (seven
+// consecutive steps that find nothing beyond the holidays, so the same state has
+// come round again, or an overall cap of 2^20 steps); or the result would lie
+// outside [kFirstDay, kLastDay].
+bool AddWorkDays(const WorkCalendar& cal, DayUnits day, int16_t count, DayUnits& result);
+bool SubtractWorkDays(const WorkCalendar& cal, DayUnits day, int16_t count, DayUnits& result);
+
+}  // namespace tallycal::calendar
+
+#endif  // TALLYCAL_CALENDAR_ARITHMETIC_H

@@ -1,0 +1,36 @@
+// DCALDIF, DCALADD and DCALSUB over a platform: one sequence with three variants.
+//
+//  1. CallGuard receives its marker (first, on every call).
+//  2. The host's block is locked and CurrentCalendar set; no address: result 0,
+//     nothing changed.
+//  3. The code text is upper-cased in place (only changed bytes are written),
+//     padded, and looked up; an unknown code shows message 121, result 0.
+//  4. A calendar whose holiday run lies outside the image: result 0.
+//  5. The date texts (31 bytes each) are read as SQL dates; a bad one: result 0.
+//  6. The work, and the output written (a move that cannot end or leaves the
+//     model's range writes nothing: result 0).
+//  7. The lock is released; the result is 1 only when the block is then no longer
+//     locked, even though step 6 wrote its output.
+#ifndef TALLYCAL_CALENDAR_ENTRY_POINTS_H
+#define TALLYCAL_CALENDAR_ENTRY_POINTS_H
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace tallycal::calendar {
+
+int32_t CalendarDif(platform::Platform& platform, const uint16_t* handle, char* code,
+                    const char* from, const char* to, int16_t* count);
+int32_t CalendarAdd(platform::Platform& platform, const uint16_t* handle, char* code,
+                    const char* date, char* result, const int16_t* count);
+int32_t CalendarSub(platform::Platform& platform, const uint16_t* handle, char* code,
+                    const char* date, char* result, const int16_t* count);
+
+// The entry points' in-place upper-casing of a zero-terminated code: a-z lowered
+// by 0x20, writing only the bytes that change.
+void UpperCodeInPlace(char* code);
+
+}  // namespace tallycal::calendar
+
+#endif  // TALLYCAL_CALENDAR_ENTRY_POINTS_H

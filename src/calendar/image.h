@@ -1,0 +1,129 @@
+// The calendar file, which is also the calendar image in memory: the file is
+// loaded byte for byte and read in place. Multi-byte fields are little-endian.
+//
+//   offset 0    8 CalendarEntry records of 22 bytes; entry i at 22 * i
+//   offset 176  HolidayList: signed 32-bit DayUnits; element k (1-based) at 172 + 4k
+//
+// CalendarEntry:
+//   0  Code[8]           upper case, blank-padded, no terminator
+//   8  WorkDaysPerWeek   uint16: working days in a whole week
+//   10 HolidayCount      int16: this calendar's holidays; 0 or less means none
+//   12 FirstHoliday      uint16: 1-based HolidayList index of its first holiday
+//   14 WorkDay[7]        Sunday..Saturday; 0 = not a working weekday
+//   21 Reserved          never read
+//
+// The producer of a file is trusted for its content, but nothing here reads
+// outside the image: a holiday run is checked against the image size before use.
+#ifndef TALLYCAL_CALENDAR_IMAGE_H
+#define TALLYCAL_CALENDAR_IMAGE_H
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "text/short_text.h"
+
+namespace tallycal::calendar {
+
+inline constexpr uint32_t kEntrySize = 22;
+inline constexpr uint32_t kEntryCount = 8;
+inline constexpr uint32_t kHeaderSize = kEntrySize * kEntryCount;  // 176
+inline constexpr uint32_t kMaxFileSize = 65535;                   // one 16-bit read
+inline constexpr uint32_t kMaxHolidays = (kMaxFileSize - kHeaderSize) / 4;  // 16339
+inline constexpr int kCodeLength = 8;
+inline constexpr int kFileNameOpenBound = 79;
+
+// A calendar's code: 8 bytes, blank-padded, no length and no terminator.
+struct CalendarCode {
+  char bytes[kCodeLength];
+  friend bool operator==(const CalendarCode& a, const CalendarCode& b) {
+    return std::memcmp(a.bytes, b.bytes, kCodeLength) == 0;
+  }
+};
+
+using CalendarIndex = uint8_t;  // [0, 7]
+
+inline uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline int32_t ReadI32(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+// One entry's fields, decoded from the image.
+struct CalendarEntry {
+  CalendarCode code;
+  uint16_t work_days_per_week;
+  int16_t holiday_count;
+  uint16_t first_holiday;
+  uint8_t work_day[7];
+  uint8_t reserved;
+};
+
+// Decodes entry `index` of an image of at least kHeaderSize bytes.
+CalendarEntry ReadEntry(const uint8_t* image, CalendarIndex index);
+
+// HolidayList element k (1-based) of the image.
+inline int32_t HolidayElement(const uint8_t* image, uint32_t k) {
+  return ReadI32(image + kHeaderSize + 4 * (k - 1));
+}
+
+// Number of whole 4-byte HolidayList elements in an image of `size` bytes.
+constexpr uint32_t HolidayElementCount(uint32_t size) {
+  return size < kHeaderSize ? 0 : (size - kHeaderSize) / 4;
+}
+
+// True when the entry's holidays (if any) all lie inside an image of `size`
+// bytes. The end is computed in 32 bits: FirstHoliday 65535 with HolidayCount 2
+// does not wrap to a small index.
+bool HolidayRunInside(const CalendarEntry& entry, uint32_t size);
+
+// The first 8 bytes of `source` up to its zero byte, blank-padded. No case change.
+void PadCalendarCode(const char* source, CalendarCode& code);
+
+// Selects the calendar for `code` without reporting anything: entry 0 when the
+// code or entry 1's code begins with a blank (a single-calendar file); otherwise
+// the first entry whose code equals it in all 8 bytes. False, index 0, when none.
+bool LookupCalendar(const uint8_t* image, const CalendarCode& code, CalendarIndex& index);
+
+// LookupCalendar, reporting through the fatal-error report when it fails:
+// message 121 for a code that no entry holds; message 120 when there is no image
+// (then it returns false with index 0 and reads nothing).
+bool FindCalendar(const uint8_t* image, const CalendarCode& code, CalendarIndex& index,
+                  platform::Ui& ui);
+
+// Why a load ended. Only kLoaded is success; LOADCALENDAR reports the rest as 0.
+enum class LoadOutcome : uint8_t {
+  kLoaded,
+  kEmptyName,     // the name normalises to the empty text
+  kOpenFailed,    // see `file_status`
+  kSizeFailed,
+  kTooShort,      // fewer than 176 bytes: not all eight entries
+  kTooLong,       // more than 65,535 bytes
+  kAllocFailed,
+  kLockFailed,    // handle written, block allocated
+  kReadFailed,    // handle written; see `file_status` (kShortRead for a short read)
+  kCloseFailed,   // handle written, image complete
+  kUnlockFailed,  // handle written, block still locked
+};
+
+struct LoadResult {
+  LoadOutcome outcome;
+  platform::FileStatus file_status;  // of the failing file step, else kOk
+};
+
+// The name that the open is given: TextFromZ's 255 bytes normalised (keeping the
+// host's letter case; the file layer deals with case), cut to 79.
+text::ShortText FileNameForOpen(const char* file_name);
+
+// LOADCALENDAR: writes 0 to *handle, then the new block's handle as soon as it is
+// allocated; a failure after that leaves the handle there for DESTROYCALENDAR.
+// CurrentCalendar receives the locked address (null when the lock fails).
+LoadResult LoadCalendar(platform::Platform& platform, uint16_t* handle, const char* file_name);
+
+// DESTROYCALENDAR: frees the block and clears *handle; 0 for a 0 handle or a
+// refused free, leaving *handle as it was.
+int32_t DestroyCalendar(platform::Memory& memory, uint16_t* handle);
+
+}  // namespace tallycal::calendar
+
+#endif  // TALLYCAL_CALENDAR_IMAGE_H

@@ -1,0 +1,37 @@
+// ART date text: day, three-letter English month and two-digit year, joined by
+// "-": "15-Jan-91", " 5-Jan-91".
+//
+// Written form (FormatArtDate): the day right-aligned in 2 with a blank, the month
+// from "JanFebMar...", the year right-aligned in 4 without its first two
+// characters; 9 characters for 1900-01-01 to 9999-12-31, at most 10 for any u.
+// Read form (ParseArtDate), by length:
+//    8  D-Mmm-YY      a "0" is put in front, then as 9
+//    9  DD-Mmm-YY     years 00-39 are 2000-2039, 40-99 are 1940-1999
+//   10  D-Mmm-YYYY    a "0" is put in front, then as 11
+//   11  DD-Mmm-YYYY   the year as written
+// with "-" at positions 3 and 7. A text is accepted only when the date it reads as,
+// written back, gives the same text (a leading "0" of the day counting as a blank,
+// the month compared after one fixed change of letter case).
+#ifndef TALLYCAL_DATES_ART_DATE_H
+#define TALLYCAL_DATES_ART_DATE_H
+
+#include "dates/day_units.h"
+#include "text/short_text.h"
+
+namespace tallycal::dates {
+
+text::ShortText FormatArtDate(const DateRec& d);
+text::ShortText UnitsToArtText(DayUnits u);
+
+// True when `text` is an accepted ART date text; `d` then holds the date. A text
+// of the wrong shape leaves `d` unchanged; one that fails the comparison leaves
+// the fields as read.
+bool ParseArtDate(text::ShortText text, DateRec& d);
+
+// As ParseArtDate; `units` receives the date's number, or 0 when the result is
+// false.
+bool ArtTextToUnits(text::ShortText text, DayUnits& units);
+
+}  // namespace tallycal::dates
+
+#endif  // TALLYCAL_DATES_ART_DATE_H

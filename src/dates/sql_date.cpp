@@ -1,0 +1,103 @@
+#include "dates/sql_date.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace tallycal::dates {
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Value in decimal, right-aligned in a field of `width` blanks; a longer number
+// is written whole.
+text::ShortText RightAligned(int16_t value, int width) {
+  char digits[8];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  (void)ec;  // an int16_t always fits
+  const int length = static_cast<int>(end - digits);
+  text::ShortText field;
+  for (int i = length; i < width && i < text::kMaxTextLength; ++i) field.Append(text::kBlank);
+  field.Append(std::string_view(digits, static_cast<size_t>(length)));
+  return field;
+}
+
+}  // namespace
+
+int32_t ParseIntOrZero(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint32_t value = 0;
+  if (i < text.size() && text[i] == '$') {
+    ++i;
+    if (i == text.size()) return 0;
+    for (; i < text.size(); ++i) {
+      const int d = HexDigit(text[i]);
+      if (d < 0 || value > 0x0FFFFFFFu) return 0;
+      value = value << 4 | static_cast<uint32_t>(d);
+    }
+  } else {
+    if (i == text.size()) return 0;
+    for (; i < text.size(); ++i) {
+      if (text[i] < '0' || text[i] > '9') return 0;
+      const uint32_t d = static_cast<uint32_t>(text[i] - '0');
+      if (value > (2147483647u - d) / 10) return 0;
+      value = value * 10 + d;
+    }
+  }
+  // Two's complement: a hex value with the top bit set reads as negative.
+  const uint32_t result = negative ? 0u - value : value;
+  return static_cast<int32_t>(result);
+}
+
+text::ShortText FormatZeroPadded(int16_t value, int16_t width) {
+  static constexpr std::string_view kStars = "****************";
+  text::ShortText t = RightAligned(value, width);
+  if (t.Length() > width) {
+    return text::ShortText::Of(kStars.substr(0, static_cast<size_t>(std::max<int16_t>(width, 0))));
+  }
+  if (value >= 0) {
+    for (int pos = 1; pos <= width && t.At(pos) == text::kBlank; ++pos) t.Set(pos, '0');
+  } else if (t.At(1) != '-') {
+    t.Set(1, '-');
+    for (int pos = 2; pos <= width && (t.At(pos) == text::kBlank || t.At(pos) == '-'); ++pos) {
+      t.Set(pos, '0');
+    }
+  }
+  return t;
+}
+
+void AppendText(text::ShortText& dest, const text::ShortText& src) { dest.Append(src.View()); }
+
+void AppendChar(text::ShortText& dest, char ch) { dest.Append(ch); }
+
+bool ParseSqlDate(const text::ShortText& text, DayUnits& units) {
+  DateRec d;
+  d.Year = static_cast<int16_t>(ParseIntOrZero(text.Substring(1, 4).View()));   // [-999, 9999]
+  d.Month = static_cast<int16_t>(ParseIntOrZero(text.Substring(6, 2).View()));  // [-9, 99]
+  if (d.Month < 1 || d.Month > 12) return false;
+  d.Day = static_cast<int16_t>(ParseIntOrZero(text.Substring(9, 2).View()));    // [-9, 99]
+  units = DateRecToUnits(d);
+  const DateRec back = UnitsToDateRec(units);
+  return back.Year == d.Year && back.Month == d.Month && back.Day == d.Day;
+}
+
+text::ShortText FormatSqlDate(DayUnits u) {
+  const DateRec r = UnitsToDateRec(u);
+  text::ShortText s(31);
+  s = FormatZeroPadded(r.Year, 4);
+  AppendChar(s, '-');
+  AppendText(s, FormatZeroPadded(r.Month, 2));
+  AppendChar(s, '-');
+  AppendText(s, FormatZeroPadded(r.Day, 2));
+  return s;
+}
+
+}  // namespace tallycal::dates

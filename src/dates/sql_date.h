@@ -1,0 +1,47 @@
+// SQL date text, "YYYY-MM-DD", and the small number and text helpers it is built
+// from (the ART date text uses the same number rule).
+//
+// Written form: exactly 10 characters for every day of the model; the year is
+// four digits up to 9999 and "****" from 10000 on.
+// Read form: three fields at fixed positions (1-4, 6-7, 9-10), each read by
+// ParseIntOrZero; positions 5 and 8 and anything after 10 are never looked at. A
+// text is a date only when its fields convert back to themselves, which accepts
+// exactly 1900-01-01 to 9999-12-31.
+#ifndef TALLYCAL_DATES_SQL_DATE_H
+#define TALLYCAL_DATES_SQL_DATE_H
+
+#include <cstdint>
+
+#include "dates/day_units.h"
+#include "text/short_text.h"
+
+namespace tallycal::dates {
+
+// The number rule: leading blanks (0x20 only), an optional "+" or "-", then one
+// or more decimal digits or "$" and one or more hex digits (either case), and
+// nothing after. Anything else, a decimal value above 2147483647, or a hex value
+// needing more than 32 bits, gives 0. A hex value with its top bit set is negative.
+// Examples: "  12", "+12", "00012" -> 12; "-$1F" -> -31; "12 ", "1a", "0x1",
+// "$", "-", "$-1", "" -> 0.
+int32_t ParseIntOrZero(std::string_view text);
+
+// Value in decimal, right-aligned in Width characters with leading zeros ("-005"
+// for (-5, 4)); Width asterisks when it does not fit ((123, 2) -> "**").
+text::ShortText FormatZeroPadded(int16_t value, int16_t width);
+
+// Bounded concatenation: never past 255 characters nor past dest's capacity.
+void AppendText(text::ShortText& dest, const text::ShortText& src);
+void AppendChar(text::ShortText& dest, char ch);
+
+// Reads an SQL date text. On a month field that is not 1..12 returns false with
+// `units` untouched; otherwise `units` receives DateRecToUnits of the fields as
+// read, before the check, so a false result may still have written it
+// ("2024-02-30" writes the number of 2024-03-01).
+bool ParseSqlDate(const text::ShortText& text, DayUnits& units);
+
+// The SQL date text of a day: 10 characters for every u, in the model or not.
+text::ShortText FormatSqlDate(DayUnits u);
+
+}  // namespace tallycal::dates
+
+#endif  // TALLYCAL_DATES_SQL_DATE_H

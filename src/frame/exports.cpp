@@ -1,0 +1,71 @@
+// The export table: each entry point is a thin frame that takes the host's text
+// in through TextFromZ, makes one call into the core and gives the result back
+// through TextToZ. Names and ordinals are in tallycal.def.
+#include "tallycal.h"
+
+#include "calendar/entry_points.h"
+#include "calendar/image.h"
+#include "dates/art_date.h"
+#include "dates/sql_date.h"
+#include "frame/system_platform.h"
+#include "frame/textz.h"
+
+using tallycal::frame::kDateTextBound;
+using tallycal::frame::SystemPlatform;
+using tallycal::frame::TextFromZ;
+using tallycal::frame::TextToZ;
+using tallycal::text::ShortText;
+
+extern "C" {
+
+int32_t TALLYCAL_CALL LOADCALENDAR(uint16_t* handle, const char* file_name) {
+  const auto loaded = tallycal::calendar::LoadCalendar(SystemPlatform(), handle, file_name);
+  return loaded.outcome == tallycal::calendar::LoadOutcome::kLoaded ? 1 : 0;
+}
+
+int32_t TALLYCAL_CALL DCALDIF(const uint16_t* handle, char* code, const char* from,
+                              const char* to, int16_t* count) {
+  return tallycal::calendar::CalendarDif(SystemPlatform(), handle, code, from, to, count);
+}
+
+int32_t TALLYCAL_CALL DCALADD(const uint16_t* handle, char* code, const char* date, char* result,
+                              const int16_t* count) {
+  return tallycal::calendar::CalendarAdd(SystemPlatform(), handle, code, date, result, count);
+}
+
+int32_t TALLYCAL_CALL DCALSUB(const uint16_t* handle, char* code, const char* date, char* result,
+                              const int16_t* count) {
+  return tallycal::calendar::CalendarSub(SystemPlatform(), handle, code, date, result, count);
+}
+
+int32_t TALLYCAL_CALL DESTROYCALENDAR(uint16_t* handle) {
+  return tallycal::calendar::DestroyCalendar(SystemPlatform().memory, handle);
+}
+
+int32_t TALLYCAL_CALL DSQLTOUNITS(const char* text, int32_t* units) {
+  const ShortText s = TextFromZ(text, kDateTextBound);
+  return tallycal::dates::ParseSqlDate(s, *units) ? 1 : 0;
+}
+
+int32_t TALLYCAL_CALL DUNITSTOSQL(char* buffer, const int32_t* units) {
+  ShortText s(31);
+  s = tallycal::dates::FormatSqlDate(*units);
+  TextToZ(buffer, s);
+  return 1;
+}
+
+int32_t TALLYCAL_CALL DARTTOUNITS(const char* text, int32_t* units) {
+  const ShortText s = TextFromZ(text, kDateTextBound);
+  return tallycal::dates::ArtTextToUnits(s, *units) ? 1 : 0;
+}
+
+int32_t TALLYCAL_CALL DUNITSTOART(char* buffer, const int32_t* units) {
+  ShortText s(31);
+  s = tallycal::dates::UnitsToArtText(*units);
+  TextToZ(buffer, s);
+  return 1;
+}
+
+int16_t TALLYCAL_CALL WEP(int16_t /*exit_type*/) { return 1; }
+
+}  // extern "C"

@@ -1,0 +1,235 @@
+#include "calendar/image.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/state.h"
+#include "platform/fake/fake_files.h"
+#include "platform/fake/fake_memory.h"
+#include "platform/fake/fake_ui.h"
+#include "support/calendar_builder.h"
+
+namespace tallycal::calendar {
+namespace {
+
+using platform::FileOp;
+using platform::FileStatus;
+using platform::MemoryOp;
+using testing::BuildCalendarFile;
+using testing::CalendarSpec;
+
+CalendarCode Code(const char* text) {
+  CalendarCode c;
+  PadCalendarCode(text, c);
+  return c;
+}
+
+TEST(CalendarImage, PadCalendarCode) {
+  struct Case {
+    const char* source;
+    const char* padded;
+  } cases[] = {{"", "        "}, {"STD", "STD     "}, {"ABCDEFGH", "ABCDEFGH"},
+               {"ABCDEFGHIJ", "ABCDEFGH"}, {"std", "std     "}};
+  for (const Case& c : cases) EXPECT_EQ(std::string(Code(c.source).bytes, 8), c.padded);
+}
+
+TEST(CalendarImage, LookupRules) {
+  const auto two = BuildCalendarFile({{.code = "STD"}, {.code = "SAT"}, {.code = "STD"}});
+  const auto one = BuildCalendarFile({{.code = "ONLY"}});
+  struct Case {
+    const std::vector<uint8_t>* image;
+    const char* code;
+    bool found;
+    int index;
+  } cases[] = {
+      {&two, "STD", true, 0},  {&two, "SAT", true, 1}, {&two, "", true, 0},
+      {&two, " SAT", true, 0},  // a code beginning with a blank means the first calendar
+      {&two, "sat", false, 0},  // letter case matters here; the entry points upper-case first
+      {&two, "XYZ", false, 0}, {&two, "SATURDAY", false, 0},
+      {&one, "ANYTHING", true, 0}, {&one, "ONLY", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    CalendarIndex index = 9;
+    EXPECT_EQ(LookupCalendar(c.image->data(), Code(c.code), index), c.found);
+    EXPECT_EQ(index, c.index);
+  }
+}
+
+TEST(CalendarImage, FindCalendarReportsWhatItCannotFind) {
+  const auto image = BuildCalendarFile({{.code = "STD"}, {.code = "SAT"}});
+  platform::FakeUi ui;
+  CalendarIndex index = 5;
+  EXPECT_TRUE(FindCalendar(image.data(), Code("SAT"), index, ui));
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(ui.Reports(), 0);
+
+  EXPECT_FALSE(FindCalendar(image.data(), Code("NOPE"), index, ui));
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(ui.Reports(), 1);
+  EXPECT_EQ(ui.LastMessage(), "Kestrune-Network data contains invalid calendar codes");
+
+  index = 5;
+  EXPECT_FALSE(FindCalendar(nullptr, Code("STD"), index, ui));
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(ui.LastMessage(), "Kestrune-Calendar could not be loaded");
+}
+
+TEST(CalendarImage, HolidayRunMustLieInsideTheImage) {
+  struct Case {
+    int16_t count;
+    uint16_t first;
+    uint32_t elements;  // whole elements in the image
+    bool inside;
+  } cases[] = {
+      {0, 0, 0, true},      {-5, 0, 0, true},     {1, 0, 1, false},  {1, 1, 1, true},
+      {2, 1, 1, false},     {3, 2, 4, true},      {3, 3, 4, false},  {2, 65535, 16339, false},
+      {32767, 1, 16339, false}, {16339, 1, 16339, true},
+  };
+  for (const Case& c : cases) {
+    CalendarEntry e{};
+    e.holiday_count = c.count;
+    e.first_holiday = c.first;
+    EXPECT_EQ(HolidayRunInside(e, kHeaderSize + 4 * c.elements + 3), c.inside)
+        << c.count << " from " << c.first;
+  }
+}
+
+// LOADCALENDAR step by step over the doubles: what each failing step leaves.
+class LoadCalendarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    files.AddFile("/cal/std.cal", BuildCalendarFile({{.code = "STD", .holidays = {3, 8}}}));
+    frame::CurrentCalendar = nullptr;
+  }
+  platform::FakeMemory memory;
+  platform::FakeFiles files;
+  platform::FakeUi ui;
+  platform::Platform platform{memory, files, ui};
+};
+
+TEST_F(LoadCalendarTest, LoadsTheWholeFileAndUnlocks) {
+  uint16_t handle = 777;
+  const LoadResult r = LoadCalendar(platform, &handle, "  /cal/std.cal\t");
+  EXPECT_EQ(r.outcome, LoadOutcome::kLoaded);
+  ASSERT_NE(handle, 0);
+  EXPECT_EQ(memory.LockCount(handle), 0u);
+  EXPECT_EQ(memory.GlobalSize(handle), 176u + 8u);
+  EXPECT_NE(frame::CurrentCalendar, nullptr);
+  EXPECT_EQ(files.OpenedNames().back(), "/cal/std.cal");
+  EXPECT_EQ(files.OpenFiles(), 0);
+
+  EXPECT_EQ(DestroyCalendar(memory, &handle), 1);
+  EXPECT_EQ(handle, 0);
+  EXPECT_EQ(DestroyCalendar(memory, &handle), 0);
+  EXPECT_EQ(memory.LiveBlocks(), 0u);
+}
+
+TEST_F(LoadCalendarTest, EachFailingStep) {
+  enum Block { kNone, kUnlocked, kLocked };
+  struct Case {
+    const char* step;
+    void (*arm)(platform::FakeMemory&, platform::FakeFiles&);
+    LoadOutcome outcome;
+    bool handle_written;
+    Block block;
+  } cases[] = {
+      {"open", [](auto&, auto& f) { f.FailNext(FileOp::kOpen, FileStatus::kNotFound); },
+       LoadOutcome::kOpenFailed, false, kNone},
+      {"size", [](auto&, auto& f) { f.FailNext(FileOp::kSize); }, LoadOutcome::kSizeFailed,
+       false, kNone},
+      {"alloc", [](auto& m, auto&) { m.FailNext(MemoryOp::kAlloc); }, LoadOutcome::kAllocFailed,
+       false, kNone},
+      {"lock", [](auto& m, auto&) { m.FailNext(MemoryOp::kLock); }, LoadOutcome::kLockFailed,
+       true, kUnlocked},
+      {"read", [](auto&, auto& f) { f.FailNext(FileOp::kRead); }, LoadOutcome::kReadFailed, true,
+       kUnlocked},
+      {"short read", [](auto&, auto& f) { f.FailNext(FileOp::kRead, FileStatus::kShortRead); },
+       LoadOutcome::kReadFailed, true, kUnlocked},
+      {"close", [](auto&, auto& f) { f.FailNext(FileOp::kClose); }, LoadOutcome::kCloseFailed,
+       true, kUnlocked},
+      {"unlock", [](auto& m, auto&) { m.FailNext(MemoryOp::kUnlock); },
+       LoadOutcome::kUnlockFailed, true, kUnlocked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    c.arm(memory, files);
+    uint16_t handle = 4242;
+    const LoadResult r = LoadCalendar(platform, &handle, "/cal/std.cal");
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(handle != 0, c.handle_written);
+    EXPECT_EQ(files.OpenFiles(), 0) << "the file is closed on every path";
+    if (c.block == kNone) {
+      EXPECT_EQ(memory.LiveBlocks(), 0u);
+    } else {
+      EXPECT_TRUE(memory.IsLive(handle));
+      EXPECT_EQ(memory.LockCount(handle), 0u);
+    }
+    if (std::string(c.step) == "lock") EXPECT_EQ(frame::CurrentCalendar, nullptr);
+    // Whatever happened, DESTROYCALENDAR releases what the host holds.
+    EXPECT_EQ(DestroyCalendar(memory, &handle), c.handle_written ? 1 : 0);
+    EXPECT_EQ(memory.LiveBlocks(), 0u);
+    memory.ClearFailures();
+    files.ClearFailures();
+  }
+}
+
+TEST_F(LoadCalendarTest, RefusesWhatCannotBeACalendarFile) {
+  files.AddFile("short", std::string(175, ' '));
+  files.AddFile("min", std::string(176, ' '));
+  files.AddFile("max", std::string(65535, ' '));
+  files.AddFile("long", std::string(65536, ' '));
+  files.AddFile("huge", "x", {.reported_size = (uint64_t{1} << 32) + 200});
+  struct Case {
+    const char* name;
+    LoadOutcome outcome;
+  } cases[] = {{"short", LoadOutcome::kTooShort}, {"min", LoadOutcome::kLoaded},
+               {"max", LoadOutcome::kLoaded},     {"long", LoadOutcome::kTooLong},
+               {"huge", LoadOutcome::kTooLong},   {" \t  ", LoadOutcome::kEmptyName},
+               {"", LoadOutcome::kEmptyName},     {"missing", LoadOutcome::kOpenFailed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint16_t handle = 1;
+    EXPECT_EQ(LoadCalendar(platform, &handle, c.name).outcome, c.outcome);
+    EXPECT_EQ(handle != 0, c.outcome == LoadOutcome::kLoaded);
+    EXPECT_EQ(files.OpenFiles(), 0);
+    DestroyCalendar(memory, &handle);
+  }
+  EXPECT_EQ(memory.LiveBlocks(), 0u);
+}
+
+TEST_F(LoadCalendarTest, NameIsCutAndNormalisedBeforeTheOpen) {
+  const std::string dir = "/" + std::string(90, 'd');
+  uint16_t handle = 0;
+  LoadCalendar(platform, &handle, ("\t " + dir + "/  a   b.cal").c_str());
+  EXPECT_EQ(files.OpenedNames().back(), dir.substr(0, 79));
+  LoadCalendar(platform, &handle, std::string(300, 'n').c_str());
+  EXPECT_EQ(files.OpenedNames().back(), std::string(79, 'n'));
+  LoadCalendar(platform, &handle, "  My  Cal.cal ");
+  EXPECT_EQ(files.OpenedNames().back(), "My Cal.cal");
+}
+
+TEST_F(LoadCalendarTest, ReloadingIntoAHeldHandleKeepsTheEarlierBlock) {
+  uint16_t handle = 0;
+  ASSERT_EQ(LoadCalendar(platform, &handle, "/cal/std.cal").outcome, LoadOutcome::kLoaded);
+  const uint16_t first = handle;
+  ASSERT_EQ(LoadCalendar(platform, &handle, "/cal/std.cal").outcome, LoadOutcome::kLoaded);
+  EXPECT_NE(handle, first);
+  EXPECT_TRUE(memory.IsLive(first));
+  EXPECT_EQ(memory.LiveBlocks(), 2u);
+}
+
+TEST_F(LoadCalendarTest, DestroyLeavesAHandleThatCannotBeFreed) {
+  uint16_t handle = 0;
+  ASSERT_EQ(LoadCalendar(platform, &handle, "/cal/std.cal").outcome, LoadOutcome::kLoaded);
+  memory.FailNext(MemoryOp::kFree);
+  const uint16_t held = handle;
+  EXPECT_EQ(DestroyCalendar(memory, &handle), 0);
+  EXPECT_EQ(handle, held);
+  EXPECT_EQ(DestroyCalendar(memory, &handle), 1);
+}
+
+}  // namespace
+}  // namespace tallycal::calendar
