@@ -84,12 +84,13 @@ TEST(Arithmetic, AddAndSubtractWorkedExamples) {
       {5, -1, 4, 8}, {1, -2, -3, 4}, {13, 0, 15, 12},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.day << " by " << c.count);
+    SCOPED_TRACE(::testing::Message() << c.day << " by " << c.count);
     EXPECT_EQ(Add(f.cal, c.day, c.count), c.add);
     EXPECT_EQ(Sub(f.cal, c.day, c.count), c.sub);
-    // A negative count is the other direction.
-    EXPECT_EQ(Add(f.cal, c.day, static_cast<int16_t>(-c.count)), c.sub);
-    EXPECT_EQ(Sub(f.cal, c.day, static_cast<int16_t>(-c.count)), c.add);
+    if (c.count != 0) {  // a negative count is the other direction
+      EXPECT_EQ(Add(f.cal, c.day, static_cast<int16_t>(-c.count)), c.sub);
+      EXPECT_EQ(Sub(f.cal, c.day, static_cast<int16_t>(-c.count)), c.add);
+    }
   }
 }
 

@@ -91,7 +91,7 @@ TEST_F(EntryPoints, WorkedExamples) {
       {'S', "STD", "1989-09-19", nullptr, INT16_MIN, "###############", 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.op << " " << c.code << " " << c.date);
+    SCOPED_TRACE(::testing::Message() << c.op << " " << c.code << " " << c.date);
     if (c.op == 'D') {
       int16_t count = 12345;
       EXPECT_EQ(Dif(c.code, c.date, c.to, count), c.result);
@@ -111,8 +111,8 @@ TEST_F(EntryPoints, UnknownCodeShowsMessage121Once) {
   EXPECT_EQ(CalendarDif(platform, &handle, code, "1989-09-18", "1989-09-25", &count), 0);
   EXPECT_STREQ(code, "NOPE");
   EXPECT_EQ(count, 77);
-  EXPECT_EQ(ui.Reports(), 1);
-  EXPECT_EQ(ui.LastMessage(), "Kestrune-Network data contains invalid calendar codes");
+  EXPECT_EQ(static_cast<int>(ui.ShownMessages().size()), 1);
+  EXPECT_EQ(ui.ShownMessages().back(), "Kestrune-Network data contains invalid calendar codes");
   EXPECT_EQ(memory.LockCount(handle), 0u);
   // The same handle works in the next call.
   char std_code[] = "STD";
@@ -144,7 +144,7 @@ TEST_F(EntryPoints, OutcomeTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const int reports_before = ui.Reports();
+    const int reports_before = static_cast<int>(ui.ShownMessages().size());
     uint16_t h = c.zero_handle ? 0 : static_cast<uint16_t>(handle + c.handle_delta);
     if (c.hold_lock) memory.GlobalLock(handle);
     if (c.fail_lock) memory.FailNext(MemoryOp::kLock);
@@ -158,8 +158,10 @@ TEST_F(EntryPoints, OutcomeTable) {
     EXPECT_EQ(frame::CallGuard, frame::kCallGuardMarker);
     EXPECT_STREQ(code, c.code_after);
     EXPECT_EQ(out[0] != '#', c.written);
-    if (c.written) EXPECT_STREQ(out, "1989-09-21");
-    EXPECT_EQ(ui.Reports() - reports_before, c.reports);
+    if (c.written) {
+      EXPECT_STREQ(out, "1989-09-21");
+    }
+    EXPECT_EQ(static_cast<int>(ui.ShownMessages().size()) - reports_before, c.reports);
     EXPECT_EQ(memory.LockCount(handle), c.hold_lock ? 1u : 0u);
     if (c.hold_lock) memory.GlobalUnlock(handle);
   }
@@ -211,12 +213,14 @@ TEST_F(EntryPoints, MalformedImagesFailSafely) {
     handle = Load(BuildCalendarFile({c.spec, {.code = "OTHER"}}));
     int16_t count = 555;
     EXPECT_EQ(Dif("BAD", "2024-01-01", "2024-03-01", count), c.dif_ok ? 1 : 0);
-    if (!c.dif_ok) EXPECT_EQ(count, 555);
+    if (!c.dif_ok) {
+      EXPECT_EQ(count, 555);
+    }
     std::string out;
     EXPECT_EQ(Move(true, "BAD", "2024-01-01", 7, out), 0);
     EXPECT_EQ(out, "###############");
     EXPECT_EQ(Move(false, "BAD", "2024-01-01", 7, out), 0);
-    EXPECT_EQ(ui.Reports(), 0);
+    EXPECT_EQ(static_cast<int>(ui.ShownMessages().size()), 0);
     EXPECT_EQ(memory.LockCount(handle), 0u);
   }
 }

@@ -64,17 +64,17 @@ TEST(CalendarImage, FindCalendarReportsWhatItCannotFind) {
   CalendarIndex index = 5;
   EXPECT_TRUE(FindCalendar(image.data(), Code("SAT"), index, ui));
   EXPECT_EQ(index, 1);
-  EXPECT_EQ(ui.Reports(), 0);
+  EXPECT_EQ(static_cast<int>(ui.ShownMessages().size()), 0);
 
   EXPECT_FALSE(FindCalendar(image.data(), Code("NOPE"), index, ui));
   EXPECT_EQ(index, 0);
-  EXPECT_EQ(ui.Reports(), 1);
-  EXPECT_EQ(ui.LastMessage(), "Kestrune-Network data contains invalid calendar codes");
+  EXPECT_EQ(static_cast<int>(ui.ShownMessages().size()), 1);
+  EXPECT_EQ(ui.ShownMessages().back(), "Kestrune-Network data contains invalid calendar codes");
 
   index = 5;
   EXPECT_FALSE(FindCalendar(nullptr, Code("STD"), index, ui));
   EXPECT_EQ(index, 0);
-  EXPECT_EQ(ui.LastMessage(), "Kestrune-Calendar could not be loaded");
+  EXPECT_EQ(ui.ShownMessages().back(), "Kestrune-Calendar could not be loaded");
 }
 
 TEST(CalendarImage, HolidayRunMustLieInsideTheImage) {
@@ -167,7 +167,9 @@ TEST_F(LoadCalendarTest, EachFailingStep) {
       EXPECT_TRUE(memory.IsLive(handle));
       EXPECT_EQ(memory.LockCount(handle), 0u);
     }
-    if (std::string(c.step) == "lock") EXPECT_EQ(frame::CurrentCalendar, nullptr);
+    if (std::string(c.step) == "lock") {
+      EXPECT_EQ(frame::CurrentCalendar, nullptr);
+    }
     // Whatever happened, DESTROYCALENDAR releases what the host holds.
     EXPECT_EQ(DestroyCalendar(memory, &handle), c.handle_written ? 1 : 0);
     EXPECT_EQ(memory.LiveBlocks(), 0u);

@@ -31,7 +31,7 @@ TEST(DayUnits, WorkedExamples) {
       {2100, 3, 1, 40343, 2},    {9999, 12, 31, 2925757, 2}, {32767, 12, 31, 11241769, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
+    SCOPED_TRACE(::testing::Message() << c.y << "-" << c.m << "-" << c.d);
     EXPECT_EQ(DateRecToUnits(Rec(c.y, c.m, c.d)), c.units);
     const DateRec r = UnitsToDateRec(c.units);
     EXPECT_EQ(r.Year, c.y);
@@ -54,7 +54,7 @@ TEST(DayUnits, RecordsThatAreNotDates) {
       {1896, 3, 1, -32706},  {1900, 1, 0, -32767},  {-999, 1, 1, -32766}, {0, 3, 1, -32706},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
+    SCOPED_TRACE(::testing::Message() << c.y << "-" << c.m << "-" << c.d);
     EXPECT_EQ(DateRecToUnits(Rec(c.y, c.m, c.d)), c.units);
   }
   DateRec noisy = Rec(2024, 2, 5);

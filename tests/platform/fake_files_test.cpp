@@ -12,8 +12,8 @@ namespace {
 TEST(FakeFilesTest, OpensExactNamesOfRegularWritableFilesOnly) {
   FakeFiles files;
   files.AddFile("CAL.DAT", "x");
-  files.AddFile("RO.DAT", "x", FakeFileKind::kReadOnly);
-  files.AddFile("DIR", "", FakeFileKind::kNotRegular);
+  files.AddFile("RO.DAT", "x", {.read_only = true});
+  files.AddFile("DIR", "", {.read_only = true, .not_regular = true});  // not_regular first
   const struct {
     const char* name;
     FileStatus status;
@@ -41,8 +41,7 @@ TEST(FakeFilesTest, ReadsGoOnFromWhereTheyStoppedAndSizeCanBeOverridden) {
   FakeFiles files;
   const std::vector<uint8_t> bytes = {1, 2, 3, 0, 5};
   files.AddFile("A", bytes);
-  files.AddFile("HUGE", "abc");
-  files.SetReportedSize("HUGE", (uint64_t{1} << 32) + 200);
+  files.AddFile("HUGE", "abc", {.reported_size = (uint64_t{1} << 32) + 200});
 
   FileId a = -1;
   ASSERT_EQ(files.Open("A", a), FileStatus::kOk);

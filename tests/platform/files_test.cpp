@@ -122,7 +122,7 @@ TEST_F(FilesTest, PermissionBitsDecideTheOpen) {
       {0644, FileStatus::kOk, FileStatus::kOk},
       {0604, FileStatus::kOk, FileStatus::kOk},
       {0444, FileStatus::kReadOnly, FileStatus::kReadOnly},
-      {0400, FileStatus::kReadOnly, FileStatus::kReadOnly},
+      {0404, FileStatus::kReadOnly, FileStatus::kReadOnly},
       {0200, FileStatus::kAccessDenied, FileStatus::kOk},
       {0000, FileStatus::kAccessDenied, FileStatus::kReadOnly},
   };

@@ -12,13 +12,13 @@
 namespace tallycal::testing {
 
 struct CalendarSpec {
-  std::string code;                 // up to 8 bytes, blank-padded in the file
+  std::string code{};               // up to 8 bytes, blank-padded in the file
   std::string week = "-MTWTF-";     // Sunday..Saturday; '-' is not a working day
-  std::vector<int32_t> holidays;    // DayUnits, written in the order given
+  std::vector<int32_t> holidays{};  // DayUnits, written in the order given
   // Overrides for malformed files; by default derived from the fields above.
-  std::optional<uint16_t> work_days_per_week;
-  std::optional<int16_t> holiday_count;
-  std::optional<uint16_t> first_holiday;
+  std::optional<uint16_t> work_days_per_week{};
+  std::optional<int16_t> holiday_count{};
+  std::optional<uint16_t> first_holiday{};
   uint8_t reserved = 0;
 };
 

@@ -26,7 +26,7 @@ TEST(ShortText, SubstringClampsStartAndCount) {
       {-3, 1, "2"},   {3, -1, ""},   {11, 1, ""},  {10, 1, "5"}, {12, 3, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.start << "," << c.count);
+    SCOPED_TRACE(::testing::Message() << c.start << "," << c.count);
     EXPECT_EQ(t.Substring(c.start, c.count).View(), c.want);
   }
 }

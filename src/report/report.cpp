@@ -1,0 +1,45 @@
+#include "report/report.h"
+
+#include <memory>
+
+#include "frame/state.h"
+#include "report/error_window.h"
+
+namespace tallycal::report {
+
+const char* FatalDialogName = nullptr;
+
+namespace {
+
+// Nothing displays or reads the application's name.
+constexpr const char* kApplicationName = "QUORIN";
+
+constexpr int16_t kMessageControl = FATALD_MESSAGE_ID;
+
+// 999; the system keeps its low eight bits, 231.
+constexpr int32_t kUnguardedExitCode = 999;
+
+}  // namespace
+
+void ReportFatalError(platform::Ui& ui, int16_t message_id) {
+  FatalDialogName = FATALD_NAME;
+
+  std::unique_ptr<ErrorApplication> application =
+      platform::Application::Construct<ErrorApplication>(ui, kApplicationName);
+  // The main window is the ErrorDialogWindow that ErrorApplication's factory made.
+  auto* window =
+      application != nullptr ? static_cast<ErrorDialogWindow*>(application->MainWindow()) : nullptr;
+  // Without a window no quit message would ever come: skip to the guard.
+  if (window != nullptr && window->Handle() != 0) {
+    window->ShowMessageText(kMessageControl, message_id);
+    application->Run();
+  }
+  application.reset();
+
+  if (frame::CallGuard == frame::kCallGuardMarker) return;
+  ui.ExitProcess(kUnguardedExitCode);
+  // The system's ExitProcess never comes back. A test double records the request
+  // and returns, and so does the report.
+}
+
+}  // namespace tallycal::report

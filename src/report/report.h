@@ -1,0 +1,33 @@
+// The fatal-error report: shows a message of the library's string table in the
+// FATALD window, waits until the user closes it, then returns to the caller or
+// ends the process, by CallGuard.
+#ifndef TALLYCAL_REPORT_REPORT_H
+#define TALLYCAL_REPORT_REPORT_H
+
+#include <cstdint>
+
+#include "platform/ui.h"
+#include "resources/fatald.h"
+
+namespace tallycal::report {
+
+// Library-wide: null at load, "FATALD" from the first report on. Names the dialog
+// template, the window class and the icon of the report's window.
+extern const char* FatalDialogName;
+
+// "Kestrune-Calendar could not be loaded"
+inline constexpr int16_t kMessageCalendarNotLoaded = IDS_CALENDAR_NOT_LOADED;
+// "Kestrune-Network data contains invalid calendar codes"
+inline constexpr int16_t kMessageInvalidCalendarCode = IDS_INVALID_CALENDAR_CODE;
+
+// Shows string `message_id` in the FATALD window and waits until it is closed (by
+// OK, Enter or Close). Then, when frame::CallGuard holds frame::kCallGuardMarker,
+// returns; otherwise ends the process with exit code 999 (231 as the system sees
+// it) through ui.ExitProcess, which does not return for the real layer. When the
+// window cannot be made, nothing is shown or awaited and the CallGuard step
+// follows at once.
+void ReportFatalError(platform::Ui& ui, int16_t message_id);
+
+}  // namespace tallycal::report
+
+#endif  // TALLYCAL_REPORT_REPORT_H
