@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "platform/ui.h"
@@ -10,7 +12,19 @@
 namespace tallycal::resources {
 namespace {
 
-using namespace tallycal::platform;  // style bits
+using platform::kBsDefPushButton;
+using platform::kDsModalFrame;
+using platform::kSsCenter;
+using platform::kSsGrayRect;
+using platform::kSsIcon;
+using platform::kSsLeft;
+using platform::kWsCaption;
+using platform::kWsChild;
+using platform::kWsMinimizeBox;
+using platform::kWsPopup;
+using platform::kWsSysMenu;
+using platform::kWsTabStop;
+using platform::kWsVisible;
 
 TEST(ResourcesTest, FataldTemplate) {
   const DialogTemplate* dialog = FindDialog("FATALD");
