@@ -59,7 +59,8 @@ bool FindCalendar(const uint8_t* image, const CalendarCode& code, CalendarIndex&
 }
 
 text::ShortText FileNameForOpen(const char* file_name) {
-  text::ShortText name = text::ShortText::Of(frame::TextFromZ(file_name, frame::kFileNameBound).View());
+  text::ShortText name =
+      text::ShortText::Of(frame::TextFromZ(file_name, frame::kFileNameBound).View());
   text::NormaliseFileNameKeepCase(name);
   name.Truncate(kFileNameOpenBound);
   return name;
@@ -107,7 +108,8 @@ LoadResult LoadCalendar(platform::Platform& platform, uint16_t* handle, const ch
     (void)platform.memory.GlobalUnlock(block);
     return {LoadOutcome::kCloseFailed, status};
   }
-  if (platform.memory.GlobalUnlock(block) != 0) return {LoadOutcome::kUnlockFailed, FileStatus::kOk};
+  if (platform.memory.GlobalUnlock(block) != 0)
+    return {LoadOutcome::kUnlockFailed, FileStatus::kOk};
   return {LoadOutcome::kLoaded, FileStatus::kOk};
 }
 

@@ -27,8 +27,8 @@ namespace tallycal::calendar {
 
 inline constexpr uint32_t kEntrySize = 22;
 inline constexpr uint32_t kEntryCount = 8;
-inline constexpr uint32_t kHeaderSize = kEntrySize * kEntryCount;  // 176
-inline constexpr uint32_t kMaxFileSize = 65535;                   // one 16-bit read
+inline constexpr uint32_t kHeaderSize = kEntrySize * kEntryCount;           // 176
+inline constexpr uint32_t kMaxFileSize = 65535;                             // one 16-bit read
 inline constexpr uint32_t kMaxHolidays = (kMaxFileSize - kHeaderSize) / 4;  // 16339
 inline constexpr int kCodeLength = 8;
 inline constexpr int kFileNameOpenBound = 79;
@@ -43,10 +43,13 @@ struct CalendarCode {
 
 using CalendarIndex = uint8_t;  // [0, 7]
 
-inline uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint16_t ReadU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 inline int32_t ReadI32(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+                              static_cast<uint32_t>(p[2]) << 16 |
+                              static_cast<uint32_t>(p[3]) << 24);
 }
 
 // One entry's fields, decoded from the image.
@@ -94,11 +97,11 @@ bool FindCalendar(const uint8_t* image, const CalendarCode& code, CalendarIndex&
 // Why a load ended. Only kLoaded is success; LOADCALENDAR reports the rest as 0.
 enum class LoadOutcome : uint8_t {
   kLoaded,
-  kEmptyName,     // the name normalises to the empty text
-  kOpenFailed,    // see `file_status`
+  kEmptyName,   // the name normalises to the empty text
+  kOpenFailed,  // see `file_status`
   kSizeFailed,
-  kTooShort,      // fewer than 176 bytes: not all eight entries
-  kTooLong,       // more than 65,535 bytes
+  kTooShort,  // fewer than 176 bytes: not all eight entries
+  kTooLong,   // more than 65,535 bytes
   kAllocFailed,
   kLockFailed,    // handle written, block allocated
   kReadFailed,    // handle written; see `file_status` (kShortRead for a short read)

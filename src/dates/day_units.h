@@ -55,7 +55,9 @@ DateRec UnitsToDateRec(DayUnits u);
 
 // February has 29 days when the year is divisible by 4 (the remainder of the
 // signed 16-bit division is 0, so negative multiples count) and is not 1900.
-constexpr bool IsLeapYear(int16_t year) { return year % 4 == 0 && year != 1900; }
+constexpr bool IsLeapYear(int16_t year) {
+  return year % 4 == 0 && year != 1900;
+}
 
 constexpr int MonthLength(int16_t year, int month) {
   constexpr int kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

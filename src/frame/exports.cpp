@@ -23,8 +23,8 @@ int32_t TALLYCAL_CALL LOADCALENDAR(uint16_t* handle, const char* file_name) {
   return loaded.outcome == tallycal::calendar::LoadOutcome::kLoaded ? 1 : 0;
 }
 
-int32_t TALLYCAL_CALL DCALDIF(const uint16_t* handle, char* code, const char* from,
-                              const char* to, int16_t* count) {
+int32_t TALLYCAL_CALL DCALDIF(const uint16_t* handle, char* code, const char* from, const char* to,
+                              int16_t* count) {
   return tallycal::calendar::CalendarDif(SystemPlatform(), handle, code, from, to, count);
 }
 
@@ -66,6 +66,8 @@ int32_t TALLYCAL_CALL DUNITSTOART(char* buffer, const int32_t* units) {
   return 1;
 }
 
-int16_t TALLYCAL_CALL WEP(int16_t /*exit_type*/) { return 1; }
+int16_t TALLYCAL_CALL WEP(int16_t /*exit_type*/) {
+  return 1;
+}
 
 }  // extern "C"

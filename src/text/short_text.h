@@ -96,7 +96,8 @@ class ShortText {
   void Insert(std::string_view source, int index) {
     index = std::clamp(index, 1, length_ + 1);
     int head = index - 1;
-    int moved = std::min<int>(length_ - head, std::max<int>(capacity_ - head - static_cast<int>(source.size()), 0));
+    int moved = std::min<int>(length_ - head,
+                              std::max<int>(capacity_ - head - static_cast<int>(source.size()), 0));
     int copied = std::min<int>(static_cast<int>(source.size()), capacity_ - head);
     std::memmove(chars_ + head + copied, chars_ + head, moved);
     std::memmove(chars_ + head, source.data(), copied);
@@ -128,7 +129,9 @@ class ShortText {
 };
 
 // The library's only case conversion: a-z to A-Z, every other byte unchanged.
-constexpr char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+constexpr char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+}
 
 }  // namespace tallycal::text
 

@@ -48,8 +48,8 @@ class EntryPoints : public ::testing::Test {
     char buffer[16];
     std::memset(buffer, '#', sizeof buffer);
     buffer[15] = '\0';
-    const int32_t r = (add ? CalendarAdd : CalendarSub)(platform, &handle, writable.data(), date,
-                                                         buffer, &count);
+    const int32_t r =
+        (add ? CalendarAdd : CalendarSub)(platform, &handle, writable.data(), date, buffer, &count);
     out = buffer;
     return r;
   }
@@ -85,7 +85,10 @@ TEST_F(EntryPoints, WorkedExamples) {
       {'A', "STD", "1989-13-01", nullptr, 1, "###############", 0},
       {'A', "", "1989-09-23", nullptr, 1, "1989-09-26", 1},  // empty code: calendar 0
       {'A', "STDXXXXX", "1989-09-19", nullptr, 1, "###############", 0},
-      {'A', "STD", "1989-09-19" "0123456789012345678901234567", nullptr, 1, "1989-09-21", 1},
+      {'A', "STD",
+       "1989-09-19"
+       "0123456789012345678901234567",
+       nullptr, 1, "1989-09-21", 1},
       {'S', "STD", "1900-01-02", nullptr, 5, "###############", 0},  // before 1900-01-01
       {'A', "STD", "1989-09-19", nullptr, INT16_MIN, "###############", 0},
       {'S', "STD", "1989-09-19", nullptr, INT16_MIN, "###############", 0},
@@ -203,8 +206,9 @@ TEST_F(EntryPoints, MalformedImagesFailSafely) {
   } cases[] = {
       {"run past the end", {.code = "BAD", .holidays = {3}, .holiday_count = 2}, false},
       {"first holiday 0", {.code = "BAD", .holidays = {3}, .first_holiday = 0}, false},
-      {"run wraps 16 bits", {.code = "BAD", .holidays = {3}, .holiday_count = 2,
-                             .first_holiday = 65535}, false},
+      {"run wraps 16 bits",
+       {.code = "BAD", .holidays = {3}, .holiday_count = 2, .first_holiday = 65535},
+       false},
       {"no working weekday", {.code = "BAD", .week = "-------"}, true},
       {"WorkDaysPerWeek 0", {.code = "BAD", .work_days_per_week = 0}, true},
   };

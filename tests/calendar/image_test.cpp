@@ -30,8 +30,11 @@ TEST(CalendarImage, PadCalendarCode) {
   struct Case {
     const char* source;
     const char* padded;
-  } cases[] = {{"", "        "}, {"STD", "STD     "}, {"ABCDEFGH", "ABCDEFGH"},
-               {"ABCDEFGHIJ", "ABCDEFGH"}, {"std", "std     "}};
+  } cases[] = {{"", "        "},
+               {"STD", "STD     "},
+               {"ABCDEFGH", "ABCDEFGH"},
+               {"ABCDEFGHIJ", "ABCDEFGH"},
+               {"std", "std     "}};
   for (const Case& c : cases) EXPECT_EQ(std::string(Code(c.source).bytes, 8), c.padded);
 }
 
@@ -44,11 +47,11 @@ TEST(CalendarImage, LookupRules) {
     bool found;
     int index;
   } cases[] = {
-      {&two, "STD", true, 0},  {&two, "SAT", true, 1}, {&two, "", true, 0},
+      {&two, "STD", true, 0},  {&two, "SAT", true, 1},       {&two, "", true, 0},
       {&two, " SAT", true, 0},  // a code beginning with a blank means the first calendar
       {&two, "sat", false, 0},  // letter case matters here; the entry points upper-case first
-      {&two, "XYZ", false, 0}, {&two, "SATURDAY", false, 0},
-      {&one, "ANYTHING", true, 0}, {&one, "ONLY", true, 0},
+      {&two, "XYZ", false, 0}, {&two, "SATURDAY", false, 0}, {&one, "ANYTHING", true, 0},
+      {&one, "ONLY", true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -84,8 +87,8 @@ TEST(CalendarImage, HolidayRunMustLieInsideTheImage) {
     uint32_t elements;  // whole elements in the image
     bool inside;
   } cases[] = {
-      {0, 0, 0, true},      {-5, 0, 0, true},     {1, 0, 1, false},  {1, 1, 1, true},
-      {2, 1, 1, false},     {3, 2, 4, true},      {3, 3, 4, false},  {2, 65535, 16339, false},
+      {0, 0, 0, true},          {-5, 0, 0, true},        {1, 0, 1, false}, {1, 1, 1, true},
+      {2, 1, 1, false},         {3, 2, 4, true},         {3, 3, 4, false}, {2, 65535, 16339, false},
       {32767, 1, 16339, false}, {16339, 1, 16339, true},
   };
   for (const Case& c : cases) {
@@ -138,20 +141,20 @@ TEST_F(LoadCalendarTest, EachFailingStep) {
   } cases[] = {
       {"open", [](auto&, auto& f) { f.FailNext(FileOp::kOpen, FileStatus::kNotFound); },
        LoadOutcome::kOpenFailed, false, kNone},
-      {"size", [](auto&, auto& f) { f.FailNext(FileOp::kSize); }, LoadOutcome::kSizeFailed,
-       false, kNone},
+      {"size", [](auto&, auto& f) { f.FailNext(FileOp::kSize); }, LoadOutcome::kSizeFailed, false,
+       kNone},
       {"alloc", [](auto& m, auto&) { m.FailNext(MemoryOp::kAlloc); }, LoadOutcome::kAllocFailed,
        false, kNone},
-      {"lock", [](auto& m, auto&) { m.FailNext(MemoryOp::kLock); }, LoadOutcome::kLockFailed,
-       true, kUnlocked},
+      {"lock", [](auto& m, auto&) { m.FailNext(MemoryOp::kLock); }, LoadOutcome::kLockFailed, true,
+       kUnlocked},
       {"read", [](auto&, auto& f) { f.FailNext(FileOp::kRead); }, LoadOutcome::kReadFailed, true,
        kUnlocked},
       {"short read", [](auto&, auto& f) { f.FailNext(FileOp::kRead, FileStatus::kShortRead); },
        LoadOutcome::kReadFailed, true, kUnlocked},
-      {"close", [](auto&, auto& f) { f.FailNext(FileOp::kClose); }, LoadOutcome::kCloseFailed,
+      {"close", [](auto&, auto& f) { f.FailNext(FileOp::kClose); }, LoadOutcome::kCloseFailed, true,
+       kUnlocked},
+      {"unlock", [](auto& m, auto&) { m.FailNext(MemoryOp::kUnlock); }, LoadOutcome::kUnlockFailed,
        true, kUnlocked},
-      {"unlock", [](auto& m, auto&) { m.FailNext(MemoryOp::kUnlock); },
-       LoadOutcome::kUnlockFailed, true, kUnlocked},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);

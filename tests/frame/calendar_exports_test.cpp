@@ -18,9 +18,9 @@ using tallycal::testing::RunDetached;
 using tallycal::testing::WriteTempFile;
 
 std::string SampleFile() {
-  return WriteTempFile(BuildCalendarFile({{.code = "STD", .holidays = {3}},
-                                          {.code = "SAT", .week = "-MTWTFS"}}),
-                       "std.cal");
+  return WriteTempFile(
+      BuildCalendarFile({{.code = "STD", .holidays = {3}}, {.code = "SAT", .week = "-MTWTFS"}}),
+      "std.cal");
 }
 
 TEST(CalendarExports, LoadComputeDestroy) {

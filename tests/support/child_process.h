@@ -11,11 +11,11 @@
 namespace tallycal::testing {
 
 struct ChildResult {
-  bool exited = false;   // ended by exit (else by a signal)
-  int exit_code = -1;    // when exited
-  int signal = 0;        // when killed by a signal
-  std::string out;       // everything written to standard output
-  std::string err;       // everything written to standard error
+  bool exited = false;  // ended by exit (else by a signal)
+  int exit_code = -1;   // when exited
+  int signal = 0;       // when killed by a signal
+  std::string out;      // everything written to standard output
+  std::string err;      // everything written to standard error
 };
 
 // Runs `body` in a new session; the child exits with body's return value.

@@ -7,7 +7,9 @@
 namespace tallycal::text {
 namespace {
 
-ShortText T(const std::string& s) { return ShortText::Of(s); }
+ShortText T(const std::string& s) {
+  return ShortText::Of(s);
+}
 
 TEST(Normalise, TrimsBlanksButNotTabs) {
   struct Case {

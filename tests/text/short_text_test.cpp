@@ -22,8 +22,8 @@ TEST(ShortText, SubstringClampsStartAndCount) {
     int start, count;
     const char* want;
   } cases[] = {
-      {1, 4, "2024"}, {6, 2, "02"},  {9, 2, "05"}, {9, 5, "05"}, {0, 2, "20"},
-      {-3, 1, "2"},   {3, -1, ""},   {11, 1, ""},  {10, 1, "5"}, {12, 3, ""},
+      {1, 4, "2024"}, {6, 2, "02"}, {9, 2, "05"}, {9, 5, "05"}, {0, 2, "20"},
+      {-3, 1, "2"},   {3, -1, ""},  {11, 1, ""},  {10, 1, "5"}, {12, 3, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.start << "," << c.count);
@@ -46,7 +46,7 @@ TEST(ShortText, DeleteAndInsertStayInsideTheText) {
     int index, count;
     const char* want;
   } deletes[] = {
-      {"abcdef", 2, 2, "adef"}, {"abcdef", 5, 9, "abcd"}, {"abcdef", 7, 1, "abcdef"},
+      {"abcdef", 2, 2, "adef"},   {"abcdef", 5, 9, "abcd"},    {"abcdef", 7, 1, "abcdef"},
       {"abcdef", 1, 0, "abcdef"}, {"abcdef", 2, -1, "abcdef"}, {"abcdef", 0, 2, "abcdef"},
   };
   for (const Case& c : deletes) {
