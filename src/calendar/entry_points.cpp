@@ -65,24 +65,30 @@ int32_t CalendarDif(platform::Platform& platform, const uint16_t* handle, char* 
   });
 }
 
-int32_t CalendarAdd(platform::Platform& platform, const uint16_t* handle, char* code,
-                    const char* date, char* result, const int16_t* count) {
+namespace {
+
+using MoveFn = bool (*)(const WorkCalendar&, DayUnits, int16_t, DayUnits&);
+
+int32_t MoveCall(platform::Platform& platform, const uint16_t* handle, char* code, const char* date,
+                 char* result, const int16_t* count, MoveFn move) {
   return RunCall(platform, handle, code, [&](const WorkCalendar& cal) {
     DayUnits day = 0, moved = 0;
-    if (!ReadSqlDate(date, day) || !AddWorkDays(cal, day, *count, moved)) return false;
+    if (!ReadSqlDate(date, day) || !move(cal, day, *count, moved)) return false;
     WriteSqlDate(result, moved);
     return true;
   });
 }
 
+}  // namespace
+
+int32_t CalendarAdd(platform::Platform& platform, const uint16_t* handle, char* code,
+                    const char* date, char* result, const int16_t* count) {
+  return MoveCall(platform, handle, code, date, result, count, AddWorkDays);
+}
+
 int32_t CalendarSub(platform::Platform& platform, const uint16_t* handle, char* code,
                     const char* date, char* result, const int16_t* count) {
-  return RunCall(platform, handle, code, [&](const WorkCalendar& cal) {
-    DayUnits day = 0, moved = 0;
-    if (!ReadSqlDate(date, day) || !SubtractWorkDays(cal, day, *count, moved)) return false;
-    WriteSqlDate(result, moved);
-    return true;
-  });
+  return MoveCall(platform, handle, code, date, result, count, SubtractWorkDays);
 }
 
 }  // namespace tallycal::calendar

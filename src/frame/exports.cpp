@@ -16,6 +16,18 @@ using tallycal::frame::TextFromZ;
 using tallycal::frame::TextToZ;
 using tallycal::text::ShortText;
 
+namespace {
+
+// A formatted date goes out through a text of capacity 31, as every text result.
+int32_t WriteDateText(char* buffer, const ShortText& formatted) {
+  ShortText s(31);
+  s = formatted;
+  TextToZ(buffer, s);
+  return 1;
+}
+
+}  // namespace
+
 extern "C" {
 
 int32_t TALLYCAL_CALL LOADCALENDAR(uint16_t* handle, const char* file_name) {
@@ -48,10 +60,7 @@ int32_t TALLYCAL_CALL DSQLTOUNITS(const char* text, int32_t* units) {
 }
 
 int32_t TALLYCAL_CALL DUNITSTOSQL(char* buffer, const int32_t* units) {
-  ShortText s(31);
-  s = tallycal::dates::FormatSqlDate(*units);
-  TextToZ(buffer, s);
-  return 1;
+  return WriteDateText(buffer, tallycal::dates::FormatSqlDate(*units));
 }
 
 int32_t TALLYCAL_CALL DARTTOUNITS(const char* text, int32_t* units) {
@@ -60,10 +69,7 @@ int32_t TALLYCAL_CALL DARTTOUNITS(const char* text, int32_t* units) {
 }
 
 int32_t TALLYCAL_CALL DUNITSTOART(char* buffer, const int32_t* units) {
-  ShortText s(31);
-  s = tallycal::dates::UnitsToArtText(*units);
-  TextToZ(buffer, s);
-  return 1;
+  return WriteDateText(buffer, tallycal::dates::UnitsToArtText(*units));
 }
 
 int16_t TALLYCAL_CALL WEP(int16_t /*exit_type*/) {
