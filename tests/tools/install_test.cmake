@@ -1,0 +1,68 @@
+cmake_minimum_required(VERSION 3.25)
+# Runs as `cmake -P`: installs the build into WORK_DIR/prefix and builds and runs
+# the host of HOST_DIR against it with pkg-config and with find_package.
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+  endif()
+  set(run_out "${out}" PARENT_SCOPE)
+endfunction()
+
+# The hosts run in the sample's folder and name it briefly: the library opens
+# names of at most 79 characters.
+function(run_host)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK_DIR}/prefix/share/tallycal
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+  endif()
+  set(run_out "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
+list(SORT installed)
+foreach(f lib/libtallycal.so lib/libtallycal.so.1 include/tallycal.h bin/tallycal
+          share/tallycal/sample.cal lib/pkgconfig/tallycal.pc lib/cmake/tallycal/tallycalConfig.cmake)
+  if(NOT f IN_LIST installed)
+    message(FATAL_ERROR "not installed: ${f}; installed: ${installed}")
+  endif()
+endforeach()
+set(sample sample.cal)
+
+# The installed tool finds its library and its sample calendar on its own.
+run(${prefix}/bin/tallycal add 2024-12-20 5)
+if(NOT run_out STREQUAL "2024-12-31\n")
+  message(FATAL_ERROR "installed tallycal printed '${run_out}'")
+endif()
+
+# pkg-config
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+run(pkg-config --cflags tallycal)
+string(STRIP "${run_out}" cflags)
+run(pkg-config --libs tallycal)
+string(STRIP "${run_out}" libs)
+separate_arguments(cflags UNIX_COMMAND "${cflags} ${C_FLAGS}")
+separate_arguments(libs UNIX_COMMAND "${libs} ${LINK_FLAGS}")
+run(${C_COMPILER} ${cflags} -c ${HOST_DIR}/host.c -o ${WORK_DIR}/host.o)
+run(${CXX_COMPILER} ${WORK_DIR}/host.o ${libs} -Wl,-rpath,${prefix}/lib -o ${WORK_DIR}/host-pc)
+run_host(${WORK_DIR}/host-pc ${sample})
+if(NOT run_out STREQUAL "2024-12-31\n")
+  message(FATAL_ERROR "pkg-config host printed '${run_out}'")
+endif()
+
+# find_package
+run(${CMAKE_COMMAND} -S ${HOST_DIR} -B ${WORK_DIR}/host-build -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER}
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} "-DCMAKE_C_FLAGS=${C_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/host-build)
+run_host(${WORK_DIR}/host-build/host ${sample})
+if(NOT run_out STREQUAL "2024-12-31\n")
+  message(FATAL_ERROR "find_package host printed '${run_out}'")
+endif()
+message(STATUS "install test passed")

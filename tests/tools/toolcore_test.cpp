@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "calendar_tool.h"
+#include "dates/sql_date.h"
+#include "support/calendar_builder.h"
+
+namespace tallycal::tool {
+namespace {
+
+using testing::BuildCalendarFile;
+using testing::CalendarSpec;
+
+int32_t Day(const char* sql) {
+  dates::DayUnits u = 0;
+  EXPECT_TRUE(dates::ParseSqlDate(text::ShortText::Of(sql), u)) << sql;
+  return u;
+}
+
+std::vector<std::string> Errors(const std::string& source) {
+  std::vector<std::string> out;
+  for (const SourceError& e : ReadCalendarSource(source, "cal.toml").errors) {
+    out.push_back(FormatError(e));
+  }
+  return out;
+}
+
+std::vector<uint8_t> Build(const std::string& source) {
+  const SourceResult r = ReadCalendarSource(source, "cal.toml");
+  EXPECT_TRUE(r.errors.empty()) << (r.errors.empty() ? "" : FormatError(r.errors[0]));
+  return WriteCalendarFile(r.calendars);
+}
+
+TEST(CalendarSource, BuildsEntriesAndSharedHolidayList) {
+  const std::vector<uint8_t> bytes = Build(R"(
+[[calendar]]
+code = "std"
+workdays = ["Mon", "Tue", "Wed", "Thu", "Fri"]
+holidays = [2024-12-25, 2024-01-01, "2100-02-29", 2024-01-01]
+[[calendar]]
+code = "SIX"
+workdays = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat"]
+holidays = [2025-01-01]
+)");
+  const std::vector<uint8_t> expected = BuildCalendarFile({
+      {.code = "STD", .holidays = {Day("2024-01-01"), Day("2024-12-25"), Day("2100-02-29")}},
+      {.code = "SIX", .week = "-MTWTFS", .holidays = {Day("2025-01-01")}},
+  });
+  EXPECT_EQ(bytes, expected);
+}
+
+TEST(CalendarSource, SingleCalendarLeavesEntryOneBlank) {
+  const std::vector<uint8_t> bytes = Build("[[calendar]]\ncode = \"A\"\nworkdays = [\"Sun\"]\n");
+  EXPECT_EQ(bytes, BuildCalendarFile({{.code = "A", .week = "S------"}}));
+  EXPECT_EQ(bytes[22], ' ');
+}
+
+TEST(CalendarSource, ReportsEachMalformedSource) {
+  const std::string cal = "[[calendar]]\n";
+  const std::string week = "workdays = [\"Mon\"]\n";
+  const std::string nine = [&] {
+    std::string s;
+    for (int i = 0; i < 9; ++i) s += cal + "code = \"C" + std::to_string(i) + "\"\n" + week;
+    return s;
+  }();
+  const std::string many = [&] {
+    std::string s = cal + "code = \"BIG\"\n" + week + "holidays = [";
+    dates::DayUnits u = Day("2000-01-01");
+    for (int i = 0; i < 16340; ++i) {
+      s += std::string(dates::FormatSqlDate(u + i).View()) + ",";
+    }
+    return s + "]\n";
+  }();
+  const struct {
+    std::string source;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"[[calendar]\n",
+       {"cal.toml:1:12: Error while parsing table header: expected ']', saw '\\n'"}},
+      {cal + "code = \"\"\n" + week, {"cal.toml:2:8: code \"\" must be 1 to 8 characters long"}},
+      {cal + "code = \"NINECHARS\"\n" + week,
+       {"cal.toml:2:8: code \"NINECHARS\" must be 1 to 8 characters long"}},
+      {cal + "code = \"A B\"\n" + week,
+       {"cal.toml:2:8: code \"A B\" may hold only printable ASCII characters without blanks"}},
+      {cal + "code = \"A\\u0001\"\n" + week,
+       {"cal.toml:2:8: code \"A\x01\" may hold only printable ASCII characters without blanks"}},
+      {cal + "code = \"x\"\n" + week + cal + "code = \"X\"\n" + week,
+       {"cal.toml:5:8: duplicate code \"X\""}},
+      {cal + "code = \"X\"\nworkdays = []\n", {"cal.toml:3:12: no working weekday"}},
+      {cal + "code = \"X\"\nworkdays = [\"Mon\", \"Monday\", \"Mon\"]\n",
+       {"cal.toml:3:20: a workday must be one of \"Sun\" \"Mon\" \"Tue\" \"Wed\" \"Thu\" \"Fri\" "
+        "\"Sat\"",
+        "cal.toml:3:30: workday \"Mon\" listed twice"}},
+      {cal + "code = \"X\"\n" + week + "holidays = [1899-12-31, \"2023-02-29\", 7]\n",
+       {"cal.toml:4:13: holiday \"1899-12-31\" is not a date from 1900-01-01 to 9999-12-31",
+        "cal.toml:4:25: holiday \"2023-02-29\" is not a date from 1900-01-01 to 9999-12-31",
+        "cal.toml:4:39: a holiday must be a date (2024-12-25) or a quoted \"YYYY-MM-DD\""}},
+      {cal + "code = \"X\"\n" + week + "colour = 1\n",
+       {"cal.toml:4:10: unknown key \"colour\" in a calendar (expected code, workdays, holidays)"}},
+      {nine, {"cal.toml:25:1: more than 8 calendars (a file holds at most 8)"}},
+      {many,
+       {"cal.toml: the file would be 65536 bytes (16340 holidays), more than 65535 (at most "
+        "16339 holidays)"}},
+      {"title = 1\n",
+       {"cal.toml:1:9: unknown key \"title\" (expected [[calendar]] tables)",
+        "cal.toml: no [[calendar]] table"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Errors(c.source), c.errors) << c.source.substr(0, 200);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(CalendarSource, ShowThenBuildGivesTheSameBytes) {
+  const std::string sources[] = {
+      ReadFile(TALLYCAL_SOURCE_DIR "/data/sample.toml"),
+      "[[calendar]]\ncode = \"ONE\"\nworkdays = [\"Sat\", \"Sun\"]\n",
+      "[[calendar]]\ncode = \"Q\\\"\\\\\"\nworkdays = [\"Wed\"]\nholidays = [\"2100-02-29\", "
+      "1900-01-01, 9999-12-31]\n[[calendar]]\ncode = \"B\"\nworkdays = [\"Mon\"]\n",
+  };
+  for (const std::string& source : sources) {
+    const std::vector<uint8_t> bytes = Build(source);
+    const ShowResult shown = ShowCalendarFile(bytes);
+    EXPECT_TRUE(shown.issues.empty()) << shown.issues[0];
+    EXPECT_EQ(Build(shown.source), bytes) << shown.source;
+    EXPECT_TRUE(CheckCalendarFile(bytes).empty());
+  }
+}
+
+TEST(CalendarSource, ShowWritesNonGregorianDaysQuoted) {
+  const ShowResult shown =
+      ShowCalendarFile(Build("[[calendar]]\ncode = \"q\"\nworkdays = [\"Sun\", \"Mon\"]\n"
+                             "holidays = [2100-03-01, \"2100-02-29\", 2024-02-29]\n"));
+  EXPECT_EQ(shown.source,
+            "[[calendar]]\ncode = \"Q\"\nworkdays = [\"Mon\", \"Sun\"]\nholidays = [\n"
+            "  2024-02-29, \"2100-02-29\", 2100-03-01,\n]\n");
+}
+
+TEST(CalendarFile, ShowNamesWhatTheSourceCannotSay) {
+  const int32_t a = Day("2024-01-01"), b = Day("2024-02-01");
+  const struct {
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> issues;
+  } cases[] = {
+      {BuildCalendarFile({{.code = "A", .holidays = {a, b}},
+                          {.code = "B", .holidays = {}, .holiday_count = 2, .first_holiday = 1}}),
+       {"the holiday list is not laid out as one run per calendar in entry order (first "
+        "difference from the rebuilt file at byte 34; the file is 184 bytes, the rebuilt one "
+        "192)"}},
+      {BuildCalendarFile({{.code = "A", .holidays = {b, a}}}),
+       {"entry 0 holidays are not ascending and unique"}},
+      {BuildCalendarFile({{.code = "a\x01", .work_days_per_week = 4, .reserved = 7}}),
+       {"entry 0 code \"a\\x01      \" holds a byte that is not upper-case printable ASCII",
+        "entry 0 WorkDaysPerWeek is 4 but its flags hold 5", "entry 0 Reserved byte is 7, not 0"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShowCalendarFile(c.bytes).issues, c.issues);
+  std::vector<uint8_t> flags = BuildCalendarFile({{.code = "A"}});
+  flags[14 + 3] = 2;
+  EXPECT_EQ(ShowCalendarFile(flags).issues,
+            std::vector<std::string>{"entry 0 WorkDay flag of Wed is 2, not 0 or 1"});
+}
+
+std::vector<std::string> Problems(const std::vector<uint8_t>& bytes) {
+  std::vector<std::string> out;
+  for (const Problem& p : CheckCalendarFile(bytes)) out.push_back(FormatProblem(p));
+  return out;
+}
+
+TEST(CalendarFile, CheckNamesEachBrokenConstraint) {
+  const int32_t a = Day("2024-01-01"), b = Day("2024-02-01");
+  std::vector<uint8_t> big(65536, 0);
+  std::copy_n(BuildCalendarFile({{.code = "A"}, {.code = "B"}}).begin(), 176, big.begin());
+  std::vector<uint8_t> ragged = BuildCalendarFile({{.code = "A", .holidays = {a}}});
+  ragged.push_back(0);
+  const struct {
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> problems;
+  } cases[] = {
+      {std::vector<uint8_t>(175, ' '),
+       {"file size = 175: shorter than the 176 bytes of the eight entries"}},
+      {big, {"file size = 65536: longer than 65535 bytes"}},
+      {ragged, {"file size = 181: the holiday list ends in a partial element"}},
+      {BuildCalendarFile({{.code = "Ab"}, {.code = "B"}}),
+       {"entry 0 Code = \"Ab      \": a lower-case letter: the upper-cased request can never "
+        "match"}},
+      {BuildCalendarFile({{.code = "A B"}, {.code = "B"}}),
+       {"entry 0 Code = \"A B     \": a character after a blank: the code is not blank-padded"}},
+      {BuildCalendarFile({{.code = std::string("A\0", 2)}, {.code = "B"}}),
+       {"entry 0 Code = \"A\\x00      \": a byte outside printable ASCII"}},
+      {BuildCalendarFile({{.code = "A"}, {.code = "A"}}),
+       {"entry 1 Code = \"A       \": duplicate code: an earlier entry is always selected"}},
+      {BuildCalendarFile({{.code = "A"}, {.code = ""}, {.code = "C"}}),
+       {"entry 1 Code = \"        \": begins with a blank (a single-calendar file) but the entry "
+        "is in use",
+        "entry 2 Code = \"C       \": entry 1's code begins with a blank (a single-calendar "
+        "file), so this entry can never be selected"}},
+      {BuildCalendarFile({{.code = "A", .work_days_per_week = 7}}),
+       {"entry 0 WorkDaysPerWeek = 7: the WorkDay flags -MTWTF- hold 5 working days"}},
+      {BuildCalendarFile({{.code = "A", .holidays = {a}, .first_holiday = 0}}),
+       {"entry 0 FirstHoliday = 0: must be at least 1 when HolidayCount is 1"}},
+      {BuildCalendarFile({{.code = "A", .holidays = {a}, .holiday_count = 2}}),
+       {"entry 0 HolidayCount = 2: the run from element 1 ends past the file's 1 elements"}},
+      {BuildCalendarFile({{.code = "A", .holidays = {b, a}}}),
+       {"entry 0 HolidayList[2] = 12524 (2024-01-01): is below the element before it, 12555: "
+        "holidays must be ascending and unique"}},
+      {BuildCalendarFile({{.code = "A", .holidays = {a, a}}}),
+       {"entry 0 HolidayList[2] = 12524 (2024-01-01): repeats the element before it, 12524: "
+        "holidays must be ascending and unique"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Problems(c.bytes), c.problems);
+}
+
+TEST(CalendarFile, CheckAndShowSurviveArbitraryBytes) {
+  // Every size from empty to a few entries, filled with a pattern that makes
+  // wild counts and indices.
+  for (size_t size = 0; size < 260; ++size) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 0xF1);
+    CheckCalendarFile(bytes);
+    ShowCalendarFile(bytes);
+  }
+}
+
+}  // namespace
+}  // namespace tallycal::tool

@@ -1,0 +1,76 @@
+// The calendar file tooling behind the tallycal command, kept free of any I/O so
+// that tests and fuzz targets can link it: the TOML source reader, the file
+// writer, the file-to-source printer and the file checker.
+#ifndef TALLYCAL_TOOLS_CALENDAR_TOOL_H
+#define TALLYCAL_TOOLS_CALENDAR_TOOL_H
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallycal::tool {
+
+// One calendar as the source describes it.
+struct SourceCalendar {
+  std::string code;                // 1 to 8 bytes, upper-case, no blank
+  std::array<bool, 7> work_day{};  // Sunday..Saturday
+  std::vector<int32_t> holidays;   // DayUnits, ascending, each once
+};
+
+struct SourceError {
+  std::string file;
+  int line = 0;    // 1-based; 0 when the error has no place in the text
+  int column = 0;  // 1-based
+  std::string message;
+};
+
+// "file:line:column: message" (or "file: message" without a place).
+std::string FormatError(const SourceError& error);
+
+struct SourceResult {
+  std::vector<SourceCalendar> calendars;  // valid only when errors is empty
+  std::vector<SourceError> errors;
+};
+
+// Reads a calendar source in TOML. Every error is collected; a result with any
+// error must not be written.
+SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name);
+
+// The calendar file bytes of valid calendars (as ReadCalendarSource gives them):
+// eight entries, holiday runs laid out one after another in calendar order,
+// unused entries zero with a blank code.
+std::vector<uint8_t> WriteCalendarFile(const std::vector<SourceCalendar>& calendars);
+
+// A point of a calendar file that breaks a constraint.
+struct Problem {
+  int entry = -1;     // 0..7, or -1 for the file as a whole
+  std::string field;  // "Code", "HolidayCount", ..., or "size"
+  std::string value;  // the offending value as text
+  std::string message;
+};
+
+// "entry 2 FirstHoliday = 0: message" or "file size = 100: message".
+std::string FormatProblem(const Problem& problem);
+
+// Checks every constraint of the calendar file format on arbitrary bytes.
+std::vector<Problem> CheckCalendarFile(std::span<const uint8_t> bytes);
+
+struct ShowResult {
+  std::string source;               // TOML source text, as much as can be said
+  std::vector<std::string> issues;  // what the source cannot say; empty when exact
+};
+
+// Prints a calendar file as source. When issues is empty, reading the source and
+// writing it gives back exactly the same bytes.
+ShowResult ShowCalendarFile(std::span<const uint8_t> bytes);
+
+// True when `day` of `month` in `year` exists in the proleptic Gregorian calendar
+// (which TOML dates follow); the library's numbering also has 2100-02-29 etc.
+bool IsGregorianDate(int year, int month, int day);
+
+}  // namespace tallycal::tool
+
+#endif  // TALLYCAL_TOOLS_CALENDAR_TOOL_H
