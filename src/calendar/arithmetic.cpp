@@ -1,7 +1,10 @@
 #include "calendar/arithmetic.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
+
+#include "platform/memory.h"
 
 namespace tallycal::calendar {
 
@@ -19,8 +22,79 @@ bool HasWorkingWeekday(const WorkCalendar& cal) {
   return std::any_of(cal.work_day, cal.work_day + 7, [](uint8_t f) { return f != 0; });
 }
 
+// Index of the first holiday that is not less than `day`, or holiday_count.
+// Precondition: cal.ascending.
+int32_t LowerBound(const WorkCalendar& cal, DayUnits day) {
+  int32_t first = 0, length = cal.holiday_count;
+  while (length > 0) {
+    const int32_t half = length / 2;
+    if (cal.Holiday(first + half) < day) {
+      first += half + 1;
+      length -= half + 1;
+    } else {
+      length = half;
+    }
+  }
+  return first;
+}
+
+// Holidays counted by the walk in list order: past those below `from`, then
+// those below `to`. On a non-decreasing run the walk stops exactly at the two
+// lower bounds, so the count is their difference. Precondition: from <= to.
+int32_t HolidaysWalked(const WorkCalendar& cal, DayUnits from, DayUnits to) {
+  if (cal.ascending) return LowerBound(cal, to) - LowerBound(cal, from);
+  int32_t i = 0;
+  while (i < cal.holiday_count && cal.Holiday(i) < from) ++i;
+  int32_t inside = 0;
+  while (i < cal.holiday_count && cal.Holiday(i) < to) {
+    ++inside;
+    ++i;
+  }
+  return inside;
+}
+
+bool IsAscending(const WorkCalendar& cal) {
+  for (int32_t i = 1; i < cal.holiday_count; ++i) {
+    if (cal.Holiday(i) < cal.Holiday(i - 1)) return false;
+  }
+  return true;
+}
+
+// The block tag of an image: for up to eight holiday runs (FirstHoliday,
+// HolidayCount), whether the run is ascending. Six bytes a run: u16 first, i16
+// count, u8 state (0 unused, 1 ascending, 2 not), one spare.
+constexpr int kTagRuns = 8;
+constexpr int kTagRunBytes = 6;
+static_assert(kTagRuns * kTagRunBytes <= platform::kBlockTagBytes);
+enum : uint8_t { kRunUnused = 0, kRunAscending = 1, kRunNotAscending = 2 };
+
+bool RunAscending(const WorkCalendar& cal, const CalendarEntry& entry, void* tag) {
+  if (cal.holiday_count <= 1) return true;
+  if (tag == nullptr) return IsAscending(cal);
+  auto* runs = static_cast<uint8_t*>(tag);
+  for (int k = 0; k < kTagRuns; ++k) {
+    uint8_t* run = runs + kTagRunBytes * k;
+    uint16_t first = 0;
+    int16_t count = 0;
+    std::memcpy(&first, run, 2);
+    std::memcpy(&count, run + 2, 2);
+    if (run[4] == kRunUnused) {
+      const bool ascending = IsAscending(cal);
+      std::memcpy(run, &entry.first_holiday, 2);
+      std::memcpy(run + 2, &entry.holiday_count, 2);
+      run[4] = ascending ? kRunAscending : kRunNotAscending;
+      return ascending;
+    }
+    if (first == entry.first_holiday && count == entry.holiday_count) {
+      return run[4] == kRunAscending;
+    }
+  }
+  return IsAscending(cal);  // eight entries have at most eight runs: not reached
+}
+
 // Largest and smallest holiday of the run (the run need not be ascending).
 std::pair<int32_t, int32_t> HolidayBounds(const WorkCalendar& cal) {
+  if (cal.ascending) return {cal.Holiday(0), cal.Holiday(cal.holiday_count - 1)};
   int32_t lo = INT32_MAX, hi = INT32_MIN;
   for (int32_t i = 0; i < cal.holiday_count; ++i) {
     lo = std::min(lo, cal.Holiday(i));
@@ -105,8 +179,7 @@ bool StepBackward(const WorkCalendar& cal, int64_t day, int64_t n, int64_t& resu
   return false;
 }
 
-bool Move(const WorkCalendar& cal, DayUnits day, int16_t count, int direction,
-          DayUnits& result) {
+bool Move(const WorkCalendar& cal, DayUnits day, int16_t count, int direction, DayUnits& result) {
   if (count == INT16_MIN) return false;
   if (count < 0) {
     count = static_cast<int16_t>(-count);
@@ -122,6 +195,10 @@ bool Move(const WorkCalendar& cal, DayUnits day, int16_t count, int direction,
 }  // namespace
 
 WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry) {
+  return MakeWorkCalendar(image, entry, platform::SystemMemory().BlockTagAt(image));
+}
+
+WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry, void* tag) {
   WorkCalendar cal;
   cal.work_days_per_week = entry.work_days_per_week;
   std::copy(entry.work_day, entry.work_day + 7, cal.work_day);
@@ -129,6 +206,7 @@ WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry) 
     cal.holiday_count = entry.holiday_count;
     cal.holidays = image + kHeaderSize + 4 * (uint32_t{entry.first_holiday} - 1);
   }
+  cal.ascending = RunAscending(cal, entry, tag);
   return cal;
 }
 
@@ -147,14 +225,7 @@ int64_t CountWorkDaysExact(const WorkCalendar& cal, DayUnits from, DayUnits to) 
   }
   total += int64_t{cal.work_days_per_week} * weeks;
 
-  int32_t i = 0;
-  while (i < cal.holiday_count && cal.Holiday(i) < from) ++i;
-  int32_t inside = 0;
-  while (i < cal.holiday_count && cal.Holiday(i) < to) {
-    ++inside;
-    ++i;
-  }
-  total -= inside;
+  total -= HolidaysWalked(cal, from, to);
   return negate ? -total : total;
 }
 
@@ -164,6 +235,10 @@ int16_t CountWorkDays(const WorkCalendar& cal, DayUnits from, DayUnits to) {
 
 bool IsWorkingDay(const WorkCalendar& cal, DayUnits day) {
   if (!cal.IsWorkingWeekday(day)) return false;
+  if (cal.ascending) {
+    const int32_t i = LowerBound(cal, day);
+    return i == cal.holiday_count || cal.Holiday(i) != day;
+  }
   for (int32_t i = 0; i < cal.holiday_count; ++i) {
     if (cal.Holiday(i) == day) return false;
   }

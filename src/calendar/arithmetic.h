@@ -25,18 +25,29 @@ struct WorkCalendar {
   uint8_t work_day[7] = {};
   const uint8_t* holidays = nullptr;  // element FirstHoliday, little-endian int32 each
   int32_t holiday_count = 0;          // [0, 32767]; a stored count <= 0 means none
+  // True when the run is known to be non-decreasing. Then the holiday walks are
+  // binary searches with the same results; otherwise they are done in list order.
+  bool ascending = false;
 
   int32_t Holiday(int32_t i) const { return ReadI32(holidays + 4 * i); }  // 0-based
   bool IsWorkingWeekday(DayUnits d) const { return work_day[dates::WeekdayOf(d)] != 0; }
 };
 
-// Precondition: HolidayRunInside(entry, size of image).
+// Precondition: HolidayRunInside(entry, size of image). Whether the run is
+// ascending is kept in the block tag of the image when the image is the block of
+// the process-wide memory locked last (the working-day entry points lock it just
+// before), so that it is found out once per loaded image; otherwise it is found
+// out here, once per call. A loaded image never changes.
 WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry);
 
-// Working weekdays in [from, to), by whole weeks (WorkDaysPerWeek each, as stored) plus at most six flags, less
-// the holidays walked in list order that lie in [from, to); negated when to lies
-// before from. The holiday walk skips holidays below `from` and counts those below
-// `to`, so it relies on the run being ascending. Exact (not wrapped).
+// As above with an explicit tag of platform::kBlockTagBytes bytes, zero-filled
+// before first use and only ever used for this image; null finds out each time.
+WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry, void* tag);
+
+// Working weekdays in [from, to), by whole weeks (WorkDaysPerWeek each, as stored) plus at most six
+// flags, less the holidays walked in list order that lie in [from, to); negated when to lies before
+// from. The holiday walk skips holidays below `from` and counts those below `to`, so it relies on
+// the run being ascending. Exact (not wrapped).
 int64_t CountWorkDaysExact(const WorkCalendar& cal, DayUnits from, DayUnits to);
 
 // The same count modulo 65536, read as signed: CountWorkDays(0, 73500) on a

@@ -1,6 +1,8 @@
 #include "dates/art_date.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "dates/sql_date.h"
 
@@ -12,77 +14,128 @@ namespace {
 // so a search for a capitalised abbreviation can only match at a month boundary.
 constexpr std::string_view kMonthTable = "JanFebMarAprMayJunJulAugSepOctNovDec";
 
-// Value in decimal, right-aligned with blanks in `width`; never cut.
-void AppendRightAligned(text::ShortText& out, int16_t value, int width) {
+// Value in decimal, right-aligned with blanks in `width`; never cut. Returns the
+// characters written (at most 6 for width <= 4).
+int RightAligned(char* out, int16_t value, int width) {
   char digits[8];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
   (void)ec;  // an int16_t always fits
   const int length = static_cast<int>(end - digits);
-  for (int i = length; i < width; ++i) out.Append(text::kBlank);
-  out.Append(std::string_view(digits, static_cast<size_t>(length)));
+  int n = 0;
+  for (int i = length; i < width; ++i) out[n++] = text::kBlank;
+  std::memcpy(out + n, digits, static_cast<size_t>(length));
+  return n + length;
 }
 
-}  // namespace
-
-text::ShortText FormatArtDate(const DateRec& d) {
-  text::ShortText out;
-  AppendRightAligned(out, d.Day, 2);
-  out.Append('-');
+// The written form of `d` into `out` (16 bytes); returns its length.
+int FormatArtChars(const DateRec& d, char* out) {
+  int n = RightAligned(out, d.Day, 2);
+  out[n++] = '-';
   // A start below 1 counts as 1 (Jan); a month past 12 starts past the table and
   // gives no characters.
-  const int start = 3 * d.Month - 2;
-  out.Append(text::ShortText::Of(kMonthTable).Substring(start, 3).View());
-  out.Append('-');
-  text::ShortText year;
-  AppendRightAligned(year, d.Year, 4);
-  year.Delete(1, 2);
-  out.Append(year.View());
-  return out;
+  const int start = std::max(3 * d.Month - 2, 1);
+  if (start <= static_cast<int>(kMonthTable.size())) {
+    const std::string_view month = kMonthTable.substr(static_cast<size_t>(start - 1), 3);
+    std::memcpy(out + n, month.data(), month.size());
+    n += static_cast<int>(month.size());
+  }
+  out[n++] = '-';
+  // The year right-aligned in 4 (at least 4 characters), less its first two.
+  char year[8];
+  const int length = RightAligned(year, d.Year, 4);
+  std::memcpy(out + n, year + 2, static_cast<size_t>(length - 2));
+  return n + length - 2;
 }
 
-text::ShortText UnitsToArtText(DayUnits u) { return FormatArtDate(UnitsToDateRec(u)); }
+// FormatArtChars of a record that UnitsToDateRec made: Day 0..31, Month 1..13,
+// Year 1900..32767, so the year shows its last two digits (last three from 10000).
+int FormatUnitsArtChars(DayUnits u, char* out) {
+  const DateRec d = UnitsToDateRec(u);
+  int n = 0;
+  out[n++] = d.Day >= 10 ? static_cast<char>('0' + d.Day / 10) : text::kBlank;
+  out[n++] = static_cast<char>('0' + d.Day % 10);
+  out[n++] = '-';
+  if (d.Month <= 12) {
+    std::memcpy(out + n, kMonthTable.data() + 3 * (d.Month - 1), 3);
+    n += 3;
+  }
+  out[n++] = '-';
+  if (d.Year >= 10000) out[n++] = static_cast<char>('0' + d.Year / 100 % 10);
+  out[n++] = static_cast<char>('0' + d.Year / 10 % 10);
+  out[n++] = static_cast<char>('0' + d.Year % 10);
+  return n;
+}
 
-bool ParseArtDate(text::ShortText text, DateRec& d) {
-  text::ShortText s = text::ShortText::Of(text.View());
-  if (s.Length() == 8 || s.Length() == 10) s.Insert("0", 1);
-  if (s.Length() != 9 && s.Length() != 11) return false;
-  if (s.At(3) != '-' || s.At(7) != '-') return false;
+// ParseArtDate on the text's bytes.
+bool ParseArtChars(std::string_view text, DateRec& d) {
+  char s[11];
+  size_t length = text.size();
+  if (length == 8 || length == 10) {  // a "0" is put in front
+    s[0] = '0';
+    std::memcpy(s + 1, text.data(), length);
+    ++length;
+  } else if (length == 9 || length == 11) {
+    std::memcpy(s, text.data(), length);
+  } else {
+    return false;
+  }
+  if (s[2] != '-' || s[6] != '-') return false;
+  const std::string_view v(s, length);
 
-  d.Day = static_cast<int16_t>(ParseIntOrZero(s.Substring(1, 2).View()));  // [-9, 99]
-  const int32_t y = ParseIntOrZero(s.Substring(8, s.Length() - 7).View());  // [-999, 9999]
-  text::ShortText tail;
-  if (s.Length() == 9) {
+  d.Day = static_cast<int16_t>(ParseIntOrZero(v.substr(0, 2)));  // [-9, 99]
+  const int32_t y = ParseIntOrZero(v.substr(7));                 // [-999, 9999]
+  std::string_view tail;
+  if (length == 9) {
     d.Year = static_cast<int16_t>(y <= 39 ? y + 2000 : y + 1900);
-    tail = s.Substring(8, 2);
+    tail = v.substr(7, 2);
   } else {
     d.Year = static_cast<int16_t>(y);
-    tail = s.Substring(10, 2);
+    tail = v.substr(9, 2);
   }
 
   // One fixed change of case by bits, not by locale: the first character loses
   // 0x20, the other two gain it (jAN -> Jan; other bytes change the same way).
-  char abbrev[3] = {static_cast<char>(s.At(4) & ~0x20), static_cast<char>(s.At(5) | 0x20),
-                    static_cast<char>(s.At(6) | 0x20)};
+  const char abbrev[3] = {static_cast<char>(s[3] & ~0x20), static_cast<char>(s[4] | 0x20),
+                          static_cast<char>(s[5] | 0x20)};
   const std::string_view a(abbrev, 3);
-  const int p = text::ShortText::Of(kMonthTable).Search(a);
+  const size_t found = kMonthTable.find(a);
+  const int p = found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
   d.Month = static_cast<int16_t>((p + 2) / 3);  // 0 when not found
   d.Hour = d.Minute = d.Second = 0;
 
   const DayUnits u = DateRecToUnits(d);
   d.DayOfWeek = static_cast<int16_t>(WeekdayOf(u));
 
-  text::ShortText rebuilt = s.Substring(1, 2);
-  rebuilt.Append('-');
-  rebuilt.Append(a);
-  rebuilt.Append('-');
-  rebuilt.Append(tail.View());
-  if (rebuilt.At(1) == '0') rebuilt.Set(1, text::kBlank);
-  return rebuilt == UnitsToArtText(u);
+  // The text as read, with a leading "0" of the day as a blank, against the text
+  // written from the date it reads as.
+  char rebuilt[8] = {
+      s[0] == '0' ? text::kBlank : s[0], s[1], '-', abbrev[0], abbrev[1], abbrev[2], '-'};
+  char written[16];
+  const int written_length = FormatUnitsArtChars(u, written);
+  return static_cast<size_t>(written_length) == 7 + tail.size() &&
+         std::memcmp(written, rebuilt, 7) == 0 &&
+         std::memcmp(written + 7, tail.data(), tail.size()) == 0;
+}
+
+}  // namespace
+
+text::ShortText FormatArtDate(const DateRec& d) {
+  char out[16];
+  const int length = FormatArtChars(d, out);
+  return text::ShortText::Of(std::string_view(out, static_cast<size_t>(length)));
+}
+
+text::ShortText UnitsToArtText(DayUnits u) {
+  return FormatArtDate(UnitsToDateRec(u));
+}
+
+bool ParseArtDate(text::ShortText text, DateRec& d) {
+  return ParseArtChars(text.View(), d);
 }
 
 bool ArtTextToUnits(text::ShortText text, DayUnits& units) {
   DateRec d;
-  if (ParseArtDate(text, d)) {
+  if (ParseArtChars(text.View(), d)) {
     units = DateRecToUnits(d);
     return true;
   }

@@ -1,5 +1,7 @@
 #include "dates/day_units.h"
 
+#include <algorithm>
+
 namespace tallycal::dates {
 
 namespace {
@@ -10,17 +12,51 @@ namespace {
 int32_t DaysBeforeYear(int16_t year) {
   const int32_t y = static_cast<int16_t>(year - 1900);  // [-32768, 32767]
   if (y <= 0) return 0;
-  int32_t leaps = y / 4;                 // leap years from 1901 to Year
-  if (year % 4 == 0) leaps -= 1;         // ... to Year - 1
-  return 365 * y + leaps;                // [0, 11968264]
+  int32_t leaps = y / 4;          // leap years from 1901 to Year
+  if (year % 4 == 0) leaps -= 1;  // ... to Year - 1
+  return 365 * y + leaps;         // [0, 11968264]
 }
+
+// Days in a common year before the first of month m + 1 (index m, 0..12).
+constexpr int32_t kDaysBeforeMonth[13] = {0,   31,  59,  90,  120, 151, 181,
+                                          212, 243, 273, 304, 334, 365};
+
+// Month and day of the month for each 0-based day of a year, common and leap.
+struct DayOfYearTable {
+  uint8_t month[2][366];
+  uint8_t day[2][366];
+};
+
+constexpr DayOfYearTable MakeDayOfYearTable() {
+  DayOfYearTable t{};
+  for (int leap = 0; leap < 2; ++leap) {
+    const int16_t year = leap ? 2000 : 2001;
+    int r = 0;
+    for (int m = 1; m <= 12; ++m) {
+      for (int d = 1; d <= MonthLength(year, m); ++d, ++r) {
+        t.month[leap][r] = static_cast<uint8_t>(m);
+        t.day[leap][r] = static_cast<uint8_t>(d);
+      }
+    }
+    if (!leap) {  // never looked up: day 365 of a common year does not exist
+      t.month[0][365] = 12;
+      t.day[0][365] = 32;
+    }
+  }
+  return t;
+}
+
+constexpr DayOfYearTable kDayOfYear = MakeDayOfYearTable();
 
 }  // namespace
 
 DayUnits DateRecToUnits(const DateRec& rec) {
   int32_t days = DaysBeforeYear(rec.Year);
-  // A Month past 12 (no caller passes one) counts the whole year.
-  for (int m = 1; m < rec.Month && m <= 12; ++m) days += MonthLength(rec.Year, m);
+  // The lengths of months 1 to Month - 1, none for a Month below 2; a Month past 12
+  // (no caller passes one) counts the whole year.
+  const int whole_months = rec.Month < 1 ? 0 : rec.Month > 13 ? 12 : rec.Month - 1;
+  days += kDaysBeforeMonth[whole_months];
+  if (whole_months >= 2 && IsLeapYear(rec.Year)) days += 1;
   days += static_cast<int32_t>(rec.Day) - 1;
   return days + kFirstDay;
 }
@@ -37,32 +73,30 @@ DateRec UnitsToDateRec(DayUnits u) {
     return rec;
   }
   if (u > kLastDay) {
-    // The year no longer fits 16 bits; the search below would wrap and, from
+    // The year no longer fits 16 bits; a year search would wrap and, from
     // 11935380 on, never end. Hold at the last day of the model.
     rec.Year = 32767;
     rec.Month = 12;
     rec.Day = 31;
     return rec;
   }
+  // The year search in closed form. Day n of the model (0 = 1900-01-01, a common
+  // year) is followed from 1901 on by whole cycles of 1461 days: three common
+  // years and a leap year. Equal to the search for every u of the model.
   const int32_t n = u - kFirstDay;  // [0, 11274535]
-  int32_t e = 4 * n / 1461;         // whole years since 1900, or one fewer
-  // The last year whose 1 January is on or before u (one or two rounds).
-  int32_t j;
-  do {
-    ++e;
-    j = DaysBeforeYear(static_cast<int16_t>(1900 + e)) + kFirstDay;
-  } while (j <= u);
-  --e;
-  const int16_t year = static_cast<int16_t>(1900 + e);
-  int32_t r = u - (DaysBeforeYear(year) + kFirstDay);  // [0, 365]
-  int m = 1;
-  while (r >= 0) {
-    r -= MonthLength(year, m);
-    ++m;
+  int32_t years = 0, r = n;         // years after 1900; r: 0-based day of the year
+  if (n >= 365) {
+    const int32_t m = n - 365;
+    const int32_t in_cycle = std::min((m % 1461) / 365, 3);
+    years = 1 + 4 * (m / 1461) + in_cycle;
+    r = m % 1461 - 365 * in_cycle;
   }
+  const auto year = static_cast<int16_t>(1900 + years);
+  // The month search, by table: the month whose days hold day r of the year.
+  const int leap = IsLeapYear(year) ? 1 : 0;
   rec.Year = year;
-  rec.Month = static_cast<int16_t>(m - 1);
-  rec.Day = static_cast<int16_t>(r + MonthLength(year, m - 1) + 1);
+  rec.Month = kDayOfYear.month[leap][r];
+  rec.Day = kDayOfYear.day[leap][r];
   return rec;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace tallycal::dates {
 
@@ -25,6 +26,17 @@ text::ShortText RightAligned(int16_t value, int width) {
   for (int i = length; i < width && i < text::kMaxTextLength; ++i) field.Append(text::kBlank);
   field.Append(std::string_view(digits, static_cast<size_t>(length)));
   return field;
+}
+
+// What Substring(start, count) of `text` holds, without the copy.
+std::string_view Field(std::string_view text, size_t start, size_t count) {
+  if (start > text.size()) return {};
+  return text.substr(start - 1, count);
+}
+
+void TwoDigits(char* out, int value) {  // 0 <= value <= 99
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
@@ -74,30 +86,44 @@ text::ShortText FormatZeroPadded(int16_t value, int16_t width) {
   return t;
 }
 
-void AppendText(text::ShortText& dest, const text::ShortText& src) { dest.Append(src.View()); }
+void AppendText(text::ShortText& dest, const text::ShortText& src) {
+  dest.Append(src.View());
+}
 
-void AppendChar(text::ShortText& dest, char ch) { dest.Append(ch); }
+void AppendChar(text::ShortText& dest, char ch) {
+  dest.Append(ch);
+}
 
 bool ParseSqlDate(const text::ShortText& text, DayUnits& units) {
+  const std::string_view v = text.View();
   DateRec d;
-  d.Year = static_cast<int16_t>(ParseIntOrZero(text.Substring(1, 4).View()));   // [-999, 9999]
-  d.Month = static_cast<int16_t>(ParseIntOrZero(text.Substring(6, 2).View()));  // [-9, 99]
+  d.Year = static_cast<int16_t>(ParseIntOrZero(Field(v, 1, 4)));   // [-999, 9999]
+  d.Month = static_cast<int16_t>(ParseIntOrZero(Field(v, 6, 2)));  // [-9, 99]
   if (d.Month < 1 || d.Month > 12) return false;
-  d.Day = static_cast<int16_t>(ParseIntOrZero(text.Substring(9, 2).View()));    // [-9, 99]
+  d.Day = static_cast<int16_t>(ParseIntOrZero(Field(v, 9, 2)));  // [-9, 99]
   units = DateRecToUnits(d);
-  const DateRec back = UnitsToDateRec(units);
-  return back.Year == d.Year && back.Month == d.Month && back.Day == d.Day;
+  // The fields convert back to themselves exactly when they name a day of the
+  // model: UnitsToDateRec gives no year before 1900, and inside the model it
+  // gives back every real day and only real days. A Year field is at most 9999.
+  return d.Year >= 1900 && d.Day >= 1 && d.Day <= MonthLength(d.Year, d.Month);
 }
 
 text::ShortText FormatSqlDate(DayUnits u) {
+  // UnitsToDateRec gives Year 1900..32767, Month 1..13 and Day 0..31, so each
+  // field is its digits with leading zeros, and the year "****" from 10000 on.
   const DateRec r = UnitsToDateRec(u);
-  text::ShortText s(31);
-  s = FormatZeroPadded(r.Year, 4);
-  AppendChar(s, '-');
-  AppendText(s, FormatZeroPadded(r.Month, 2));
-  AppendChar(s, '-');
-  AppendText(s, FormatZeroPadded(r.Day, 2));
-  return s;
+  char out[10];
+  if (r.Year > 9999) {
+    std::memcpy(out, "****", 4);
+  } else {
+    TwoDigits(out, r.Year / 100);
+    TwoDigits(out + 2, r.Year % 100);
+  }
+  out[4] = '-';
+  TwoDigits(out + 5, r.Month);
+  out[7] = '-';
+  TwoDigits(out + 8, r.Day);
+  return text::ShortText(31, std::string_view(out, sizeof out));
 }
 
 }  // namespace tallycal::dates

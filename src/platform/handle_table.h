@@ -39,6 +39,8 @@ class HandleTable : public Memory {
   uint16_t GlobalUnlock(Handle handle) override;
   Handle GlobalFree(Handle handle) override;
   uint32_t GlobalSize(Handle handle) override;
+  void* BlockTag(Handle handle) override;
+  void* BlockTagAt(const void* address) override;
 
   bool IsLive(Handle handle) const { return Find(handle) != nullptr; }
   // The lock count of a live block, 0 for anything else.
@@ -48,6 +50,7 @@ class HandleTable : public Memory {
  private:
   struct Slot {
     void* block;  // null when the handle is not live
+    void* tag;    // kBlockTagBytes, allocated with the block
     uint32_t bytes;
     uint32_t locks;
   };
@@ -63,6 +66,7 @@ class HandleTable : public Memory {
   Slot* slots_ = nullptr;
   uint32_t live_ = 0;
   Handle last_issued_ = 0;
+  Handle last_locked_ = 0;
 };
 
 }  // namespace tallycal::platform

@@ -15,7 +15,10 @@ constexpr uint32_t kMaxLocks = UINT32_MAX;
 
 HandleTable::~HandleTable() {
   if (slots_ == nullptr) return;
-  for (uint32_t h = 1; h < kSlotCount; ++h) std::free(slots_[h].block);
+  for (uint32_t h = 1; h < kSlotCount; ++h) {
+    std::free(slots_[h].block);
+    std::free(slots_[h].tag);
+  }
   std::free(slots_);
 }
 
@@ -39,7 +42,13 @@ Handle HandleTable::GlobalAlloc(uint16_t flags, uint32_t bytes) {
 
   void* block = std::calloc(1, bytes);
   if (block == nullptr) return 0;
-  slots_[handle] = Slot{block, bytes, 0};
+  // A separate allocation, so that the sanitizers still see both ends of the block.
+  void* tag = std::calloc(1, kBlockTagBytes);
+  if (tag == nullptr) {
+    std::free(block);
+    return 0;
+  }
+  slots_[handle] = Slot{block, tag, bytes, 0};
   ++live_;
   last_issued_ = handle;
   return handle;
@@ -49,6 +58,7 @@ void* HandleTable::GlobalLock(Handle handle) {
   Slot* slot = Find(handle);
   if (slot == nullptr || slot->locks == kMaxLocks) return nullptr;
   ++slot->locks;
+  last_locked_ = handle;
   return slot->block;
 }
 
@@ -63,7 +73,8 @@ Handle HandleTable::GlobalFree(Handle handle) {
   Slot* slot = Find(handle);
   if (slot == nullptr || slot->locks > 0) return handle;
   std::free(slot->block);
-  *slot = Slot{nullptr, 0, 0};
+  std::free(slot->tag);
+  *slot = Slot{nullptr, nullptr, 0, 0};
   --live_;
   return 0;
 }
@@ -71,6 +82,16 @@ Handle HandleTable::GlobalFree(Handle handle) {
 uint32_t HandleTable::GlobalSize(Handle handle) {
   const Slot* slot = Find(handle);
   return slot == nullptr ? 0 : slot->bytes;
+}
+
+void* HandleTable::BlockTag(Handle handle) {
+  Slot* slot = Find(handle);
+  return slot == nullptr ? nullptr : slot->tag;
+}
+
+void* HandleTable::BlockTagAt(const void* address) {
+  Slot* slot = Find(last_locked_);
+  return slot != nullptr && slot->block == address ? slot->tag : nullptr;
 }
 
 uint32_t HandleTable::LockCount(Handle handle) const {

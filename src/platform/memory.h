@@ -32,7 +32,18 @@ class Memory {
   virtual uint16_t GlobalUnlock(Handle handle) = 0;
   virtual Handle GlobalFree(Handle handle) = 0;
   virtual uint32_t GlobalSize(Handle handle) = 0;
+
+  // Optional per-block user slot: kBlockTagBytes zero-filled bytes kept beside a
+  // live block (not part of it: GlobalSize and the block's bytes are unaffected),
+  // freed with it. Meant for data derived from the block's content. Null for
+  // anything that is not a live block, and from implementations without tags.
+  virtual void* BlockTag(Handle /*handle*/) { return nullptr; }
+  // The tag of the live block at `address` when it is the block most recently
+  // locked (so found in constant time), else null.
+  virtual void* BlockTagAt(const void* /*address*/) { return nullptr; }
 };
+
+inline constexpr uint32_t kBlockTagBytes = 64;
 
 // The process-wide handle table that the exports use.
 Memory& SystemMemory();

@@ -1,0 +1,121 @@
+// Writes the seed inputs of the calendar fuzz target into a directory: calendar
+// files made from readable descriptions, each followed by a few decoded calls (the
+// input layout is described in calendar_fuzz.cpp). Run by the build, so the seeds
+// are never stored as opaque bytes.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/calendar_builder.h"
+
+namespace {
+
+using tallycal::testing::BuildCalendarFile;
+using tallycal::testing::CalendarSpec;
+
+enum Op : uint8_t { kDif = 0, kAdd = 1, kSub = 2 };
+enum Selector : uint8_t { kLower = 0x08, kEmpty = 0x10, kUnknown = 0x20 };
+
+struct Call {
+  Op op;
+  uint8_t selector;  // entry index and flags
+  int32_t first;
+  int32_t second;
+  int16_t count;
+};
+
+struct Seed {
+  const char* name;
+  std::vector<CalendarSpec> calendars;
+  std::vector<Call> calls;
+};
+
+void Put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+std::vector<int32_t> Every(int32_t first, int32_t step, int n) {
+  std::vector<int32_t> days;
+  for (int i = 0; i < n; ++i) days.push_back(first + i * step);
+  return days;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  // Day 0 is Sunday 1989-09-17; day 3 is Wednesday 1989-09-20.
+  const std::vector<Seed> seeds = {
+      {"two-calendars",
+       {{.code = "STD", .holidays = {3}}, {.code = "SIX", .week = "-MTWTFS"}},
+       {{kDif, 0, 1, 8, 0},
+        {kAdd, 0, 2, 0, 1},
+        {kAdd, 0, 6, 0, 0},
+        {kSub, 0 | kLower, 8, 0, 1},
+        {kSub, 1, 5, 0, -1},
+        {kDif, kUnknown, 1, 8, 0},
+        {kAdd, 1, 6, 0, 32767}}},
+      {"single-many-holidays",
+       {{.code = "ONE", .holidays = Every(-30000, 9, 400)}},
+       {{kAdd, kEmpty, -30005, 0, 300},
+        {kSub, kEmpty, -26000, 0, -32768},
+        {kDif, kEmpty, -32766, -20000, 0},
+        {kSub, kEmpty, -32760, 0, 200}}},
+      {"malformed",
+       {{.code = "NOWORK", .week = "-------"},
+        {.code = "OUTSIDE", .holidays = {10, 11}, .first_holiday = 65535},
+        {.code = "MISMATCH", .holidays = {9, 4, 4}, .work_days_per_week = 0},
+        {.code = "NEGCOUNT", .holiday_count = -3}},
+       {{kAdd, 0, 1, 0, 1},
+        {kDif, 1, 1, 20, 0},
+        {kAdd, 2, 1, 0, 12},
+        {kSub, 2, 30, 0, 5},
+        {kAdd, 3, 1, 0, 3}}},
+      {"edges-of-the-model",
+       {{.code = "EDGE", .week = "SMTWTFS", .holidays = {-32766, 11241769}}},
+       {{kSub, 0, -32765, 0, 1},
+        {kAdd, 0, 11241768, 0, 1},
+        {kAdd, 0, 2918037, 0, 1},
+        {kDif, 0, -32767, 11241770, 0},
+        {kDif, 0, -32766, 2918037, 0}}},
+      {"eight-calendars",
+       {{.code = "A"},
+        {.code = "B", .week = "S-----S"},
+        {.code = "C", .holidays = {100, 200}},
+        {.code = "D"},
+        {.code = "E"},
+        {.code = "F"},
+        {.code = "G"},
+        {.code = "HHHHHHHH", .holidays = {1, 2, 3}}},
+       {{kAdd, 7, 0, 0, 2},
+        {kSub, 6 | kLower, 10, 0, 3},
+        {kDif, 2, 50, 250, 0},
+        {kAdd, 1, 3, 0, -4}}},
+  };
+  for (const Seed& seed : seeds) {
+    const std::vector<uint8_t> image = BuildCalendarFile(seed.calendars);
+    std::vector<uint8_t> input;
+    Put(input, static_cast<uint32_t>(image.size()), 2);
+    input.insert(input.end(), image.begin(), image.end());
+    for (const Call& c : seed.calls) {
+      Put(input, c.op, 1);
+      Put(input, c.selector, 1);
+      Put(input, static_cast<uint32_t>(c.first), 4);
+      Put(input, static_cast<uint32_t>(c.second), 4);
+      Put(input, static_cast<uint16_t>(c.count), 2);
+    }
+    std::ofstream out(std::string(argv[1]) + "/" + seed.name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(input.data()),
+              static_cast<std::streamsize>(input.size()));
+    if (!out) {
+      std::fprintf(stderr, "cannot write %s\n", seed.name);
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,282 @@
+// The working-day arithmetic against a literal reference: the holiday walks in
+// list order, the linear holiday search per day while rolling, the stepping with
+// a recount per step. Random calendars, ascending or not, with duplicates,
+// holidays on weekends and stored counts of 0 or below; random intervals and
+// counts. Results must agree exactly, successes and failures alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "calendar/arithmetic.h"
+#include "calendar/image.h"
+#include "platform/memory.h"
+#include "support/calendar_builder.h"
+
+namespace tallycal::calendar {
+namespace {
+
+using dates::kFirstDay;
+using dates::kLastDay;
+using testing::BuildCalendarFile;
+using testing::CalendarSpec;
+
+namespace literal {
+
+struct Cal {
+  uint16_t work_days_per_week = 0;
+  uint8_t work_day[7] = {};
+  std::vector<int32_t> holidays;  // in list order; empty for a stored count <= 0
+};
+
+Cal FromImage(const std::vector<uint8_t>& image, CalendarIndex index) {
+  const CalendarEntry e = ReadEntry(image.data(), index);
+  Cal c;
+  c.work_days_per_week = e.work_days_per_week;
+  std::copy(e.work_day, e.work_day + 7, c.work_day);
+  for (int32_t i = 0; i < e.holiday_count; ++i)
+    c.holidays.push_back(HolidayElement(image.data(), uint32_t{e.first_holiday} + i));
+  return c;
+}
+
+int64_t Count(const Cal& cal, DayUnits from, DayUnits to) {
+  bool negate = false;
+  if (from > to) {
+    std::swap(from, to);
+    negate = true;
+  }
+  const int64_t span = int64_t{to} - from;
+  int64_t total = int64_t{cal.work_days_per_week} * (span / 7);
+  for (int i = 0, wd = dates::WeekdayOf(from); i < span % 7; ++i, wd = (wd + 1) % 7)
+    total += cal.work_day[wd] != 0;
+  size_t i = 0;
+  const size_t n = cal.holidays.size();
+  while (i < n && cal.holidays[i] < from) ++i;
+  while (i < n && cal.holidays[i] < to) {
+    --total;
+    ++i;
+  }
+  return negate ? -total : total;
+}
+
+bool AnyWorkingWeekday(const Cal& cal) {
+  return std::any_of(cal.work_day, cal.work_day + 7, [](uint8_t f) { return f != 0; });
+}
+
+bool IsWorking(const Cal& cal, DayUnits day) {
+  if (cal.work_day[dates::WeekdayOf(day)] == 0) return false;
+  for (int32_t h : cal.holidays)
+    if (h == day) return false;
+  return true;
+}
+
+bool Roll(const Cal& cal, int64_t day, int direction, DayUnits& result) {
+  if (!AnyWorkingWeekday(cal)) return false;
+  for (; day >= kFirstDay && day <= kLastDay; day += direction) {
+    if (IsWorking(cal, static_cast<DayUnits>(day))) {
+      result = static_cast<DayUnits>(day);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Forward (direction +1) or backward stepping, with the library's bounds: a cap
+// of 2^20 steps, a target past the model in the direction of travel, and seven
+// steps finding nothing beyond the holidays.
+bool Step(const Cal& cal, int64_t day, int64_t n, int direction, int64_t& result) {
+  int repeats = 0;
+  for (int step = 0; step < (1 << 20); ++step) {
+    const int64_t target = day + direction * n;
+    if (direction > 0 ? target > kLastDay : target < kFirstDay) return false;
+    const int64_t got = Count(cal, static_cast<DayUnits>(day), static_cast<DayUnits>(target));
+    if (direction > 0 ? got >= n : -n >= got) {
+      result = target;
+      return true;
+    }
+    if (got == 0) {
+      bool beyond = true;
+      for (int32_t h : cal.holidays) beyond = beyond && (direction > 0 ? day > h : day <= h);
+      repeats = beyond ? repeats + 1 : 0;
+      if (repeats >= 7) return false;
+    } else {
+      repeats = 0;
+    }
+    n -= direction * got;
+    day = target;
+  }
+  return false;
+}
+
+bool Move(const Cal& cal, DayUnits day, int16_t count, int direction, DayUnits& result) {
+  if (count == INT16_MIN) return false;
+  if (count < 0) {
+    count = static_cast<int16_t>(-count);
+    direction = -direction;
+  }
+  if (!AnyWorkingWeekday(cal)) return false;
+  int64_t stepped = 0;
+  return Step(cal, day, count, direction, stepped) && Roll(cal, stepped, direction, result);
+}
+
+}  // namespace literal
+
+enum class Order { kAscending, kWithDuplicates, kShuffled, kOneSwap, kDescending };
+
+// A random calendar spec: holidays in [base, base + spread), in the given order.
+CalendarSpec RandomSpec(std::mt19937& rng, Order order, int holidays, int32_t base, int spread) {
+  CalendarSpec s;
+  s.code = "C" + std::to_string(rng() % 1000);
+  s.week.assign(7, '-');
+  const int mode = static_cast<int>(rng() % 8);
+  for (int d = 0; d < 7; ++d) {
+    if (mode == 0) break;  // no working weekday
+    if (mode == 1 ? (d >= 1 && d <= 5) : (rng() % 3 != 0)) s.week[d] = 'W';
+  }
+  if (rng() % 4 == 0) s.work_days_per_week = static_cast<uint16_t>(rng() % 8);  // as stored
+  std::uniform_int_distribution<int32_t> day(base, base + spread - 1);
+  for (int i = 0; i < holidays; ++i) s.holidays.push_back(day(rng));
+  switch (order) {
+    case Order::kAscending:
+      std::sort(s.holidays.begin(), s.holidays.end());
+      s.holidays.erase(std::unique(s.holidays.begin(), s.holidays.end()), s.holidays.end());
+      break;
+    case Order::kWithDuplicates:
+      for (int i = 0; i + 1 < holidays; i += 3) s.holidays[i + 1] = s.holidays[i];
+      std::sort(s.holidays.begin(), s.holidays.end());
+      break;
+    case Order::kShuffled:
+      break;
+    case Order::kOneSwap:
+      std::sort(s.holidays.begin(), s.holidays.end());
+      if (holidays >= 2) {
+        const size_t i = rng() % (holidays - 1);
+        std::swap(s.holidays[i], s.holidays[i + 1]);
+      }
+      break;
+    case Order::kDescending:
+      std::sort(s.holidays.rbegin(), s.holidays.rend());
+      break;
+  }
+  if (rng() % 10 == 0) s.holiday_count = static_cast<int16_t>(-static_cast<int>(rng() % 3));
+  return s;
+}
+
+void ExpectSame(const WorkCalendar& cal, const literal::Cal& ref, std::mt19937& rng, int32_t base,
+                int spread, int queries) {
+  std::uniform_int_distribution<int32_t> day(base - 60, base + spread + 60);
+  std::uniform_int_distribution<int> count(-400, 400);
+  for (int q = 0; q < queries; ++q) {
+    const DayUnits a = day(rng), b = day(rng);
+    ASSERT_EQ(CountWorkDaysExact(cal, a, b), literal::Count(ref, a, b)) << a << ".." << b;
+    ASSERT_EQ(CountWorkDays(cal, a, b), static_cast<int16_t>(literal::Count(ref, a, b)));
+    ASSERT_EQ(IsWorkingDay(cal, a), literal::IsWorking(ref, a)) << a;
+
+    DayUnits got = -1, want = -1;
+    ASSERT_EQ(NextWorkDay(cal, a, got), literal::Roll(ref, a, +1, want)) << a;
+    ASSERT_EQ(got, want);
+    got = want = -1;
+    ASSERT_EQ(PrevWorkDay(cal, a, got), literal::Roll(ref, a, -1, want)) << a;
+    ASSERT_EQ(got, want);
+
+    const int16_t n = q % 50 == 0 ? static_cast<int16_t>(rng()) : static_cast<int16_t>(count(rng));
+    got = want = -1;
+    ASSERT_EQ(AddWorkDays(cal, a, n, got), literal::Move(ref, a, n, +1, want)) << a << " + " << n;
+    ASSERT_EQ(got, want) << a << " + " << n;
+    got = want = -1;
+    ASSERT_EQ(SubtractWorkDays(cal, a, n, got), literal::Move(ref, a, n, -1, want))
+        << a << " - " << n;
+    ASSERT_EQ(got, want) << a << " - " << n;
+  }
+}
+
+TEST(ArithmeticEquivalence, RandomCalendarsAgreeWithTheLiteralWalks) {
+  std::mt19937 rng(20240205);
+  const Order orders[] = {Order::kAscending, Order::kWithDuplicates, Order::kShuffled,
+                          Order::kOneSwap, Order::kDescending};
+  for (int round = 0; round < 60; ++round) {
+    // Several calendars in one file, sharing one block tag as a loaded image does.
+    std::vector<CalendarSpec> specs;
+    const int32_t base = round % 3 == 0 ? kFirstDay : round % 3 == 1 ? 12000 : kLastDay - 900;
+    const int spread = 300 + static_cast<int>(rng() % 600);
+    for (int c = 0; c < 4; ++c) {
+      const int holidays = c == 0 ? 0 : static_cast<int>(rng() % 120);
+      specs.push_back(RandomSpec(rng, orders[(round + c) % 5], holidays, base, spread));
+    }
+    const std::vector<uint8_t> image = BuildCalendarFile(specs);
+    std::array<uint8_t, platform::kBlockTagBytes> tag{};
+    for (int pass = 0; pass < 2; ++pass) {  // the first pass fills the tag, the second reads it
+      for (CalendarIndex i = 0; i < 4; ++i) {
+        const CalendarEntry entry = ReadEntry(image.data(), i);
+        ASSERT_TRUE(HolidayRunInside(entry, static_cast<uint32_t>(image.size())));
+        const literal::Cal ref = literal::FromImage(image, i);
+        for (void* t : {static_cast<void*>(tag.data()), static_cast<void*>(nullptr)}) {
+          const WorkCalendar cal = MakeWorkCalendar(image.data(), entry, t);
+          ExpectSame(cal, ref, rng, base, spread, 40);
+        }
+      }
+    }
+  }
+}
+
+TEST(ArithmeticEquivalence, TheBlockTagOfTheSystemMemoryIsUsedAndKeptPerRun) {
+  platform::Memory& memory = platform::SystemMemory();
+  std::mt19937 rng(7);
+  std::vector<CalendarSpec> specs = {RandomSpec(rng, Order::kAscending, 200, 12000, 700),
+                                     RandomSpec(rng, Order::kShuffled, 200, 12000, 700)};
+  const std::vector<uint8_t> image = BuildCalendarFile(specs);
+  const platform::Handle h =
+      memory.GlobalAlloc(platform::kGmemMoveable, static_cast<uint32_t>(image.size()));
+  ASSERT_NE(h, 0);
+  auto* block = static_cast<uint8_t*>(memory.GlobalLock(h));
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, image.data(), image.size());
+  EXPECT_EQ(memory.BlockTagAt(block), memory.BlockTag(h));
+  EXPECT_EQ(memory.BlockTagAt(image.data()), nullptr);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (CalendarIndex i = 0; i < 2; ++i) {
+      const WorkCalendar cal = MakeWorkCalendar(block, ReadEntry(block, i));
+      EXPECT_EQ(cal.ascending, i == 0);
+      ExpectSame(cal, literal::FromImage(image, i), rng, 12000, 700, 30);
+    }
+  }
+  EXPECT_EQ(memory.GlobalUnlock(h), 0);
+  EXPECT_EQ(memory.GlobalFree(h), 0);
+  EXPECT_EQ(memory.BlockTag(h), nullptr);
+}
+
+TEST(ArithmeticEquivalence, LongRunsAndLargeCounts) {
+  // A full-size ascending run on working weekdays, as loaded calendars usually are,
+  // and the same run shuffled: counts up to 32767 and spans of a century.
+  std::mt19937 rng(99);
+  CalendarSpec s;
+  s.code = "BIG";
+  for (int32_t d = -30000; s.holidays.size() < 4000; d += 1 + static_cast<int32_t>(rng() % 9))
+    if (dates::WeekdayOf(d) != 0 && dates::WeekdayOf(d) != 6) s.holidays.push_back(d);
+  CalendarSpec shuffled = s;
+  std::shuffle(shuffled.holidays.begin(), shuffled.holidays.end(), rng);
+  for (const CalendarSpec& spec : {s, shuffled}) {
+    const std::vector<uint8_t> image = BuildCalendarFile({spec});
+    std::array<uint8_t, platform::kBlockTagBytes> tag{};
+    const WorkCalendar cal = MakeWorkCalendar(image.data(), ReadEntry(image.data(), 0), tag.data());
+    const literal::Cal ref = literal::FromImage(image, 0);
+    std::uniform_int_distribution<int32_t> day(-31000, 20000);
+    for (int q = 0; q < 40; ++q) {
+      const DayUnits a = day(rng), b = day(rng);
+      ASSERT_EQ(CountWorkDaysExact(cal, a, b), literal::Count(ref, a, b));
+      const auto n = static_cast<int16_t>(rng());
+      DayUnits got = -1, want = -1;
+      ASSERT_EQ(AddWorkDays(cal, a, n, got), literal::Move(ref, a, n, +1, want)) << a << " " << n;
+      ASSERT_EQ(got, want);
+      got = want = -1;
+      ASSERT_EQ(SubtractWorkDays(cal, a, n, got), literal::Move(ref, a, n, -1, want));
+      ASSERT_EQ(got, want);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tallycal::calendar
