@@ -194,10 +194,6 @@ bool Move(const WorkCalendar& cal, DayUnits day, int16_t count, int direction, D
 
 }  // namespace
 
-WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry) {
-  return MakeWorkCalendar(image, entry, platform::SystemMemory().BlockTagAt(image));
-}
-
 WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry, void* tag) {
   WorkCalendar cal;
   cal.work_days_per_week = entry.work_days_per_week;

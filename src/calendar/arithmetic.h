@@ -34,15 +34,12 @@ struct WorkCalendar {
 };
 
 // Precondition: HolidayRunInside(entry, size of image). Whether the run is
-// ascending is kept in the block tag of the image when the image is the block of
-// the process-wide memory locked last (the working-day entry points lock it just
-// before), so that it is found out once per loaded image; otherwise it is found
-// out here, once per call. A loaded image never changes.
-WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry);
-
-// As above with an explicit tag of platform::kBlockTagBytes bytes, zero-filled
-// before first use and only ever used for this image; null finds out each time.
-WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry, void* tag);
+// ascending is found out once per image and kept in `tag` (the block tag of the
+// image's memory block: platform::kBlockTagBytes bytes, zero-filled before first
+// use and only ever used for this image, which never changes once loaded). A null
+// tag finds it out on every call.
+WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry,
+                              void* tag = nullptr);
 
 // Working weekdays in [from, to), by whole weeks (WorkDaysPerWeek each, as stored) plus at most six
 // flags, less the holidays walked in list order that lie in [from, to); negated when to lies before

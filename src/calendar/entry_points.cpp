@@ -41,7 +41,9 @@ int32_t RunCall(platform::Platform& platform, const uint16_t* handle, char* code
   // nothing is read from one.
   if (size >= kHeaderSize && FindCalendar(image, padded, index, platform.ui)) {
     const CalendarEntry entry = ReadEntry(image, index);
-    if (HolidayRunInside(entry, size)) done = work(MakeWorkCalendar(image, entry));
+    if (HolidayRunInside(entry, size)) {
+      done = work(MakeWorkCalendar(image, entry, platform.memory.BlockTag(*handle)));
+    }
   }
   if (platform.memory.GlobalUnlock(*handle) == 0 && done) result = 1;
   return result;

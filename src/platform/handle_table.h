@@ -40,7 +40,6 @@ class HandleTable : public Memory {
   Handle GlobalFree(Handle handle) override;
   uint32_t GlobalSize(Handle handle) override;
   void* BlockTag(Handle handle) override;
-  void* BlockTagAt(const void* address) override;
 
   bool IsLive(Handle handle) const { return Find(handle) != nullptr; }
   // The lock count of a live block, 0 for anything else.
@@ -66,7 +65,6 @@ class HandleTable : public Memory {
   Slot* slots_ = nullptr;
   uint32_t live_ = 0;
   Handle last_issued_ = 0;
-  Handle last_locked_ = 0;
 };
 
 }  // namespace tallycal::platform

@@ -58,7 +58,6 @@ void* HandleTable::GlobalLock(Handle handle) {
   Slot* slot = Find(handle);
   if (slot == nullptr || slot->locks == kMaxLocks) return nullptr;
   ++slot->locks;
-  last_locked_ = handle;
   return slot->block;
 }
 
@@ -87,11 +86,6 @@ uint32_t HandleTable::GlobalSize(Handle handle) {
 void* HandleTable::BlockTag(Handle handle) {
   Slot* slot = Find(handle);
   return slot == nullptr ? nullptr : slot->tag;
-}
-
-void* HandleTable::BlockTagAt(const void* address) {
-  Slot* slot = Find(last_locked_);
-  return slot != nullptr && slot->block == address ? slot->tag : nullptr;
 }
 
 uint32_t HandleTable::LockCount(Handle handle) const {

@@ -38,9 +38,6 @@ class Memory {
   // freed with it. Meant for data derived from the block's content. Null for
   // anything that is not a live block, and from implementations without tags.
   virtual void* BlockTag(Handle /*handle*/) { return nullptr; }
-  // The tag of the live block at `address` when it is the block most recently
-  // locked (so found in constant time), else null.
-  virtual void* BlockTagAt(const void* /*address*/) { return nullptr; }
 };
 
 inline constexpr uint32_t kBlockTagBytes = 64;

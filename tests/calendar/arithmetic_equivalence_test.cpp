@@ -222,7 +222,7 @@ TEST(ArithmeticEquivalence, RandomCalendarsAgreeWithTheLiteralWalks) {
   }
 }
 
-TEST(ArithmeticEquivalence, TheBlockTagOfTheSystemMemoryIsUsedAndKeptPerRun) {
+TEST(ArithmeticEquivalence, TheBlockTagOfTheSystemMemoryIsKeptPerRun) {
   platform::Memory& memory = platform::SystemMemory();
   std::mt19937 rng(7);
   std::vector<CalendarSpec> specs = {RandomSpec(rng, Order::kAscending, 200, 12000, 700),
@@ -234,11 +234,11 @@ TEST(ArithmeticEquivalence, TheBlockTagOfTheSystemMemoryIsUsedAndKeptPerRun) {
   auto* block = static_cast<uint8_t*>(memory.GlobalLock(h));
   ASSERT_NE(block, nullptr);
   std::memcpy(block, image.data(), image.size());
-  EXPECT_EQ(memory.BlockTagAt(block), memory.BlockTag(h));
-  EXPECT_EQ(memory.BlockTagAt(image.data()), nullptr);
+  void* tag = memory.BlockTag(h);
+  ASSERT_NE(tag, nullptr);
   for (int pass = 0; pass < 2; ++pass) {
     for (CalendarIndex i = 0; i < 2; ++i) {
-      const WorkCalendar cal = MakeWorkCalendar(block, ReadEntry(block, i));
+      const WorkCalendar cal = MakeWorkCalendar(block, ReadEntry(block, i), tag);
       EXPECT_EQ(cal.ascending, i == 0);
       ExpectSame(cal, literal::FromImage(image, i), rng, 12000, 700, 30);
     }

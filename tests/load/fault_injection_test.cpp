@@ -68,7 +68,6 @@ class FaultingMemory : public platform::Memory {
     return fake_.GlobalSize(h);
   }
   void* BlockTag(platform::Handle h) override { return fake_.BlockTag(h); }
-  void* BlockTagAt(const void* address) override { return fake_.BlockTagAt(address); }
 
  private:
   void Arm(MemoryOp op, const char* name) {

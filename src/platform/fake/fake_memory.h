@@ -31,7 +31,6 @@ class FakeMemory : public Memory {
   Handle GlobalFree(Handle handle) override;
   uint32_t GlobalSize(Handle handle) override;
   void* BlockTag(Handle handle) override { return table_.BlockTag(handle); }
-  void* BlockTagAt(const void* address) override { return table_.BlockTagAt(address); }
 
   // The nth call of `op` from now fails, once (nth below 1 counts as 1).
   void FailNext(MemoryOp op, int nth = 1) { Schedule(op).Arm(nth, false); }
