@@ -29,6 +29,19 @@ int RightAligned(char* out, int16_t value, int width) {
 
 // The written form of `d` into `out` (16 bytes); returns its length.
 int FormatArtChars(const DateRec& d, char* out) {
+  if (d.Day >= 1 && d.Day <= 99 && d.Month >= 1 && d.Month <= 12 && d.Year >= 1000 &&
+      d.Year <= 9999) {
+    // Every record of a day from 1900 to 9999: two day characters, the month, and
+    // the year's last two digits.
+    out[0] = d.Day >= 10 ? static_cast<char>('0' + d.Day / 10) : text::kBlank;
+    out[1] = static_cast<char>('0' + d.Day % 10);
+    out[2] = '-';
+    std::memcpy(out + 3, kMonthTable.data() + 3 * (d.Month - 1), 3);
+    out[6] = '-';
+    out[7] = static_cast<char>('0' + d.Year / 10 % 10);
+    out[8] = static_cast<char>('0' + d.Year % 10);
+    return 9;
+  }
   int n = RightAligned(out, d.Day, 2);
   out[n++] = '-';
   // A start below 1 counts as 1 (Jan); a month past 12 starts past the table and
@@ -66,8 +79,9 @@ int FormatUnitsArtChars(DayUnits u, char* out) {
   return n;
 }
 
-// ParseArtDate on the text's bytes.
-bool ParseArtChars(std::string_view text, DateRec& d) {
+// ParseArtDate on the text's bytes; `units` receives the number of the date read
+// (also when the comparison fails).
+bool ParseArtChars(std::string_view text, DateRec& d, DayUnits& units) {
   char s[11];
   size_t length = text.size();
   if (length == 8 || length == 10) {  // a "0" is put in front
@@ -97,13 +111,20 @@ bool ParseArtChars(std::string_view text, DateRec& d) {
   // 0x20, the other two gain it (jAN -> Jan; other bytes change the same way).
   const char abbrev[3] = {static_cast<char>(s[3] & ~0x20), static_cast<char>(s[4] | 0x20),
                           static_cast<char>(s[5] | 0x20)};
-  const std::string_view a(abbrev, 3);
-  const size_t found = kMonthTable.find(a);
-  const int p = found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
-  d.Month = static_cast<int16_t>((p + 2) / 3);  // 0 when not found
+  // After the change the first character is a capital or no letter at all, and the
+  // table's capitals stand only at the starts of its abbreviations: the first
+  // occurrence, if any, is at a month boundary, so only those are compared.
+  d.Month = 0;
+  for (int m = 0; m < 12; ++m) {
+    if (std::memcmp(kMonthTable.data() + 3 * m, abbrev, 3) == 0) {
+      d.Month = static_cast<int16_t>(m + 1);
+      break;
+    }
+  }
   d.Hour = d.Minute = d.Second = 0;
 
   const DayUnits u = DateRecToUnits(d);
+  units = u;
   d.DayOfWeek = static_cast<int16_t>(WeekdayOf(u));
 
   // The text as read, with a leading "0" of the day as a blank, against the text
@@ -129,14 +150,20 @@ text::ShortText UnitsToArtText(DayUnits u) {
   return FormatArtDate(UnitsToDateRec(u));
 }
 
-bool ParseArtDate(text::ShortText text, DateRec& d) {
-  return ParseArtChars(text.View(), d);
+int WriteArtDate(DayUnits u, char* out) {
+  return FormatArtChars(UnitsToDateRec(u), out);
 }
 
-bool ArtTextToUnits(text::ShortText text, DayUnits& units) {
+bool ParseArtDate(const text::ShortText& text, DateRec& d) {
+  DayUnits units = 0;
+  return ParseArtChars(text.View(), d, units);
+}
+
+bool ArtTextToUnits(const text::ShortText& text, DayUnits& units) {
   DateRec d;
-  if (ParseArtChars(text.View(), d)) {
-    units = DateRecToUnits(d);
+  DayUnits read = 0;
+  if (ParseArtChars(text.View(), d, read)) {
+    units = read;  // DateRecToUnits(d)
     return true;
   }
   units = 0;

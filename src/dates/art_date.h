@@ -23,14 +23,18 @@ namespace tallycal::dates {
 text::ShortText FormatArtDate(const DateRec& d);
 text::ShortText UnitsToArtText(DayUnits u);
 
+// UnitsToArtText's characters written to `out` (room for 16); returns their
+// number, at most 10.
+int WriteArtDate(DayUnits u, char* out);
+
 // True when `text` is an accepted ART date text; `d` then holds the date. A text
 // of the wrong shape leaves `d` unchanged; one that fails the comparison leaves
 // the fields as read.
-bool ParseArtDate(text::ShortText text, DateRec& d);
+bool ParseArtDate(const text::ShortText& text, DateRec& d);
 
 // As ParseArtDate; `units` receives the date's number, or 0 when the result is
 // false.
-bool ArtTextToUnits(text::ShortText text, DayUnits& units);
+bool ArtTextToUnits(const text::ShortText& text, DayUnits& units);
 
 }  // namespace tallycal::dates
 

@@ -108,11 +108,10 @@ bool ParseSqlDate(const text::ShortText& text, DayUnits& units) {
   return d.Year >= 1900 && d.Day >= 1 && d.Day <= MonthLength(d.Year, d.Month);
 }
 
-text::ShortText FormatSqlDate(DayUnits u) {
+int WriteSqlDate(DayUnits u, char* out) {
   // UnitsToDateRec gives Year 1900..32767, Month 1..13 and Day 0..31, so each
   // field is its digits with leading zeros, and the year "****" from 10000 on.
   const DateRec r = UnitsToDateRec(u);
-  char out[10];
   if (r.Year > 9999) {
     std::memcpy(out, "****", 4);
   } else {
@@ -123,7 +122,13 @@ text::ShortText FormatSqlDate(DayUnits u) {
   TwoDigits(out + 5, r.Month);
   out[7] = '-';
   TwoDigits(out + 8, r.Day);
-  return text::ShortText(31, std::string_view(out, sizeof out));
+  return 10;
+}
+
+text::ShortText FormatSqlDate(DayUnits u) {
+  char out[10];
+  const int length = WriteSqlDate(u, out);
+  return text::ShortText(31, std::string_view(out, static_cast<size_t>(length)));
 }
 
 }  // namespace tallycal::dates

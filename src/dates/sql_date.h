@@ -42,6 +42,9 @@ bool ParseSqlDate(const text::ShortText& text, DayUnits& units);
 // The SQL date text of a day: 10 characters for every u, in the model or not.
 text::ShortText FormatSqlDate(DayUnits u);
 
+// FormatSqlDate's characters written to `out` (room for 10); returns 10.
+int WriteSqlDate(DayUnits u, char* out);
+
 }  // namespace tallycal::dates
 
 #endif  // TALLYCAL_DATES_SQL_DATE_H

@@ -3,6 +3,8 @@
 // through TextToZ. Names and ordinals are in tallycal.def.
 #include "tallycal.h"
 
+#include <cstring>
+
 #include "calendar/entry_points.h"
 #include "calendar/image.h"
 #include "dates/art_date.h"
@@ -18,11 +20,11 @@ using tallycal::text::ShortText;
 
 namespace {
 
-// A formatted date goes out through a text of capacity 31, as every text result.
-int32_t WriteDateText(char* buffer, const ShortText& formatted) {
-  ShortText s(31);
-  s = formatted;
-  TextToZ(buffer, s);
+// A date text goes out as its characters and a zero byte. The formatters write
+// at most 10 characters for any day number, so the cut at 31 that a text result
+// gets never applies and the characters can go straight to the host's buffer.
+int32_t WriteDateText(char* buffer, int length) {
+  buffer[length] = '\0';
   return 1;
 }
 
@@ -60,7 +62,7 @@ int32_t TALLYCAL_CALL DSQLTOUNITS(const char* text, int32_t* units) {
 }
 
 int32_t TALLYCAL_CALL DUNITSTOSQL(char* buffer, const int32_t* units) {
-  return WriteDateText(buffer, tallycal::dates::FormatSqlDate(*units));
+  return WriteDateText(buffer, tallycal::dates::WriteSqlDate(*units, buffer));
 }
 
 int32_t TALLYCAL_CALL DARTTOUNITS(const char* text, int32_t* units) {
@@ -69,7 +71,10 @@ int32_t TALLYCAL_CALL DARTTOUNITS(const char* text, int32_t* units) {
 }
 
 int32_t TALLYCAL_CALL DUNITSTOART(char* buffer, const int32_t* units) {
-  return WriteDateText(buffer, tallycal::dates::UnitsToArtText(*units));
+  char text[16];  // the writer may use up to 16 bytes of room
+  const int length = tallycal::dates::WriteArtDate(*units, text);
+  std::memcpy(buffer, text, static_cast<size_t>(length));
+  return WriteDateText(buffer, length);
 }
 
 int16_t TALLYCAL_CALL WEP(int16_t /*exit_type*/) {
