@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calendar/image.h"
+#include "cases/working_day_cases.h"
 #include "frame/state.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_memory.h"
@@ -22,14 +23,12 @@ using platform::MemoryOp;
 using testing::BuildCalendarFile;
 using testing::CalendarSpec;
 
-// STD is Monday to Friday with one holiday, 1989-09-20; SAT works Monday to
-// Saturday. The code decides which is used.
+// On the calendars STD and SAT of the shared case tables.
 class EntryPoints : public ::testing::Test {
  protected:
-  void SetUp() override { handle = Load(BuildCalendarFile({Std(), Sat()})); }
-
-  static CalendarSpec Std() { return {.code = "STD", .holidays = {3}}; }
-  static CalendarSpec Sat() { return {.code = "SAT", .week = "-MTWTFS"}; }
+  void SetUp() override {
+    handle = Load(BuildCalendarFile({cases::StdCalendar(), cases::SatCalendar()}));
+  }
 
   uint16_t Load(const std::vector<uint8_t>& bytes) {
     const std::string name = "cal" + std::to_string(files_loaded++);
@@ -63,37 +62,7 @@ class EntryPoints : public ::testing::Test {
 };
 
 TEST_F(EntryPoints, WorkedExamples) {
-  struct Case {
-    char op;  // D dif, A add, S sub
-    const char* code;
-    const char* date;
-    const char* to;  // dif only
-    int16_t count;   // add/sub input, dif expected output
-    const char* out;
-    int32_t result;
-  } cases[] = {
-      {'D', "std", "1989-09-18", "1989-09-25", 4, "", 1},
-      {'D', "STD", "1989-09-25", "1989-09-18", -4, "", 1},
-      {'D', "STD", "1989-09-18", "1989-09-18", 0, "", 1},
-      {'D', "sat", "1989-09-18", "1989-09-25", 6, "", 1},
-      {'A', "STD", "1989-09-19", nullptr, 1, "1989-09-21", 1},
-      {'A', "STD", "1989-09-23", nullptr, 1, "1989-09-26", 1},
-      {'A', "STD", "1989-09-23", nullptr, 0, "1989-09-25", 1},
-      {'S', "STD", "1989-09-25", nullptr, 1, "1989-09-22", 1},
-      {'S', "STD", "1989-09-22", nullptr, -1, "1989-09-25", 1},
-      {'A', "Sat", "1989-09-22", nullptr, 1, "1989-09-23", 1},
-      {'A', "STD", "1989-13-01", nullptr, 1, "###############", 0},
-      {'A', "", "1989-09-23", nullptr, 1, "1989-09-26", 1},  // empty code: calendar 0
-      {'A', "STDXXXXX", "1989-09-19", nullptr, 1, "###############", 0},
-      {'A', "STD",
-       "1989-09-19"
-       "0123456789012345678901234567",
-       nullptr, 1, "1989-09-21", 1},
-      {'S', "STD", "1900-01-02", nullptr, 5, "###############", 0},  // before 1900-01-01
-      {'A', "STD", "1989-09-19", nullptr, INT16_MIN, "###############", 0},
-      {'S', "STD", "1989-09-19", nullptr, INT16_MIN, "###############", 0},
-  };
-  for (const Case& c : cases) {
+  for (const cases::WorkingDayCase& c : cases::kWorkingDayCases) {
     SCOPED_TRACE(::testing::Message() << c.op << " " << c.code << " " << c.date);
     if (c.op == 'D') {
       int16_t count = 12345;
@@ -185,12 +154,8 @@ TEST_F(EntryPoints, UpperCaseCodeIsNotWritten) {
 }
 
 TEST_F(EntryPoints, CodeLengths) {
-  handle = Load(BuildCalendarFile({{.code = "ABCDEFGH"}, {.code = "X"}, {.code = "ABC"}}));
-  struct Case {
-    const char* code;
-    int32_t result;
-  } cases[] = {{"", 1}, {"abc", 1}, {"abcdefgh", 1}, {"abcdefghij", 1}, {"abcdefg", 0}};
-  for (const Case& c : cases) {
+  handle = Load(BuildCalendarFile(cases::CodeLengthCalendars()));
+  for (const cases::CodeLengthCase& c : cases::kCodeLengthCases) {
     int16_t count = 0;
     EXPECT_EQ(Dif(c.code, "2024-01-01", "2024-01-08", count), c.result) << c.code;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "cases/sql_date_cases.h"
 #include "tallycal.h"
 
 namespace tallycal::dates {
@@ -67,81 +68,16 @@ TEST(SqlDate, FormatZeroPadded) {
 
 // DSQLTOUNITS through the export, host variable pre-filled with a sentinel.
 TEST(SqlDate, ExportAcceptsAndRejects) {
-  struct Case {
-    std::string text;
-    int32_t result;
-    int32_t units;  // kSentinel: not written
-  } cases[] = {
-      {"2024-02-05", 1, 12559},
-      {"2024/02/05", 1, 12559},
-      {"2024-02-05XYZ", 1, 12559},
-      {"2024-02-05 ", 1, 12559},
-      {"2024-02-5", 1, 12559},
-      {"2024-02-3", 1, 12557},
-      {"2024- 2-05", 1, 12559},
-      {"2024-+2-05", 1, 12559},
-      {"2024-02- 5", 1, 12559},
-      {"2024-02-+5", 1, 12559},
-      {"$7E8-02-05", 1, 12559},
-      {"2024-$C-05", 1, 12863},
-      {"2024-02-$a", 1, 12564},
-      {"1900-01-01", 1, -32766},
-      {"2100-02-29", 1, 40342},
-      {"9999-12-31", 1, 2925757},
-      // Month field not 1..12: the host's variable is not written.
-      {"2024-2-05", 0, kSentinel},
-      {"20240205", 0, kSentinel},
-      {"2024-13-01", 0, kSentinel},
-      {"2024-00-10", 0, kSentinel},
-      {"2024-1a-05", 0, kSentinel},
-      {"2024-0C-05", 0, kSentinel},
-      {" 2024-02-05", 0, kSentinel},
-      {"", 0, kSentinel},
-      // Written before the check, then rejected.
-      {"2024-02-30", 0, 12584},
-      {"2024-02-00", 0, 12554},
-      {"2024-02", 0, 12554},
-      {"2024-02-", 0, 12554},
-      {"2024-02-5 ", 0, 12554},
-      {"2024-02-1F", 0, 12554},
-      {"2024-02--5", 0, 12549},
-      {"1999-02-29", 0, 3452},
-      {"1900-02-29", 0, -32707},
-      {"1899-12-31", 0, -32402},
-      {"0000-01-01", 0, -32766},
-      {"-999-01-01", 0, -32766},
-      {"+024-02-05", 0, -32731},
-      {"1900-01-00", 0, -32767},
-      // Only the first 31 bytes count.
-      {"2024-02-05" + std::string(30, 'x'), 1, 12559},
-  };
-  for (const Case& c : cases) {
+  for (const cases::SqlReadCase& c : cases::kSqlReadCases) {
     SCOPED_TRACE('"' + c.text + '"');
-    int32_t units = kSentinel;
+    int32_t units = cases::kSqlSentinel;
     EXPECT_EQ(DSQLTOUNITS(c.text.c_str(), &units), c.result);
     EXPECT_EQ(units, c.units);
   }
 }
 
 TEST(SqlDate, ExportFormats) {
-  struct Case {
-    int32_t units;
-    const char* text;
-  } cases[] = {
-      {-32766, "1900-01-01"},
-      {0, "1989-09-17"},
-      {12559, "2024-02-05"},
-      {40342, "2100-02-29"},
-      {2925757, "9999-12-31"},
-      {2925758, "****-01-01"},
-      {11241769, "****-12-31"},
-      // Outside the model: texts that no parser reads back, still 10 characters.
-      {-32767, "1900-13-00"},
-      {INT32_MIN, "1900-13-00"},
-      {11241770, "****-12-31"},
-      {INT32_MAX, "****-12-31"},
-  };
-  for (const Case& c : cases) {
+  for (const cases::SqlWriteCase& c : cases::kSqlWriteCases) {
     char buffer[32];
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(DUNITSTOSQL(buffer, &c.units), 1);
