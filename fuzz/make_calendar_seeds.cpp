@@ -1,7 +1,8 @@
 // Writes the seed inputs of the calendar fuzz target into a directory: calendar
 // files made from readable descriptions, each followed by a few decoded calls (the
-// input layout is described in calendar_fuzz.cpp). Run by the build, so the seeds
-// are never stored as opaque bytes.
+// input layout is described in calendar_fuzz.cpp). Given a second directory, also
+// writes each calendar file alone there, the seeds of the calendar_check target.
+// Run by the build, so the seeds are never stored as opaque bytes.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -36,6 +37,14 @@ void Put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
+bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return static_cast<bool>(out);
+}
+
 std::vector<int32_t> Every(int32_t first, int32_t step, int n) {
   std::vector<int32_t> days;
   for (int i = 0; i < n; ++i) days.push_back(first + i * step);
@@ -45,8 +54,8 @@ std::vector<int32_t> Every(int32_t first, int32_t step, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s DIRECTORY [FILE_DIRECTORY]\n", argv[0]);
     return 2;
   }
   // Day 0 is Sunday 1989-09-17; day 3 is Wednesday 1989-09-20.
@@ -83,6 +92,9 @@ int main(int argc, char** argv) {
         {kAdd, 0, 2918037, 0, 1},
         {kDif, 0, -32767, 11241770, 0},
         {kDif, 0, -32766, 2918037, 0}}},
+      {"repeated-codes",
+       {{.code = "DUP", .holidays = {3}}, {.code = "DUP", .week = "-MTWTFS"}},
+       {{kAdd, 1, 2, 0, 1}, {kSub, 0 | kLower, 8, 0, 2}, {kDif, 1, 1, 8, 0}}},
       {"eight-calendars",
        {{.code = "A"},
         {.code = "B", .week = "S-----S"},
@@ -99,6 +111,7 @@ int main(int argc, char** argv) {
   };
   for (const Seed& seed : seeds) {
     const std::vector<uint8_t> image = BuildCalendarFile(seed.calendars);
+    if (argc == 3 && !Write(std::string(argv[2]) + "/" + seed.name, image)) return 1;
     std::vector<uint8_t> input;
     Put(input, static_cast<uint32_t>(image.size()), 2);
     input.insert(input.end(), image.begin(), image.end());
@@ -109,13 +122,7 @@ int main(int argc, char** argv) {
       Put(input, static_cast<uint32_t>(c.second), 4);
       Put(input, static_cast<uint16_t>(c.count), 2);
     }
-    std::ofstream out(std::string(argv[1]) + "/" + seed.name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(input.data()),
-              static_cast<std::streamsize>(input.size()));
-    if (!out) {
-      std::fprintf(stderr, "cannot write %s\n", seed.name);
-      return 1;
-    }
+    if (!Write(std::string(argv[1]) + "/" + seed.name, input)) return 1;
   }
   return 0;
 }

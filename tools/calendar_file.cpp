@@ -234,6 +234,11 @@ ShowResult ShowCalendarFile(std::span<const uint8_t> bytes) {
   const auto size = static_cast<uint32_t>(std::min<size_t>(bytes.size(), 0xFFFFFFFFu));
   std::vector<SourceCalendar> model;
   bool gap = false;
+  // A source can say this (and repeated codes), but ReadCalendarSource refuses it.
+  if (bytes.size() > calendar::kMaxFileSize) {
+    out.issues.push_back("the file is " + std::to_string(bytes.size()) +
+                         " bytes, longer than 65535");
+  }
   for (uint32_t i = 0; i < kEntryCount; ++i) {
     const uint8_t* raw = image + kEntrySize * i;
     if (IsUnused(raw)) {
@@ -256,6 +261,12 @@ ShowResult ShowCalendarFile(std::span<const uint8_t> bytes) {
       }
     }
     if (cal.code.empty()) out.issues.push_back(name + " has an empty code");
+    for (const SourceCalendar& earlier : model) {
+      if (earlier.code == cal.code) {
+        out.issues.push_back(name + " code " + CodeText(e.code) + " repeats an earlier entry's");
+        break;
+      }
+    }
     int flags = 0;
     for (int d = 0; d < 7; ++d) {
       cal.work_day[d] = e.work_day[d] != 0;

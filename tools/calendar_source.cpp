@@ -1,11 +1,23 @@
 // The TOML calendar source reader. toml++ is used without exceptions: a parse
 // failure comes back as a value carrying its place in the text.
 #define TOML_EXCEPTIONS 0
+// toml++ 3.3 enters its key parser on a table header that it has not checked
+// ("[#]", "[[[1]]]", "[[="); the parser's own check then reports the error, but
+// the precondition before that check is an assert that aborts without NDEBUG and
+// an optimiser assumption (undefined behaviour) with it under clang. With
+// TOML_ASSERT set and NDEBUG unset while the header is read, every such
+// precondition does nothing, as an NDEBUG build with g++ does.
+#pragma push_macro("NDEBUG")
+#undef NDEBUG
+#define TOML_ASSERT(expr) static_assert(true)
 #include <toml++/toml.h>
+#pragma pop_macro("NDEBUG")
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <set>
+#include <string>
 
 #include "calendar/image.h"
 #include "calendar_tool.h"
@@ -26,6 +38,44 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// toml++ 3.3 reaches an "unreachable" point (undefined behaviour) when its
+// whitespace test meets a code point of U+00A1..U+0499, U+2CEE..U+30E7 (not
+// U+3000) or U+FBD6..U+FEFE, as after "a = 1 é". Such a code point is TOML only in
+// a comment or a string, where this reader accepts no non-ASCII anyway, so each
+// (in valid UTF-8) becomes U+FFFD, of the same kind, before parsing: the result
+// and every place (counted in code points) stay the same; an error message shows
+// U+FFFD for it.
+bool ReachesUnreachable(uint32_t c) {
+  if (c <= 0xA0 || c >= 0xFEFF || c == 0x3000) return false;
+  const uint32_t block = (c - 0xA0) / 0x3FA;  // toml++'s lookup blocks
+  return block == 0 || block == 11 || block == 63;
+}
+
+std::string ReplaceUnreachableCodePoints(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t n = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 1;
+    uint32_t c = lead & (n == 2 ? 0x1Fu : 0x0Fu);
+    bool whole = n > 1 && i + n <= text.size();
+    for (size_t k = 1; whole && k < n; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      whole = (next & 0xC0) == 0x80;
+      c = c << 6 | (next & 0x3Fu);
+    }
+    // Only the shortest form is a code point; toml++ refuses any other.
+    if (whole && c >= (n == 2 ? 0x80u : 0x800u) && ReachesUnreachable(c)) {
+      out += "\xEF\xBF\xBD";
+      i += n;
+    } else {
+      out += text[i];
+      ++i;
+    }
+  }
+  return out;
+}
+
 class Reader {
  public:
   explicit Reader(std::string_view file_name) : file_(file_name) {}
@@ -36,7 +86,8 @@ class Reader {
   }
 
   SourceResult Read(std::string_view text) {
-    toml::parse_result parsed = toml::parse(text, file_);
+    const std::string safe = ReplaceUnreachableCodePoints(text);
+    toml::parse_result parsed = toml::parse(safe, file_);
     if (!parsed) {
       Error(parsed.error().source(), std::string(parsed.error().description()));
       return std::move(result_);

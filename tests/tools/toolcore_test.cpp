@@ -142,6 +142,12 @@ TEST(CalendarSource, ShowWritesNonGregorianDaysQuoted) {
             "  2024-02-29, \"2100-02-29\", 2100-03-01,\n]\n");
 }
 
+std::vector<int32_t> Days(int32_t first, int n) {
+  std::vector<int32_t> days;
+  for (int k = 0; k < n; ++k) days.push_back(first + k);
+  return days;
+}
+
 TEST(CalendarFile, ShowNamesWhatTheSourceCannotSay) {
   const int32_t a = Day("2024-01-01"), b = Day("2024-02-01");
   const struct {
@@ -158,6 +164,12 @@ TEST(CalendarFile, ShowNamesWhatTheSourceCannotSay) {
       {BuildCalendarFile({{.code = "a\x01", .work_days_per_week = 4, .reserved = 7}}),
        {"entry 0 code \"a\\x01      \" holds a byte that is not upper-case printable ASCII",
         "entry 0 WorkDaysPerWeek is 4 but its flags hold 5", "entry 0 Reserved byte is 7, not 0"}},
+      // The source can say these two, but reading it refuses them.
+      {BuildCalendarFile({{.code = "DUP", .holidays = {a}}, {.code = "DUP", .holidays = {b}}}),
+       {"entry 1 code \"DUP     \" repeats an earlier entry's"}},
+      {BuildCalendarFile({{.code = "A", .holidays = Days(a, 8170)},
+                          {.code = "B", .holidays = Days(a + 8170, 8170)}}),
+       {"the file is 65536 bytes, longer than 65535"}},
   };
   for (const auto& c : cases) EXPECT_EQ(ShowCalendarFile(c.bytes).issues, c.issues);
   std::vector<uint8_t> flags = BuildCalendarFile({{.code = "A"}});

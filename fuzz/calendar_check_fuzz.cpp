@@ -1,0 +1,48 @@
+// The calendar file checker and printer of the tallycal command on any bytes.
+//
+// The whole input is a calendar file. CheckCalendarFile and ShowCalendarFile must
+// end on it without reading outside it (libFuzzer hands over a block of exactly
+// the input size). Every problem names the file or an entry 0..7 and formats; a
+// file shorter than the eight entries gives one problem, its size.
+//
+// When the printer says its source is exact (no issue), the file is what the
+// writer makes of that source: reading the source gives no error, writing the
+// calendars read gives back the same bytes, and the checker finds no problem.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "calendar/image.h"
+#include "calendar_tool.h"
+#include "fuzz_support.h"
+
+namespace tool = tallycal::tool;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> bytes(data, size);
+  const std::vector<tool::Problem> problems = tool::CheckCalendarFile(bytes);
+  for (const tool::Problem& p : problems) {
+    FUZZ_CHECK(p.entry >= -1 && p.entry < static_cast<int>(tallycal::calendar::kEntryCount));
+    FUZZ_CHECK(!p.field.empty() && !p.message.empty());
+    FUZZ_CHECK(!tool::FormatProblem(p).empty());
+  }
+  if (size < tallycal::calendar::kHeaderSize) {
+    FUZZ_CHECK(problems.size() == 1 && problems[0].field == "size");
+  }
+
+  const tool::ShowResult shown = tool::ShowCalendarFile(bytes);
+  if (!shown.issues.empty()) return 0;
+  const tool::SourceResult read = tool::ReadCalendarSource(shown.source, "shown.toml");
+  for (const tool::SourceError& e : read.errors) {
+    std::fprintf(stderr, "%s\n", tool::FormatError(e).c_str());
+  }
+  FUZZ_CHECK(read.errors.empty());
+  const std::vector<uint8_t> rebuilt = tool::WriteCalendarFile(read.calendars);
+  FUZZ_CHECK(rebuilt.size() == size && std::equal(rebuilt.begin(), rebuilt.end(), data));
+  FUZZ_CHECK(problems.empty());
+  return 0;
+}

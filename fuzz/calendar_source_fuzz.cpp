@@ -1,0 +1,95 @@
+// The TOML calendar source reader of the tallycal command on any text.
+//
+// The whole input is a source. ReadCalendarSource must end on it; every error has
+// a message and a place that is either none (line 0) or line and column from 1.
+//
+// An accepted source holds 1 to 8 calendars, each with a code of 1 to 8 printable
+// ASCII characters without blank or a-z (all codes different), a working weekday,
+// and holidays ascending and unique from 1900-01-01 to 9999-12-31. The writer's
+// file for it has the size of the entries and the holidays and passes the checker
+// with no problem; the printer shows it exactly (no issue), and that source reads
+// back to the same calendars, so show, read and write give the same bytes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calendar/image.h"
+#include "calendar_tool.h"
+#include "dates/day_units.h"
+#include "fuzz_support.h"
+
+namespace {
+
+namespace calendar = tallycal::calendar;
+namespace dates = tallycal::dates;
+namespace tool = tallycal::tool;
+
+bool Same(const std::vector<tool::SourceCalendar>& a, const std::vector<tool::SourceCalendar>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].code != b[i].code || a[i].work_day != b[i].work_day || a[i].holidays != b[i].holidays)
+      return false;
+  }
+  return true;
+}
+
+void CheckCalendar(const tool::SourceCalendar& c) {
+  FUZZ_CHECK(!c.code.empty() && c.code.size() <= static_cast<size_t>(calendar::kCodeLength));
+  for (char ch : c.code) {
+    const auto b = static_cast<unsigned char>(ch);
+    FUZZ_CHECK(b > 0x20 && b < 0x7F && !(ch >= 'a' && ch <= 'z'));
+  }
+  FUZZ_CHECK(std::find(c.work_day.begin(), c.work_day.end(), true) != c.work_day.end());
+  FUZZ_CHECK(std::adjacent_find(c.holidays.begin(), c.holidays.end(),
+                                [](int32_t x, int32_t y) { return x >= y; }) == c.holidays.end());
+  if (!c.holidays.empty()) {
+    FUZZ_CHECK(c.holidays.front() >= dates::DateRecToUnits({1900, 1, 1}));
+    FUZZ_CHECK(c.holidays.back() <= dates::DateRecToUnits({9999, 12, 31}));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const tool::SourceResult read = tool::ReadCalendarSource(text, "fuzz.toml");
+  for (const tool::SourceError& e : read.errors) {
+    FUZZ_CHECK(!e.message.empty() && e.file == "fuzz.toml");
+    FUZZ_CHECK(e.line == 0 ? e.column == 0 : e.line > 0 && e.column > 0);
+    FUZZ_CHECK(!tool::FormatError(e).empty());
+  }
+  if (!read.errors.empty()) return 0;
+
+  const std::vector<tool::SourceCalendar>& calendars = read.calendars;
+  FUZZ_CHECK(!calendars.empty() && calendars.size() <= calendar::kEntryCount);
+  std::set<std::string> codes;
+  size_t holidays = 0;
+  for (const tool::SourceCalendar& c : calendars) {
+    CheckCalendar(c);
+    FUZZ_CHECK(codes.insert(c.code).second);
+    holidays += c.holidays.size();
+  }
+
+  const std::vector<uint8_t> bytes = tool::WriteCalendarFile(calendars);
+  FUZZ_CHECK(bytes.size() == calendar::kHeaderSize + 4 * holidays);
+  FUZZ_CHECK(bytes.size() <= calendar::kMaxFileSize);
+  const std::vector<tool::Problem> problems = tool::CheckCalendarFile(bytes);
+  for (const tool::Problem& p : problems) {
+    std::fprintf(stderr, "%s\n", tool::FormatProblem(p).c_str());
+  }
+  FUZZ_CHECK(problems.empty());
+
+  const tool::ShowResult shown = tool::ShowCalendarFile(bytes);
+  for (const std::string& issue : shown.issues) std::fprintf(stderr, "%s\n", issue.c_str());
+  FUZZ_CHECK(shown.issues.empty());
+  const tool::SourceResult again = tool::ReadCalendarSource(shown.source, "shown.toml");
+  FUZZ_CHECK(again.errors.empty());
+  FUZZ_CHECK(Same(again.calendars, calendars));
+  FUZZ_CHECK(tool::WriteCalendarFile(again.calendars) == bytes);
+  return 0;
+}
