@@ -42,6 +42,18 @@ void TwoDigits(char* out, int value) {  // 0 <= value <= 99
 }  // namespace
 
 int32_t ParseIntOrZero(std::string_view text) {
+  // The common case, every date field: one to nine decimal digits and nothing
+  // else, whose value cannot overflow.
+  if (!text.empty() && text.size() <= 9) {
+    uint32_t digits = 0;
+    size_t n = 0;
+    for (; n < text.size(); ++n) {
+      const auto d = static_cast<uint32_t>(static_cast<unsigned char>(text[n]) - '0');
+      if (d > 9) break;
+      digits = digits * 10 + d;
+    }
+    if (n == text.size()) return static_cast<int32_t>(digits);
+  }
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
