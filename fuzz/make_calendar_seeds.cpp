@@ -14,7 +14,7 @@
 namespace {
 
 using tallycal::testing::BuildCalendarFile;
-using tallycal::testing::CalendarSpec;
+using tallycal::testing::CalendarLayout;
 
 enum Op : uint8_t { kDif = 0, kAdd = 1, kSub = 2 };
 enum Selector : uint8_t { kLower = 0x08, kEmpty = 0x10, kUnknown = 0x20 };
@@ -29,7 +29,7 @@ struct Call {
 
 struct Seed {
   const char* name;
-  std::vector<CalendarSpec> calendars;
+  std::vector<CalendarLayout> calendars;
   std::vector<Call> calls;
 };
 

@@ -22,7 +22,7 @@ namespace {
 using dates::kFirstDay;
 using dates::kLastDay;
 using testing::BuildCalendarFile;
-using testing::CalendarSpec;
+using testing::CalendarLayout;
 
 namespace literal {
 
@@ -126,9 +126,10 @@ bool Move(const Cal& cal, DayUnits day, int16_t count, int direction, DayUnits& 
 
 enum class Order { kAscending, kWithDuplicates, kShuffled, kOneSwap, kDescending };
 
-// A random calendar spec: holidays in [base, base + spread), in the given order.
-CalendarSpec RandomSpec(std::mt19937& rng, Order order, int holidays, int32_t base, int spread) {
-  CalendarSpec s;
+// A random calendar layout: holidays in [base, base + spread), in the given order.
+CalendarLayout RandomLayout(std::mt19937& rng, Order order, int holidays, int32_t base,
+                            int spread) {
+  CalendarLayout s;
   s.code = "C" + std::to_string(rng() % 1000);
   s.week.assign(7, '-');
   const int mode = static_cast<int>(rng() % 8);
@@ -199,14 +200,14 @@ TEST(ArithmeticEquivalence, RandomCalendarsAgreeWithTheLiteralWalks) {
                           Order::kOneSwap, Order::kDescending};
   for (int round = 0; round < 60; ++round) {
     // Several calendars in one file, sharing one block tag as a loaded image does.
-    std::vector<CalendarSpec> specs;
+    std::vector<CalendarLayout> layouts;
     const int32_t base = round % 3 == 0 ? kFirstDay : round % 3 == 1 ? 12000 : kLastDay - 900;
     const int spread = 300 + static_cast<int>(rng() % 600);
     for (int c = 0; c < 4; ++c) {
       const int holidays = c == 0 ? 0 : static_cast<int>(rng() % 120);
-      specs.push_back(RandomSpec(rng, orders[(round + c) % 5], holidays, base, spread));
+      layouts.push_back(RandomLayout(rng, orders[(round + c) % 5], holidays, base, spread));
     }
-    const std::vector<uint8_t> image = BuildCalendarFile(specs);
+    const std::vector<uint8_t> image = BuildCalendarFile(layouts);
     std::array<uint8_t, platform::kBlockTagBytes> tag{};
     for (int pass = 0; pass < 2; ++pass) {  // the first pass fills the tag, the second reads it
       for (CalendarIndex i = 0; i < 4; ++i) {
@@ -225,9 +226,9 @@ TEST(ArithmeticEquivalence, RandomCalendarsAgreeWithTheLiteralWalks) {
 TEST(ArithmeticEquivalence, TheBlockTagOfTheSystemMemoryIsKeptPerRun) {
   platform::Memory& memory = platform::SystemMemory();
   std::mt19937 rng(7);
-  std::vector<CalendarSpec> specs = {RandomSpec(rng, Order::kAscending, 200, 12000, 700),
-                                     RandomSpec(rng, Order::kShuffled, 200, 12000, 700)};
-  const std::vector<uint8_t> image = BuildCalendarFile(specs);
+  std::vector<CalendarLayout> layouts = {RandomLayout(rng, Order::kAscending, 200, 12000, 700),
+                                         RandomLayout(rng, Order::kShuffled, 200, 12000, 700)};
+  const std::vector<uint8_t> image = BuildCalendarFile(layouts);
   const platform::Handle h =
       memory.GlobalAlloc(platform::kGmemMoveable, static_cast<uint32_t>(image.size()));
   ASSERT_NE(h, 0);
@@ -252,14 +253,14 @@ TEST(ArithmeticEquivalence, LongRunsAndLargeCounts) {
   // A full-size ascending run on working weekdays, as loaded calendars usually are,
   // and the same run shuffled: counts up to 32767 and spans of a century.
   std::mt19937 rng(99);
-  CalendarSpec s;
+  CalendarLayout s;
   s.code = "BIG";
   for (int32_t d = -30000; s.holidays.size() < 4000; d += 1 + static_cast<int32_t>(rng() % 9))
     if (dates::WeekdayOf(d) != 0 && dates::WeekdayOf(d) != 6) s.holidays.push_back(d);
-  CalendarSpec shuffled = s;
+  CalendarLayout shuffled = s;
   std::shuffle(shuffled.holidays.begin(), shuffled.holidays.end(), rng);
-  for (const CalendarSpec& spec : {s, shuffled}) {
-    const std::vector<uint8_t> image = BuildCalendarFile({spec});
+  for (const CalendarLayout& layout : {s, shuffled}) {
+    const std::vector<uint8_t> image = BuildCalendarFile({layout});
     std::array<uint8_t, platform::kBlockTagBytes> tag{};
     const WorkCalendar cal = MakeWorkCalendar(image.data(), ReadEntry(image.data(), 0), tag.data());
     const literal::Cal ref = literal::FromImage(image, 0);

@@ -11,11 +11,11 @@ namespace tallycal::calendar {
 namespace {
 
 using testing::BuildCalendarFile;
-using testing::CalendarSpec;
+using testing::CalendarLayout;
 
 // The image stays alive for as long as the WorkCalendar that points into it.
 struct Fixture {
-  explicit Fixture(const CalendarSpec& spec) : image(BuildCalendarFile({spec})) {
+  explicit Fixture(const CalendarLayout& layout) : image(BuildCalendarFile({layout})) {
     cal = MakeWorkCalendar(image.data(), ReadEntry(image.data(), 0));
   }
   std::vector<uint8_t> image;
@@ -24,8 +24,8 @@ struct Fixture {
 
 // Monday to Friday with one holiday, Wednesday 1989-09-20 (day 3). Days used:
 // -2 Fri 09-15, -1 Sat, 0 Sun, 1 Mon 09-18, ... 5 Fri, 6 Sat, 7 Sun, 8 Mon 09-25.
-CalendarSpec Weekdays(std::vector<int32_t> holidays = {3}) {
-  CalendarSpec s;
+CalendarLayout Weekdays(std::vector<int32_t> holidays = {3}) {
+  CalendarLayout s;
   s.code = "STD";
   s.holidays = std::move(holidays);
   return s;
@@ -47,7 +47,7 @@ TEST(Arithmetic, CountWorkedExamples) {
   struct Case {
     DayUnits from, to;
     int16_t count;
-  } cases[] = {{1, 8, 4}, {8, 1, -4}, {1, 1, 0}, {2, 4, 1}, {3, 4, 0},
+  } cases[] = {{1, 8, 4}, {8, 1, -4}, {1, 1, 0},  {2, 4, 1}, {3, 4, 0},
                {6, 8, 0}, {-1, 1, 0}, {1, 15, 9}, {0, 0, 0}, {3, 3, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(CountWorkDays(f.cal, c.from, c.to), c.count) << c.from << ".." << c.to;
@@ -79,8 +79,8 @@ TEST(Arithmetic, AddAndSubtractWorkedExamples) {
     int16_t count;
     DayUnits add, sub;  // AddWorkDays, SubtractWorkDays
   } cases[] = {
-      {1, 1, 2, -2}, {2, 1, 4, 1},  {1, 3, 5, -4}, {5, 1, 8, 4},  {6, 1, 9, 5},
-      {6, 0, 8, 5},  {8, 5, 15, -2}, {8, 1, 9, 5},  {4, 1, 5, 2},  {5, 2, 9, 2},
+      {1, 1, 2, -2}, {2, 1, 4, 1},   {1, 3, 5, -4},   {5, 1, 8, 4}, {6, 1, 9, 5},
+      {6, 0, 8, 5},  {8, 5, 15, -2}, {8, 1, 9, 5},    {4, 1, 5, 2}, {5, 2, 9, 2},
       {5, -1, 4, 8}, {1, -2, -3, 4}, {13, 0, 15, 12},
   };
   for (const Case& c : cases) {
@@ -112,7 +112,7 @@ TEST(Arithmetic, CountsWrapAtSixteenBits) {
 
 TEST(Arithmetic, NegativeOrZeroHolidayCountMeansNone) {
   for (int16_t stored : {int16_t{0}, int16_t{-1}, int16_t{-32768}}) {
-    CalendarSpec s = Weekdays({3});
+    CalendarLayout s = Weekdays({3});
     s.holiday_count = stored;
     const Fixture f(s);
     EXPECT_EQ(CountWorkDays(f.cal, 1, 8), 5);
@@ -123,7 +123,7 @@ TEST(Arithmetic, NegativeOrZeroHolidayCountMeansNone) {
 // Holidays on weekends can outnumber the working days of a span; the shortfall is
 // then larger than the count asked for, which 16-bit arithmetic would wrap.
 TEST(Arithmetic, StepsWithExactShortfall) {
-  CalendarSpec s;
+  CalendarLayout s;
   s.code = "MON";
   s.week = "-M-----";
   for (DayUnits d = 1; s.holidays.size() < 16339; ++d) {
@@ -140,24 +140,42 @@ TEST(Arithmetic, StepsWithExactShortfall) {
 TEST(Arithmetic, MovesThatWouldNeverEndFail) {
   struct Case {
     const char* what;
-    CalendarSpec spec;
+    CalendarLayout layout;
     int16_t count;
   } cases[] = {
-      {"no working weekday", [] { CalendarSpec s; s.week = "-------"; return s; }(), 0},
-      {"WorkDaysPerWeek 0", [] { CalendarSpec s; s.work_days_per_week = 0; return s; }(), 7},
+      {"no working weekday",
+       [] {
+         CalendarLayout s;
+         s.week = "-------";
+         return s;
+       }(),
+       0},
+      {"WorkDaysPerWeek 0",
+       [] {
+         CalendarLayout s;
+         s.work_days_per_week = 0;
+         return s;
+       }(),
+       7},
       {"WorkDaysPerWeek 0, before the holidays",
-       [] { CalendarSpec s; s.work_days_per_week = 0; s.holidays = {5000}; return s; }(), 14},
+       [] {
+         CalendarLayout s;
+         s.work_days_per_week = 0;
+         s.holidays = {5000};
+         return s;
+       }(),
+       14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Fixture f(c.spec);
+    const Fixture f(c.layout);
     DayUnits out = 12345;
     EXPECT_FALSE(AddWorkDays(f.cal, 1, c.count, out));
     EXPECT_FALSE(SubtractWorkDays(f.cal, 1, c.count, out));
     EXPECT_EQ(out, 12345);
   }
   // Where the stepping ends on a mismatched calendar, the result is as computed.
-  CalendarSpec six;
+  CalendarLayout six;
   six.work_days_per_week = 6;  // flags say 5
   const Fixture f(six);
   EXPECT_EQ(Add(f.cal, 1, 3), 4);

@@ -21,7 +21,7 @@ namespace {
 
 using platform::MemoryOp;
 using testing::BuildCalendarFile;
-using testing::CalendarSpec;
+using testing::CalendarLayout;
 
 // On the calendars STD and SAT of the shared case tables.
 class EntryPoints : public ::testing::Test {
@@ -166,7 +166,7 @@ TEST_F(EntryPoints, CodeLengths) {
 TEST_F(EntryPoints, MalformedImagesFailSafely) {
   struct Case {
     const char* what;
-    CalendarSpec spec;
+    CalendarLayout layout;
     bool dif_ok;
   } cases[] = {
       {"run past the end", {.code = "BAD", .holidays = {3}, .holiday_count = 2}, false},
@@ -179,7 +179,7 @@ TEST_F(EntryPoints, MalformedImagesFailSafely) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    handle = Load(BuildCalendarFile({c.spec, {.code = "OTHER"}}));
+    handle = Load(BuildCalendarFile({c.layout, {.code = "OTHER"}}));
     int16_t count = 555;
     EXPECT_EQ(Dif("BAD", "2024-01-01", "2024-03-01", count), c.dif_ok ? 1 : 0);
     if (!c.dif_ok) {

@@ -18,7 +18,7 @@ using platform::FileOp;
 using platform::FileStatus;
 using platform::MemoryOp;
 using testing::BuildCalendarFile;
-using testing::CalendarSpec;
+using testing::CalendarLayout;
 
 CalendarCode Code(const char* text) {
   CalendarCode c;

@@ -13,10 +13,10 @@ namespace tallycal::cases {
 
 // STD is Monday to Friday with one holiday, 1989-09-20; SAT works Monday to
 // Saturday. The code decides which is used.
-inline testing::CalendarSpec StdCalendar() {
+inline testing::CalendarLayout StdCalendar() {
   return {.code = "STD", .holidays = {3}};
 }
-inline testing::CalendarSpec SatCalendar() {
+inline testing::CalendarLayout SatCalendar() {
   return {.code = "SAT", .week = "-MTWTFS"};
 }
 
@@ -57,7 +57,7 @@ inline constexpr WorkingDayCase kWorkingDayCases[] = {
 
 // Codes of every length, by DCALDIF from 2024-01-01 to 2024-01-08 on the file of
 // CodeLengthCalendars(); a code that the file does not hold shows the report.
-inline std::vector<testing::CalendarSpec> CodeLengthCalendars() {
+inline std::vector<testing::CalendarLayout> CodeLengthCalendars() {
   return {{.code = "ABCDEFGH"}, {.code = "X"}, {.code = "ABC"}};
 }
 

@@ -119,7 +119,7 @@ struct Outputs {
 
 struct Scenario {
   const char* name;
-  std::vector<testing::CalendarSpec> calendars;
+  std::vector<testing::CalendarLayout> calendars;
   const char* code;
   FileStatus file_status;  // what a failing file call reports
 };

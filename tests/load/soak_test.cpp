@@ -25,7 +25,7 @@ namespace {
 
 using dates::DayUnits;
 using testing::BuildCalendarFile;
-using testing::CalendarSpec;
+using testing::CalendarLayout;
 using testing::soak_scale;
 
 // Bytes in use on the C heap (0 under a sanitizer that keeps its own heap).
@@ -64,7 +64,7 @@ TEST_F(SoakTest, LoadAndDestroyManyTimes) {
 }
 
 // A working day by its definition, independently of the arithmetic.
-bool IsWorkingDay(const CalendarSpec& c, DayUnits day) {
+bool IsWorkingDay(const CalendarLayout& c, DayUnits day) {
   if (c.week[static_cast<size_t>(dates::WeekdayOf(day))] == '-') return false;
   for (int32_t h : c.holidays) {
     if (h == day) return false;
@@ -76,7 +76,7 @@ TEST_F(SoakTest, RandomWorkingDayCalls) {
   std::vector<int32_t> many;
   for (int32_t d = 0; d < 3000; d += 7) many.push_back(d + 2);  // every Tuesday from day 2
   struct Image {
-    std::vector<CalendarSpec> calendars;
+    std::vector<CalendarLayout> calendars;
     uint16_t handle = 0;
   };
   std::vector<Image> images = {
@@ -104,7 +104,7 @@ TEST_F(SoakTest, RandomWorkingDayCalls) {
   for (int64_t i = 0; i < soak_scale.calls; ++i) {
     const Image& image = images[static_cast<size_t>(pick(0, 2))];
     const size_t which = static_cast<size_t>(pick(0, image.calendars.size() - 1));
-    const CalendarSpec& cal = image.calendars[which];
+    const CalendarLayout& cal = image.calendars[which];
     char code[9] = {};
     std::strncpy(code, cal.code.c_str(), 8);
     const auto day = static_cast<DayUnits>(pick(-400, 3400));

@@ -22,14 +22,14 @@ void Put32(std::vector<uint8_t>& out, int32_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> BuildCalendarFile(const std::vector<CalendarSpec>& calendars) {
+std::vector<uint8_t> BuildCalendarFile(const std::vector<CalendarLayout>& calendars) {
   std::vector<uint8_t> out(176, 0);
   for (int i = 0; i < 8; ++i) {
     for (int b = 0; b < 8; ++b) out[22 * i + b] = ' ';
   }
   uint16_t next = 1;
   for (size_t i = 0; i < calendars.size() && i < 8; ++i) {
-    const CalendarSpec& c = calendars[i];
+    const CalendarLayout& c = calendars[i];
     const size_t at = 22 * i;
     for (size_t b = 0; b < 8; ++b) out[at + b] = b < c.code.size() ? c.code[b] : ' ';
     uint16_t working = 0;
@@ -45,7 +45,7 @@ std::vector<uint8_t> BuildCalendarFile(const std::vector<CalendarSpec>& calendar
     out[at + 21] = c.reserved;
     next = static_cast<uint16_t>(next + c.holidays.size());
   }
-  for (const CalendarSpec& c : calendars) {
+  for (const CalendarLayout& c : calendars) {
     for (int32_t h : c.holidays) Put32(out, h);
   }
   return out;

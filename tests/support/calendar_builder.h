@@ -11,7 +11,7 @@
 
 namespace tallycal::testing {
 
-struct CalendarSpec {
+struct CalendarLayout {
   std::string code{};               // up to 8 bytes, blank-padded in the file
   std::string week = "-MTWTF-";     // Sunday..Saturday; '-' is not a working day
   std::vector<int32_t> holidays{};  // DayUnits, written in the order given
@@ -24,7 +24,7 @@ struct CalendarSpec {
 
 // Up to eight calendars; unused entries are zero with a blank code (so a single
 // calendar leaves entry 1's code beginning with a blank).
-std::vector<uint8_t> BuildCalendarFile(const std::vector<CalendarSpec>& calendars);
+std::vector<uint8_t> BuildCalendarFile(const std::vector<CalendarLayout>& calendars);
 
 // Writes bytes to a fresh file in a temporary directory and returns its path.
 std::string WriteTempFile(const std::vector<uint8_t>& bytes, const std::string& name = "cal.bin");

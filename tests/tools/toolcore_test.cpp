@@ -11,7 +11,7 @@ namespace tallycal::tool {
 namespace {
 
 using testing::BuildCalendarFile;
-using testing::CalendarSpec;
+using testing::CalendarLayout;
 
 int32_t Day(const char* sql) {
   dates::DayUnits u = 0;
