@@ -177,14 +177,32 @@ inline void FloorFormatArt(char* out, int32_t units) {
   out[9] = '\0';
 }
 
-// std::chrono: from_chars fields, year_month_day::ok(), sys_days.
-inline bool ChronoParseSql(const char* t, int32_t& units) {
+// "YYYY-MM-DD" split into its three numbers with from_chars; the peers below
+// validate and convert them with their own types.
+inline bool SplitSqlFields(const char* t, int& y, unsigned& m, unsigned& d) {
   if (strnlen(t, 11) != 10) return false;
-  int y = 0;
-  unsigned m = 0, d = 0;
   if (std::from_chars(t, t + 4, y).ptr != t + 4 || t[4] != '-') return false;
   if (std::from_chars(t + 5, t + 7, m).ptr != t + 7 || t[7] != '-') return false;
   if (std::from_chars(t + 8, t + 10, d).ptr != t + 10) return false;
+  return true;
+}
+
+// The peers write the fields in the same way.
+template <class YearMonthDay>
+inline void PutSqlFields(char* out, const YearMonthDay& ymd) {
+  std::to_chars(out, out + 4, static_cast<int>(ymd.year()));
+  out[4] = '-';
+  Put2(out + 5, static_cast<unsigned>(ymd.month()));
+  out[7] = '-';
+  Put2(out + 8, static_cast<unsigned>(ymd.day()));
+  out[10] = '\0';
+}
+
+// std::chrono: from_chars fields, year_month_day::ok(), sys_days.
+inline bool ChronoParseSql(const char* t, int32_t& units) {
+  int y = 0;
+  unsigned m = 0, d = 0;
+  if (!SplitSqlFields(t, y, m, d)) return false;
   const std::chrono::year_month_day ymd{std::chrono::year{y}, std::chrono::month{m},
                                         std::chrono::day{d}};
   if (!ymd.ok()) return false;
@@ -195,21 +213,13 @@ inline bool ChronoParseSql(const char* t, int32_t& units) {
 inline void ChronoFormatSql(char* out, int32_t units) {
   const std::chrono::year_month_day ymd{
       std::chrono::sys_days{std::chrono::days{units + kUnitsEpoch}}};
-  std::to_chars(out, out + 4, static_cast<int>(ymd.year()));
-  out[4] = '-';
-  Put2(out + 5, static_cast<unsigned>(ymd.month()));
-  out[7] = '-';
-  Put2(out + 8, static_cast<unsigned>(ymd.day()));
-  out[10] = '\0';
+  PutSqlFields(out, ymd);
 }
 
 inline bool HinnantParseSql(const char* t, int32_t& units) {
-  if (strnlen(t, 11) != 10) return false;
   int y = 0;
   unsigned m = 0, d = 0;
-  if (std::from_chars(t, t + 4, y).ptr != t + 4 || t[4] != '-') return false;
-  if (std::from_chars(t + 5, t + 7, m).ptr != t + 7 || t[7] != '-') return false;
-  if (std::from_chars(t + 8, t + 10, d).ptr != t + 10) return false;
+  if (!SplitSqlFields(t, y, m, d)) return false;
   const date::year_month_day ymd{date::year{y}, date::month{m}, date::day{d}};
   if (!ymd.ok()) return false;
   units = date::sys_days{ymd}.time_since_epoch().count() - kUnitsEpoch;
@@ -218,12 +228,7 @@ inline bool HinnantParseSql(const char* t, int32_t& units) {
 
 inline void HinnantFormatSql(char* out, int32_t units) {
   const date::year_month_day ymd{date::sys_days{date::days{units + kUnitsEpoch}}};
-  std::to_chars(out, out + 4, static_cast<int>(ymd.year()));
-  out[4] = '-';
-  Put2(out + 5, static_cast<unsigned>(ymd.month()));
-  out[7] = '-';
-  Put2(out + 8, static_cast<unsigned>(ymd.day()));
-  out[10] = '\0';
+  PutSqlFields(out, ymd);
 }
 
 // The optimal count on a Monday-to-Friday calendar: whole weeks, the rest by
@@ -645,7 +650,7 @@ class Collector : public benchmark::ConsoleReporter {
 
 int g_failures = 0;
 
-void Target(const std::string& what, bool pass, const std::string& detail) {
+void CheckTarget(const std::string& what, bool pass, const std::string& detail) {
   std::printf("%s  %-58s %s\n", pass ? "PASS" : "FAIL", what.c_str(), detail.c_str());
   if (!pass) ++g_failures;
 }
@@ -657,9 +662,21 @@ std::string Ratio(double r) {
 }
 
 void Report(const Collector& c) {
-  auto t = [&c](const std::string& name) {
+  // A target is checked only when the run measured every case it reads (a run
+  // filtered with --benchmark_filter may leave some out); t() notes a missing one.
+  bool missing = false;
+  auto t = [&c, &missing](const std::string& name) {
     const auto it = c.time_ns.find(name);
-    return it == c.time_ns.end() ? -1.0 : it->second;
+    if (it != c.time_ns.end()) return it->second;
+    missing = true;
+    return 1.0;
+  };
+  auto Target = [&missing](const std::string& what, bool pass, const std::string& detail) {
+    if (missing)
+      std::printf("SKIP  %-58s not measured in this run\n", what.c_str());
+    else
+      CheckTarget(what, pass, detail);
+    missing = false;
   };
   auto have = [&c](const std::string& name) { return c.time_ns.count(name) != 0; };
   std::printf("\nRatios (library time / peer time; below 1 is faster than the peer)\n");
@@ -680,10 +697,6 @@ void Report(const Collector& c) {
   vs("DUNITSTOART", "floor_art_format");
 
   std::printf("\nTargets\n");
-  if (!have("DSQLTOUNITS/valid")) {
-    std::printf("(filtered run: no targets checked)\n");
-    return;
-  }
   for (const char* kind : {"valid", "mixed"}) {
     const double r =
         t(std::string("DSQLTOUNITS/") + kind) / t(std::string("floor_sql_parse/") + kind);
@@ -717,20 +730,26 @@ void Report(const Collector& c) {
     Target("DCALDIF span " + std::to_string(span) + " >= " + Ratio(need) + " faster than QuantLib",
            least >= need, "least " + Ratio(least) + " over the holiday counts");
   }
-  double least_add = 1e300, worst_growth = 0;
-  for (int holidays : {0, 500, 16000}) {
+  const int add_holidays[] = {0, 500, 16000};
+  double least_add = 1e300;
+  for (int holidays : add_holidays) {
     const std::string h = "/hol:" + std::to_string(holidays);
     least_add =
         std::min(least_add, t("quantlib_advance/count:250" + h) / t("DCALADD/count:250" + h));
-    worst_growth = std::max(worst_growth, t("DCALADD/count:2500" + h) / t("DCALADD/count:20" + h));
   }
   Target("DCALADD count 250 >= 100x faster than QuantLib advance", least_add >= 100,
          "least " + Ratio(least_add));
+  double worst_growth = 0;
+  for (int holidays : add_holidays) {
+    const std::string h = "/hol:" + std::to_string(holidays);
+    worst_growth = std::max(worst_growth, t("DCALADD/count:2500" + h) / t("DCALADD/count:20" + h));
+  }
   Target("DCALADD cost at 2500 <= 5x its cost at 20", worst_growth <= 5,
          "worst " + Ratio(worst_growth));
   double most_allocs = 0;
+  missing = true;
   for (const auto& [name, n] : c.allocs) {
-    if (name.rfind("D", 0) == 0) most_allocs = std::max(most_allocs, n);
+    if (name.rfind("D", 0) == 0) most_allocs = std::max(most_allocs, n), missing = false;
   }
   Target("no allocation in any working-day or conversion call", most_allocs == 0,
          "most operator new per call: " + std::to_string(most_allocs));

@@ -192,12 +192,7 @@ class PtyChild {
       ADD_FAILURE() << "the child did not end in time; screen:\n" << screen_;
     }
     reaped_ = true;
-    if (WIFEXITED(status)) {
-      result.exited = true;
-      result.exit_code = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-      result.signal = WTERMSIG(status);
-    }
+    tallycal::testing::SetEnding(result, status);
     return result;
   }
 

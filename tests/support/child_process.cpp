@@ -51,13 +51,17 @@ ChildResult RunDetached(const std::function<int()>& body) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) {
-    result.exited = true;
-    result.exit_code = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.signal = WTERMSIG(status);
-  }
+  SetEnding(result, status);
   return result;
+}
+
+void SetEnding(ChildResult& result, int wait_status) {
+  if (WIFEXITED(wait_status)) {
+    result.exited = true;
+    result.exit_code = WEXITSTATUS(wait_status);
+  } else if (WIFSIGNALED(wait_status)) {
+    result.signal = WTERMSIG(wait_status);
+  }
 }
 
 }  // namespace tallycal::testing

@@ -18,6 +18,9 @@ struct ChildResult {
   std::string err;      // everything written to standard error
 };
 
+// Fills in how a child ended from the status that waitpid gave.
+void SetEnding(ChildResult& result, int wait_status);
+
 // Runs `body` in a new session; the child exits with body's return value.
 ChildResult RunDetached(const std::function<int()>& body);
 
