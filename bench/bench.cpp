@@ -113,6 +113,16 @@ constexpr int WeekdayOf(int32_t u) {  // 0 Sunday
 
 // ---- floors ---------------------------------------------------------------------
 
+// The day of (y, m, d) when converting it back gives the same fields.
+inline bool UnitsIfCivil(int y, int m, int d, int32_t& units) {
+  const int32_t days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
+  const Civil back = CivilFromDays(days);
+  if (back.y != y || back.m != static_cast<unsigned>(m) || back.d != static_cast<unsigned>(d))
+    return false;
+  units = days - kUnitsEpoch;
+  return true;
+}
+
 // "YYYY-MM-DD" hand-parsed with from_chars, validated by converting back.
 inline bool FloorParseSql(const char* t, int32_t& units) {
   if (strnlen(t, 11) != 10) return false;
@@ -121,12 +131,7 @@ inline bool FloorParseSql(const char* t, int32_t& units) {
   if (std::from_chars(t + 5, t + 7, m).ptr != t + 7 || t[7] != '-') return false;
   if (std::from_chars(t + 8, t + 10, d).ptr != t + 10) return false;
   if (m < 1 || m > 12 || d < 1) return false;
-  const int32_t days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
-  const Civil back = CivilFromDays(days);
-  if (back.y != y || back.m != static_cast<unsigned>(m) || back.d != static_cast<unsigned>(d))
-    return false;
-  units = days - kUnitsEpoch;
-  return true;
+  return UnitsIfCivil(y, m, d, units);
 }
 
 inline void Put2(char* out, unsigned v) {
@@ -158,12 +163,7 @@ inline bool FloorParseArt(const char* t, int32_t& units) {
   int yy = 0;
   if (m == 0 || std::from_chars(t + 7, t + 9, yy).ptr != t + 9 || d < 1) return false;
   const int y = yy <= 39 ? 2000 + yy : 1900 + yy;
-  const int32_t days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
-  const Civil back = CivilFromDays(days);
-  if (back.y != y || back.m != static_cast<unsigned>(m) || back.d != static_cast<unsigned>(d))
-    return false;
-  units = days - kUnitsEpoch;
-  return true;
+  return UnitsIfCivil(y, m, d, units);
 }
 
 inline void FloorFormatArt(char* out, int32_t units) {
