@@ -1,0 +1,103 @@
+// Batch mode over string streams, with the real exports.
+#include "batch.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "loaded_calendar.h"
+#include "support/calendar_builder.h"
+#include "tallycal.h"
+#include "tool_status.h"
+
+namespace tallycal::tool {
+namespace {
+
+struct BatchRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+BatchRun RunLines(Operation operation, BatchFormat format, const std::string& input,
+                  const CalendarChoice& calendar = {}) {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  const int status = RunBatch(operation, format, calendar, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+int32_t Day(const char* sql) {
+  int32_t units = 0;
+  EXPECT_EQ(DSQLTOUNITS(sql, &units), 1) << sql;
+  return units;
+}
+
+TEST(Batch, OneOutputLinePerInputLineWhateverItsEnd) {
+  // CR LF and LF ends, a last line without an end, an empty line in between.
+  const BatchRun r = RunLines(Operation::kToSql, BatchFormat::kText, "0\r\n1\n\n-32766");
+  EXPECT_EQ(r.out, "1989-09-17\n1989-09-18\n\n1900-01-01\n");
+  EXPECT_EQ(r.err, "tallycal: line 3: expected 1 field, got 0\n");
+  EXPECT_EQ(r.status, kExitFailed);
+}
+
+TEST(Batch, EmptyInputWritesNothingAndSucceeds) {
+  const BatchRun r = RunLines(Operation::kToUnits, BatchFormat::kJson, "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, kExitOk);
+}
+
+TEST(Batch, JsonLinesKeepGoingPastFailedLines) {
+  const BatchRun r =
+      RunLines(Operation::kToArt, BatchFormat::kJson, "12559\nno date\n2024-02-05\r\nx\ty\n");
+  EXPECT_EQ(r.out,
+            "{\"line\":1,\"value\":\"12559\",\"result\":\" 5-Feb-24\"}\n"
+            "{\"line\":2,\"fields\":[\"no\",\"date\"],\"error\":\"expected 1 field, got 2\"}\n"
+            "{\"line\":3,\"value\":\"2024-02-05\",\"result\":\" 5-Feb-24\"}\n"
+            "{\"line\":4,\"fields\":[\"x\",\"y\"],\"error\":\"expected 1 field, got 2\"}\n");
+  EXPECT_EQ(r.err,
+            "tallycal: line 2: expected 1 field, got 2\n"
+            "tallycal: line 4: expected 1 field, got 2\n");
+  EXPECT_EQ(r.status, kExitFailed);
+}
+
+// Working-day requests on a loaded two-calendar file: the code picks the calendar
+// for every line, and each kind of failure is explained on its own line.
+TEST(Batch, WorkingDaysOnALoadedCalendar) {
+  const std::string path = testing::WriteTempFile(testing::BuildCalendarFile({
+      {.code = "STD", .holidays = {Day("2024-12-25"), Day("2024-12-26")}},
+      {.code = "SAT", .week = "------S"},
+  }));
+  LoadedCalendar loaded(path);
+  const CalendarChoice std_days{loaded.handle(), ""};
+  const CalendarChoice saturdays{loaded.handle(), "sat"};
+
+  BatchRun r = RunLines(Operation::kAdd, BatchFormat::kText,
+                        "2024-12-20 5\n2024-12-20\t-1\n2024-12-32 1\n2024-12-20 32768\n", std_days);
+  EXPECT_EQ(r.out, "2024-12-31\n2024-12-19\n\n\n");
+  EXPECT_EQ(r.err,
+            "tallycal: line 3: DATE \"2024-12-32\" is not an SQL date (YYYY-MM-DD, 1900-01-01 to "
+            "9999-12-31)\n"
+            "tallycal: line 4: COUNT \"32768\" is not a whole number from -32768 to 32767\n");
+  EXPECT_EQ(r.status, kExitFailed);
+
+  r = RunLines(Operation::kSub, BatchFormat::kJson, "2024-12-28 1\n", saturdays);
+  EXPECT_EQ(r.out,
+            "{\"line\":1,\"date\":\"2024-12-28\",\"count\":\"1\",\"result\":\"2024-12-21\"}\n");
+  EXPECT_EQ(r.status, kExitOk);
+
+  r = RunLines(Operation::kDif, BatchFormat::kJson,
+               "2024-12-31 2024-12-20\n2024-12-20 bad\nbad 2024-12-20\n", std_days);
+  EXPECT_EQ(r.out,
+            "{\"line\":1,\"from\":\"2024-12-31\",\"to\":\"2024-12-20\",\"result\":-5}\n"
+            "{\"line\":2,\"from\":\"2024-12-20\",\"to\":\"bad\",\"error\":\"TO \\\"bad\\\" is "
+            "not an SQL date (YYYY-MM-DD, 1900-01-01 to 9999-12-31)\"}\n"
+            "{\"line\":3,\"from\":\"bad\",\"to\":\"2024-12-20\",\"error\":\"FROM \\\"bad\\\" is "
+            "not an SQL date (YYYY-MM-DD, 1900-01-01 to 9999-12-31)\"}\n");
+  EXPECT_EQ(r.status, kExitFailed);
+}
+
+}  // namespace
+}  // namespace tallycal::tool

@@ -1,0 +1,41 @@
+// The subcommands of tallycal. Each returns its exit code, writes results to `out`
+// and errors to `err` as "tallycal: message", and throws InputError or CallError
+// for an error that ends it.
+#ifndef TALLYCAL_TOOLS_COMMANDS_H
+#define TALLYCAL_TOOLS_COMMANDS_H
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "requests.h"
+
+namespace tallycal::tool {
+
+// calendar build SOURCE -o OUTPUT: writes through a temporary file in the same
+// folder and a rename, so a reader never sees a partial file.
+int CalendarBuild(const std::string& source, const std::string& output, std::ostream& err);
+
+// calendar show FILE: the file as source on `out`, what the source cannot say on `err`.
+int CalendarShow(const std::string& file, std::ostream& out, std::ostream& err);
+
+// calendar check FILE: one line per broken constraint, or "FILE: ok".
+int CalendarCheck(const std::string& file, std::ostream& out);
+
+// The options of a call subcommand (dif, add, sub, to-units, to-sql, to-art).
+struct CallOptions {
+  Operation operation = Operation::kDif;
+  std::vector<std::string> args;  // the fields, or "-" for batch mode
+  std::string file;               // empty: the sample calendar
+  std::string code;
+  std::string format = "text";  // batch output: "text" or "json"
+};
+
+// Loads the calendar when the operation needs one, then answers the request of
+// the arguments, or every request of `in` in batch mode.
+int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace tallycal::tool
+
+#endif  // TALLYCAL_TOOLS_COMMANDS_H
