@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The Windows leg of `./run test`, sourced by it (need_packages, preset and $jobs
 # come from there). Cross-builds TALLYCAL.DLL for x86_64 and i686 with MinGW-w64,
 # checks both DLLs' export tables (and the i686 calling convention) with objdump,
@@ -10,6 +11,7 @@ need_packages mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine
 # Runs a command in a fresh Xvfb display, at most 300 s; the Wine server is ended
 # before the display goes.
 windows_wine_run() {
+  # shellcheck disable=SC2016 # the inner shell expands "$@" and $status
   timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" \
     sh -c '"$@"; status=$?; wineserver -k 2>/dev/null; exit $status' windows_wine_run "$@"
 }

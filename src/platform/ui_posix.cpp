@@ -230,7 +230,8 @@ std::string DrawBox(const Window& window, std::string_view line_end) {
   const size_t inside = static_cast<size_t>(std::max(columns - 2, 8));
   const size_t text_width = inside - 2;
   std::string box(line_end);
-  const std::string border = "+" + std::string(inside, '-') + "+" + std::string(line_end);
+  const std::string border =
+      std::string(1, '+').append(inside, '-').append(1, '+').append(line_end);
   auto row = [&](std::string_view text, bool centred) {
     size_t left = centred ? (text_width - text.size()) / 2 : 0;
     box += "| " + std::string(left, ' ');
