@@ -37,9 +37,9 @@ struct CalendarChoice {
 
 // The answer to one request: its result text, or an error and its exit code.
 struct RequestResult {
-  std::string result;
+  std::string result{};
   bool is_number = false;  // the result is written bare in JSON
-  std::string error;       // non-empty: the request failed
+  std::string error{};     // non-empty: the request failed
   int exit_code = 0;
 };
 
