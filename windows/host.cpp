@@ -3,9 +3,11 @@
 // name, and runs through them the case tables that the Linux suite runs
 // (tests/cases), then the checks that only Windows has: the DLL's resources, the
 // file layer and the FATALD report window. Prints every failure and
-// "N passed, M failed"; the exit code is 0 only when nothing failed.
+// "N passed, M failed"; the exit code is 0 only when nothing failed. With
+// --verbose it prints every check, a passed one as "ok: " and what it saw, so that
+// the runs of two builds can be compared line for line.
 //
-//   tallycal-host [--dll PATH]          the tests
+//   tallycal-host [--dll PATH] [--verbose]   the tests
 //   tallycal-host [--dll PATH] --screenshot
 //       shows one report and keeps it open from writing "fatald.ready" (its window
 //       rectangle) until "fatald.done" exists, both in the current folder
@@ -39,10 +41,12 @@ constexpr char kAdvice[] =
 
 int passed = 0;
 int failed = 0;
+bool verbose = false;
 
 bool Check(bool ok, const std::string& what) {
   if (ok) {
     ++passed;
+    if (verbose) std::printf("ok: %s\n", what.c_str());
   } else {
     ++failed;
     std::printf("FAIL: %s\n", what.c_str());
@@ -472,8 +476,10 @@ int main(int argc, char** argv) {
       dll_path = argv[++i];
     } else if (arg == "--screenshot") {
       screenshot = true;
+    } else if (arg == "--verbose") {
+      verbose = true;
     } else {
-      std::fprintf(stderr, "usage: tallycal-host [--dll PATH] [--screenshot]\n");
+      std::fprintf(stderr, "usage: tallycal-host [--dll PATH] [--verbose] [--screenshot]\n");
       return 2;
     }
   }
