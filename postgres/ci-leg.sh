@@ -32,7 +32,7 @@ postgres_leg() {
   cp build/postgres/tools/sample.cal "$pg_dir/"
   build/postgres/postgres/tallycal-pg-rows "$pg_dir" 500 || return 1
   if [ "$(id -u)" -eq 0 ]; then chown -R nobody: "$pg_dir"/sql "$pg_dir"/expected "$pg_dir"/*.cal "$pg_dir"/rows.tsv; fi
-  pg_as_owner env TALLYCAL_PG_DIR="$pg_dir" PATH="$pg_bin:$PATH" "$(pg_config --pkglibdir)/pgxs/src/test/regress/pg_regress" \
+  pg_as_owner env TALLYCAL_PG_DIR="$pg_dir" PATH="$pg_bin:$PATH" "$("$pg_bin/pg_config" --pkglibdir)/pgxs/src/test/regress/pg_regress" \
     --bindir="$pg_bin" --host="$pg_dir" --port="$pg_port" --user=postgres \
     --inputdir="$pg_dir" --outputdir="$pg_dir/out" --dbname=tallycal_regress \
     functions errors privileges sessions dump parallel || status=$?

@@ -38,7 +38,7 @@ pg_server_stop() {  # stops the server (if running) and removes the folder
 }
 
 pg_install_extension() {  # the extension's files into the server's directories
-  if [ "$(id -u)" -ne 0 ] && ! [ -w "$(pg_config --sharedir)/extension" ]; then
+  if [ "$(id -u)" -ne 0 ] && ! [ -w "$("$pg_bin/pg_config" --sharedir)/extension" ]; then
     echo "postgres: installing the extension needs root (or: sudo cmake --install build/postgres --component postgres)" >&2
     return 1
   fi
