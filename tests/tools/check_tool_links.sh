@@ -10,9 +10,12 @@ mode=$1 tool=$2
 status=0
 case $mode in
   exports)
-    if ! ldd "$tool" | grep -q '^[[:space:]]*libtallycal\.so\.1 '; then
+    # Taken whole first: grep -q stops reading at the first match, and under
+    # pipefail the writer's broken pipe would count as a failure.
+    libraries=$(ldd "$tool")
+    if ! grep -q '^[[:space:]]*libtallycal\.so\.1 ' <<<"$libraries"; then
       echo "ldd does not list libtallycal.so.1:"
-      ldd "$tool"
+      echo "$libraries"
       status=1
     fi
     imported=$(nm -D --undefined-only --format=posix "$tool" | awk '{ sub(/@.*/, "", $1); print $1 }')
