@@ -279,7 +279,7 @@ py::array_t<Units> UnitsArray(py::handle o, const char* name) {
   py::array_t<Units> out(shape);
   Units* dst = out.mutable_data();
   const py::ssize_t n = a.size();
-  const char kind = a.dtype().kind();
+  const char kind = n == 0 ? 'O' : a.dtype().kind();
   auto fail = [&](py::ssize_t i, const std::string& why) {
     RaiseValue(std::string(name) + IndexText(shape, i) + ": " + why);
   };
@@ -360,16 +360,14 @@ py::array_t<int16_t> CountArray(py::handle o, const char* name) {
   py::array_t<int16_t> out(shape);
   int16_t* dst = out.mutable_data();
   const py::ssize_t n = a.size();
-  const char kind = a.dtype().kind();
+  const char kind = n == 0 ? 'O' : a.dtype().kind();
   if (kind == 'i' || kind == 'u') {
     const py::array c = Numpy().attr("ascontiguousarray")(a);
-    // Every integer dtype fits int64 except uint64 values past it, which are out
-    // of range anyway; compare in the widest type.
-    const bool is_unsigned = kind == 'u';
+    // Unsigned values past the range are cut to just past it, then all compare
+    // as int64.
     const py::array_t<int64_t, py::array::c_style> wide =
-        is_unsigned ? py::array_t<int64_t, py::array::c_style>(
-                          Numpy().attr("minimum")(c, static_cast<uint64_t>(INT64_MAX)))
-                    : py::array_t<int64_t, py::array::c_style>(c);
+        kind == 'u' ? Numpy().attr("minimum")(c, kMaxMove + 1).attr("astype")("int64")
+                    : py::object(c);
     const int64_t* src = wide.data();
     for (py::ssize_t i = 0; i < n; ++i) {
       if (src[i] < -kMaxMove || src[i] > kMaxMove) {
