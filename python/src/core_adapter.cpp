@@ -1,6 +1,7 @@
 #include "core_adapter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "calendar/arithmetic.h"
 #include "calendar/entry_points.h"
@@ -80,15 +81,61 @@ std::vector<std::string> CheckImage(std::span<const uint8_t> bytes) {
 
 // ---- WorkCalendarView
 
+// Count gives the arithmetic's exact count. On an ascending holiday run (where
+// the arithmetic's holiday walk is the difference of two lower bounds) it takes
+// the number of holidays below a day from a table over the run's span instead of
+// two binary searches, and the weekday flags of a partial week from a table.
 struct WorkCalendarView::Impl {
   calendar::WorkCalendar cal;
+  bool tabled = false;
+  int32_t first = 0;             // the smallest holiday
+  int32_t total = 0;             // holidays in the run
+  std::vector<int32_t> below;    // below[d - first]: holidays less than day d
+  int64_t partial[7][7] = {};    // working flags in `rest` days from weekday wd
+
+  int32_t Below(int32_t day) const {
+    if (total == 0 || day <= first) return 0;
+    const auto i = static_cast<uint64_t>(int64_t{day} - first);
+    return i < below.size() ? below[i] : total;
+  }
+  void Build();
 };
+
+void WorkCalendarView::Impl::Build() {
+  for (int wd = 0; wd < 7; ++wd) {
+    for (int rest = 1; rest < 7; ++rest) {
+      partial[wd][rest] = partial[wd][rest - 1] + (cal.work_day[(wd + rest - 1) % 7] != 0);
+    }
+  }
+  if (!cal.ascending) return;
+  total = cal.holiday_count;
+  if (total > 0) {
+    first = cal.Holiday(0);
+    const int64_t span = int64_t{cal.Holiday(total - 1)} - first + 1;
+    constexpr int64_t kMaxTable = int64_t{1} << 22;  // 16 MB
+    if (span > kMaxTable) return;
+    below.assign(static_cast<size_t>(span), 0);
+    int32_t k = 0;
+    for (int64_t i = 0; i < span; ++i) {
+      while (k < total && cal.Holiday(k) < first + i) ++k;
+      below[static_cast<size_t>(i)] = k;
+    }
+  }
+  tabled = true;
+}
 
 WorkCalendarView::WorkCalendarView() : impl_(std::make_unique<Impl>()) {}
 WorkCalendarView::~WorkCalendarView() = default;
 
 int64_t WorkCalendarView::Count(Units from, Units to) const {
-  return calendar::CountWorkDaysExact(impl_->cal, from, to);
+  const Impl& m = *impl_;
+  if (!m.tabled) return calendar::CountWorkDaysExact(m.cal, from, to);
+  const bool negate = from > to;
+  if (negate) std::swap(from, to);
+  const int64_t span = int64_t{to} - from;
+  const int64_t total = m.partial[dates::WeekdayOf(from)][span % 7] +
+                        int64_t{m.cal.work_days_per_week} * (span / 7) - (m.Below(to) - m.Below(from));
+  return negate ? -total : total;
 }
 
 bool WorkCalendarView::IsWorkday(Units day) const {
@@ -117,7 +164,10 @@ CalendarImage::CalendarImage(std::vector<uint8_t> bytes) : bytes_(std::move(byte
     view.consistent_ = entry.work_days_per_week == flags;
     view.usable_ = calendar::HolidayRunInside(entry, size);
     // No block tag: whether the run ascends is found out here, once.
-    if (view.usable_) view.impl_->cal = calendar::MakeWorkCalendar(image, entry, nullptr);
+    if (view.usable_) {
+      view.impl_->cal = calendar::MakeWorkCalendar(image, entry, nullptr);
+      view.impl_->Build();
+    }
   }
 }
 

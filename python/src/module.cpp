@@ -243,7 +243,9 @@ py::object DateOf(Units units) {
 // ---- arrays
 
 bool IsArrayLike(py::handle o) {
-  if (IsText(o) || PyObject_IsInstance(o.ptr(), g_np_generic) == 1) return false;
+  PyObject* p = o.ptr();
+  if (IsText(o) || PyDate_Check(p) || PyLong_Check(p) || PyFloat_Check(p)) return false;
+  if (PyObject_IsInstance(p, g_np_generic) == 1) return false;
   return py::isinstance<py::array>(o) || PyList_Check(o.ptr()) || PyTuple_Check(o.ptr()) ||
          py::hasattr(o, "__array__");
 }
