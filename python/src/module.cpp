@@ -698,29 +698,91 @@ PYBIND11_MODULE(_tallycal, m) {
   m.attr("FIRST_UNITS") = core::kFirstUnits;
   m.attr("LAST_UNITS") = core::kLastUnits;
 
-  py::class_<Calendar, std::shared_ptr<Calendar>>(m, "Calendar")
-      .def(py::init(&Calendar::FromPath), "path"_a, "force"_a = false)
-      .def_static("from_bytes", &Calendar::FromBytes, "data"_a, "force"_a = false)
-      .def_property_readonly("image", &Calendar::image)
-      .def_property_readonly("force", &Calendar::force)
-      .def_property_readonly("path", &Calendar::path)
-      .def_property_readonly("codes", &Calendar::codes)
+  py::class_<Calendar, std::shared_ptr<Calendar>>(m, "Calendar", R"doc(
+A calendar file held in memory, with the working-day calls on its calendars.
+
+Each call takes the calendar's code first; dates may be scalars or arrays
+(see the package's help for the conventions).
+
+>>> cal = tallycal.Calendar("std.cal")
+>>> cal.add("STD", "2024-12-20", 5)
+datetime.date(2024, 12, 31))doc")
+      .def(py::init(&Calendar::FromPath), "path"_a, "force"_a = false, R"doc(
+Loads a calendar file (any path-like) into memory.
+
+The file must hold 176 to 65535 bytes (the eight entries, then the holidays),
+else CalendarError even with force. Without force, a file that breaks any
+constraint of the format (the checks of `tallycal calendar check`) raises
+CalendarError listing each problem (also in its `problems` tuple); with
+force=True it is loaded as the library would load it. OSError when the file
+cannot be read.
+
+>>> cal = tallycal.Calendar("std.cal")
+>>> cal.codes
+('STD', 'SIXDAY'))doc")
+      .def_static("from_bytes", &Calendar::FromBytes, "data"_a, "force"_a = false, R"doc(
+A Calendar from the bytes of a calendar file (bytes, bytearray, memoryview),
+checked as Calendar(path, force) checks a file. The bytes are copied.
+
+>>> same = tallycal.Calendar.from_bytes(cal.image))doc")
+      .def_property_readonly("image", &Calendar::image, "The calendar file's bytes.")
+      .def_property_readonly("force", &Calendar::force,
+                             "True when the file was loaded without the format checks.")
+      .def_property_readonly("path", &Calendar::path,
+                             "The path the file was loaded from, None for from_bytes.")
+      .def_property_readonly("codes", &Calendar::codes, R"doc(
+The codes that select a calendar, in file order, e.g. ('STD', 'SIXDAY').
+
+A code is matched as the library matches it: a-z upper-cased, blank-padded to 8.
+The empty code selects the first calendar, and in a file with one calendar
+(entry 1's code begins with a blank) every code selects it.)doc")
       .def("__repr__", &Calendar::repr)
-      .def("count", &Calendar::Count, "code"_a, "begin"_a, "end"_a)
+      .def("count", &Calendar::Count, "code"_a, "begin"_a, "end"_a, R"doc(
+Working days in [begin, end): the working weekdays of the span less the
+calendar's holidays inside it (a holiday counts against whatever its weekday),
+negated when end lies before begin. Exact, as an int or an int64 array.
+
+>>> cal.count("STD", "2024-12-01", "2025-01-01")
+20
+>>> cal.count("STD", ["2024-12-01", "2025-01-01"], "2024-12-25")
+array([17, -3]))doc")
       .def("add", [](const Calendar& c, py::handle code, py::handle date,
                      py::handle count) { return c.Move(code, date, count, +1); },
-           "code"_a, "date"_a, "count"_a)
+           "code"_a, "date"_a, "count"_a, R"doc(
+The date `count` working days after `date` (before it for a negative count),
+as DCALADD moves: then onto a working day in the direction of travel, so a
+count of 0 gives the first working day on or after `date`. A datetime.date, or a
+datetime64[D] array. ValueError when the result would leave 1900-01-01..32767-12-31
+or is a day Python and numpy lack; OverflowError for a count outside -32767..32767.
+
+>>> cal.add("STD", "2024-12-20", 5)
+datetime.date(2024, 12, 31))doc")
       .def("sub", [](const Calendar& c, py::handle code, py::handle date,
                      py::handle count) { return c.Move(code, date, count, -1); },
-           "code"_a, "date"_a, "count"_a)
-      .def("is_workday", &Calendar::IsWorkday, "code"_a, "date"_a);
+           "code"_a, "date"_a, "count"_a, R"doc(
+The date `count` working days before `date`, as DCALSUB moves: add(code, date,
+-count), except that a count of 0 gives the last working day on or before `date`.
+
+>>> cal.sub("STD", "2025-01-02", 3)
+datetime.date(2024, 12, 27))doc")
+      .def("is_workday", &Calendar::IsWorkday, "code"_a, "date"_a, R"doc(
+True when `date` is a working weekday of the calendar and none of its holidays.
+A bool, or a bool array.
+
+>>> cal.is_workday("STD", "2024-12-25")
+False)doc");
 
   m.def("sql_to_units", [](py::handle text) {
     if (!IsText(text)) throw py::type_error("a date text must be a str");
     Units u = 0;
     if (!core::SqlToUnits(TextOf(text, "date text"), u)) RaiseValue(BadText(Repr(text)));
     return u;
-  }, "text"_a);
+  }, "text"_a, R"doc(
+The library's day number of an SQL date text, read exactly as DSQLTOUNITS reads
+it (0 is 1989-09-17). ValueError for a text it refuses.
+
+>>> tallycal.sql_to_units("2024-02-05")
+12559)doc");
   m.def("art_to_units", [](py::handle text) {
     if (!IsText(text)) throw py::type_error("a date text must be a str");
     Units u = 0;
@@ -728,9 +790,24 @@ PYBIND11_MODULE(_tallycal, m) {
       RaiseValue("invalid date text " + Repr(text) + ": not an ART date such as 15-Jan-91");
     }
     return u;
-  }, "text"_a);
+  }, "text"_a, R"doc(
+The day number of an ART date text ("15-Jan-91", " 5-Jan-91"), read exactly as
+DARTTOUNITS reads it: two-digit years 00-39 are 2000-2039, 40-99 1940-1999.
+ValueError for a text it refuses.
+
+>>> tallycal.art_to_units("15-Jan-91")
+485)doc");
   m.def("units_to_sql", [](py::handle units) { return core::UnitsToSql(UnitsArg(units)); },
-        "units"_a);
+        "units"_a, R"doc(
+The SQL date text of a day number, as DUNITSTOSQL writes it, for any 32-bit
+value (years past 9999 are written "****").
+
+>>> tallycal.units_to_sql(12559)
+'2024-02-05')doc");
   m.def("units_to_art", [](py::handle units) { return core::UnitsToArt(UnitsArg(units)); },
-        "units"_a);
+        "units"_a, R"doc(
+The ART date text of a day number, as DUNITSTOART writes it, for any 32-bit value.
+
+>>> tallycal.units_to_art(485)
+'15-Jan-91')doc");
 }

@@ -396,3 +396,15 @@ def test_vectorised_calls_release_the_gil(sample_path):
         stop.set()
         t.join()
         sys.setswitchinterval(old)
+
+
+def test_every_public_name_is_documented_with_an_example():
+    names = [getattr(tallycal, n) for n in tallycal.__all__ if not n[0].isupper() or
+             n == "Calendar"]
+    names += [getattr(tallycal.Calendar, n) for n in
+              ("__init__", "from_bytes", "count", "add", "sub", "is_workday")]
+    for obj in [tallycal] + names:
+        assert ">>>" in (obj.__doc__ or ""), obj
+    for obj in (tallycal.CalendarError, tallycal.UnknownCode, tallycal.Calendar.codes,
+                tallycal.Calendar.image):
+        assert obj.__doc__, obj
