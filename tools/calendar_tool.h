@@ -16,10 +16,10 @@ namespace tallycal::tool {
 
 // One calendar as the source describes it.
 struct SourceCalendar {
-  std::string code;                // 1 to 8 bytes, upper-case, no blank
-  std::string name;                // optional; only the source holds it (a file has no place)
-  std::array<bool, 7> work_day{};  // Sunday..Saturday
-  std::vector<int32_t> holidays;   // DayUnits, ascending, each once
+  std::string code;                 // 1 to 8 bytes, upper-case, no blank
+  std::string name{};               // optional; only the source holds it (a file has no place)
+  std::array<bool, 7> work_day{};   // Sunday..Saturday
+  std::vector<int32_t> holidays{};  // DayUnits, ascending, each once
 };
 
 struct SourceError {
@@ -41,8 +41,8 @@ struct SourceResult {
 // What a loader gives for a file that a source includes: its text, or why not.
 struct SourceFile {
   bool found = false;
-  std::string text;
-  std::string error;  // when !found: "No such file or directory", ...
+  std::string text{};
+  std::string error{};  // when !found: "No such file or directory", ...
 };
 
 // Loads an included file by the path the reader resolved: the include's text

@@ -39,13 +39,14 @@ enum class Observe { kNone, kNearest, kSubstitute };
 struct HolidayRule {
   enum class Kind { kFixed, kNthWeekday, kEaster };
   Kind kind = Kind::kFixed;
-  int month = 0;                     // kFixed, kNthWeekday
-  int day = 0;                       // kFixed
-  int weekday = 0;                   // kNthWeekday: 0 Sunday .. 6 Saturday
-  int nth = 0;                       // kNthWeekday: 1..5 or -1..-5
-  int easter_offset = 0;             // kEaster: days after Easter Sunday
-  Observe observe = Observe::kNone;  // kFixed only
-  std::optional<int> from, to;       // nominal years, both included
+  int month = 0;                           // kFixed, kNthWeekday
+  int day = 0;                             // kFixed
+  int weekday = 0;                         // kNthWeekday: 0 Sunday .. 6 Saturday
+  int nth = 0;                             // kNthWeekday: 1..5 or -1..-5
+  int easter_offset = 0;                   // kEaster: days after Easter Sunday
+  Observe observe = Observe::kNone;        // kFixed only
+  std::optional<int> from = std::nullopt;  // nominal years, both included
+  std::optional<int> to = std::nullopt;
 };
 
 struct HolidayRuleSet {
