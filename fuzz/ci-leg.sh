@@ -30,7 +30,7 @@ fuzz_leg() {
   work=$(mktemp -d "${TMPDIR:-/tmp}/tallycal-fuzz.XXXXXX")
   local -a names=() pids=() status=()
   local name reaped=0
-  for name in sql_date art_date units calendar file_name calendar_check calendar_source; do
+  for name in sql_date art_date units calendar file_name calendar_check calendar_source ical_import; do
     if [ "$((${#pids[@]} - reaped))" -ge "$cpus" ]; then
       status[reaped]=0
       wait "${pids[$reaped]}" || status[reaped]=$?
