@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The SQL benchmark of `./run bench`, sourced by it after the C++ benchmarks (it
 # uses run's need_packages and preset): builds and installs the extension, starts
 # a throw-away server (postgres/server.sh) and runs postgres/bench.sql, which

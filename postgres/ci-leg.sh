@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The PostgreSQL leg of `./run test`, sourced by it (need_packages, preset and $jobs
 # come from there). Builds the extension against Debian's PostgreSQL 15, installs
 # its files into the server's directories, starts a throw-away server

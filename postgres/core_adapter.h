@@ -39,44 +39,43 @@ typedef enum TcpgSelect {
 /* Selects the calendar for `code` (its first 8 bytes, a-z upper-cased, blank
  * padded; an empty or blank code selects entry 0 of a single-calendar file),
  * exactly as the working-day exports do, without any report. */
-TcpgSelect tcpg_select(const uint8_t *image, uint32_t size, void *tag, const char *code,
-                       size_t code_length, TcpgCalendar *out);
+TcpgSelect tcpg_select(const uint8_t* image, uint32_t size, void* tag, const char* code,
+                       size_t code_length, TcpgCalendar* out);
 
 /* The image's codes, blank padding dropped, joined by ", " into `out` (always
  * zero-terminated; cut when `capacity` is short). */
-void tcpg_codes(const uint8_t *image, uint32_t size, char *out, size_t capacity);
+void tcpg_codes(const uint8_t* image, uint32_t size, char* out, size_t capacity);
 
 /* Working days in [from, to), exact, negative when to is before from. */
-int64_t tcpg_count(const TcpgCalendar *cal, int32_t from, int32_t to);
-int tcpg_is_workday(const TcpgCalendar *cal, int32_t day);
+int64_t tcpg_count(const TcpgCalendar* cal, int32_t from, int32_t to);
+int tcpg_is_workday(const TcpgCalendar* cal, int32_t day);
 /* True when at least one weekday is a working weekday. */
-int tcpg_has_working_weekday(const TcpgCalendar *cal);
+int tcpg_has_working_weekday(const TcpgCalendar* cal);
 
 /* `day` moved by `count` (-32767..32767) working days as DCALADD (direction +1)
  * or DCALSUB (-1) move it; 0 when the move has no result (no working weekday,
  * no end, or a result before 1900-01-01 or after 32767-12-31). */
-int tcpg_move(const TcpgCalendar *cal, int32_t day, int32_t count, int direction,
-              int32_t *result);
+int tcpg_move(const TcpgCalendar* cal, int32_t day, int32_t count, int direction, int32_t* result);
 
 /* Day numbers and year-month-day, in the library's numbering (every year
  * divisible by 4 but 1900 is a leap year). */
 int32_t tcpg_units_of(int year, int month, int day);
-void tcpg_date_of(int32_t units, int *year, int *month, int *day);
+void tcpg_date_of(int32_t units, int* year, int* month, int* day);
 
 /* The texts of DSQLTOUNITS and DARTTOUNITS (their first 31 bytes count): 1 and
  * the day number, or 0 when the text is not a date. */
-int tcpg_sql_to_units(const char *text, size_t length, int32_t *units);
-int tcpg_art_to_units(const char *text, size_t length, int32_t *units);
+int tcpg_sql_to_units(const char* text, size_t length, int32_t* units);
+int tcpg_art_to_units(const char* text, size_t length, int32_t* units);
 /* DUNITSTOSQL's and DUNITSTOART's texts: returns their length (at most 10),
  * written to `out` (room for 16), not zero-terminated. */
-int tcpg_units_to_sql(int32_t units, char *out);
-int tcpg_units_to_art(int32_t units, char *out);
+int tcpg_units_to_sql(int32_t units, char* out);
+int tcpg_units_to_art(int32_t units, char* out);
 
 /* The calendar file checks of the tallycal command: the number of problems
  * (0 for a file it accepts), their messages joined by '\n' in a malloc'd text
  * given in *messages (free it with free(); NULL when there is none). -1 when
  * memory ran out. */
-int tcpg_check_image(const uint8_t *image, size_t size, char **messages);
+int tcpg_check_image(const uint8_t* image, size_t size, char** messages);
 
 #ifdef __cplusplus
 }

@@ -39,7 +39,7 @@ static int32_t between(int32_t lo, int32_t hi) { /* inclusive */
 
 static int32_t first_day, last_day, day_1990, day_2040;
 
-static int32_t units_of(const char *text) {
+static int32_t units_of(const char* text) {
   int32_t u = 0;
   if (!DSQLTOUNITS(text, &u)) {
     fprintf(stderr, "tallycal-pg-rows: %s is not a date\n", text);
@@ -48,13 +48,13 @@ static int32_t units_of(const char *text) {
   return u;
 }
 
-static void sql_text(int32_t u, char *out) {
+static void sql_text(int32_t u, char* out) {
   DUNITSTOSQL(out, &u);
 }
 
 /* True when the SQL text names a day of the proleptic Gregorian calendar up to
  * 9999 (the library's numbering also has 2100-02-29 and such). */
-static int gregorian_text(const char *text) {
+static int gregorian_text(const char* text) {
   int y = atoi(text), m = atoi(text + 5), d = atoi(text + 8);
   int leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
   if (text[0] == '*' || y < 1900 || y > 9999) return 0;
@@ -74,8 +74,8 @@ static int32_t random_day(void) {
 /* ---- the calendar file ----------------------------------------------------- */
 
 typedef struct {
-  const char *code;
-  const char *days; /* "SMTWTFS" with '-' for rest days */
+  const char* code;
+  const char* days; /* "SMTWTFS" with '-' for rest days */
   int holidays;
 } CalendarSpec;
 
@@ -86,13 +86,13 @@ static const CalendarSpec kCalendars[] = {
 };
 enum { kCalendarCount = 3 };
 
-static void put16(unsigned char *p, unsigned v) {
+static void put16(unsigned char* p, unsigned v) {
   p[0] = (unsigned char)(v & 0xFF);
   p[1] = (unsigned char)(v >> 8);
 }
 
-static int compare_days(const void *a, const void *b) {
-  int32_t x = *(const int32_t *)a, y = *(const int32_t *)b;
+static int compare_days(const void* a, const void* b) {
+  int32_t x = *(const int32_t*)a, y = *(const int32_t*)b;
   return (x > y) - (x < y);
 }
 
@@ -101,17 +101,17 @@ static int weekday(int32_t u) {
   return r < 0 ? r + 7 : r;
 }
 
-static int write_calendar_file(const char *path) {
+static int write_calendar_file(const char* path) {
   int total = 0;
   for (int c = 0; c < kCalendarCount; ++c) total += kCalendars[c].holidays;
   size_t size = 176 + 4 * (size_t)total;
-  unsigned char *file = calloc(size, 1);
+  unsigned char* file = calloc(size, 1);
   if (file == NULL) return 0;
   for (int i = 0; i < 8; ++i) memset(file + 22 * i, ' ', 8);
   int next = 1;
   for (int c = 0; c < kCalendarCount; ++c) {
-    const CalendarSpec *spec = &kCalendars[c];
-    unsigned char *entry = file + 22 * c;
+    const CalendarSpec* spec = &kCalendars[c];
+    unsigned char* entry = file + 22 * c;
     int working = 0;
     memcpy(entry, spec->code, strlen(spec->code));
     for (int d = 0; d < 7; ++d) {
@@ -122,7 +122,7 @@ static int write_calendar_file(const char *path) {
     put16(entry + 10, (unsigned)spec->holidays);
     put16(entry + 12, (unsigned)next);
     /* Distinct holidays on working weekdays, mostly 1990-2040, ascending. */
-    int32_t *days = malloc(sizeof(int32_t) * (size_t)spec->holidays);
+    int32_t* days = malloc(sizeof(int32_t) * (size_t)spec->holidays);
     if (days == NULL) return 0;
     for (int h = 0; h < spec->holidays;) {
       int32_t u = random_day();
@@ -133,12 +133,13 @@ static int write_calendar_file(const char *path) {
     qsort(days, (size_t)spec->holidays, sizeof(int32_t), compare_days);
     for (int h = 0; h < spec->holidays; ++h) {
       uint32_t u = (uint32_t)days[h];
-      for (int b = 0; b < 4; ++b) file[176 + 4 * (next - 1 + h) + b] = (unsigned char)(u >> (8 * b));
+      for (int b = 0; b < 4; ++b)
+        file[176 + 4 * (next - 1 + h) + b] = (unsigned char)(u >> (8 * b));
     }
     free(days);
     next += spec->holidays;
   }
-  FILE *f = fopen(path, "wb");
+  FILE* f = fopen(path, "wb");
   int ok = f != NULL && fwrite(file, 1, size, f) == size;
   if (f != NULL && fclose(f) != 0) ok = 0;
   free(file);
@@ -150,7 +151,7 @@ static int write_calendar_file(const char *path) {
 static uint16_t handle;
 
 static char code_buffer[16];
-static char *random_code(void) {
+static char* random_code(void) {
   strcpy(code_buffer, kCalendars[next_random() % kCalendarCount].code);
   if (next_random() % 4 == 0) code_buffer[0] = (char)(code_buffer[0] + 0x20); /* lower case */
   return code_buffer;
@@ -158,7 +159,7 @@ static char *random_code(void) {
 
 /* Exact working days in [from, to) from DCALDIF over pieces of at most 30,000
  * days, each too short to wrap its 16-bit count. */
-static int exact_dif(char *code, int32_t from, int32_t to, long *result) {
+static int exact_dif(char* code, int32_t from, int32_t to, long* result) {
   int sign = 1;
   long total = 0;
   if (from > to) {
@@ -183,14 +184,19 @@ static int exact_dif(char *code, int32_t from, int32_t to, long *result) {
 
 static int32_t random_count(void) {
   switch (next_random() % 10) {
-    case 0: return between(-32767, 32767);
-    case 1: case 2: case 3: return between(-3000, 3000);
-    default: return between(-30, 30);
+    case 0:
+      return between(-32767, 32767);
+    case 1:
+    case 2:
+    case 3:
+      return between(-3000, 3000);
+    default:
+      return between(-30, 30);
   }
 }
 
 /* Texts for the parsers: written dates, damaged ones, and noise. */
-static void random_text(int art, char *out) {
+static void random_text(int art, char* out) {
   static const char noise[] = "0123456789--- +$aAfFxJjanFebMarDecmay*";
   char written[16];
   int32_t u = next_random() % 2 ? random_day() : between(first_day - 10, last_day + 10);
@@ -218,7 +224,7 @@ static void random_text(int art, char *out) {
   }
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 2) {
     fprintf(stderr, "usage: tallycal-pg-rows DIR [ROWS_PER_KIND]\n");
     return 2;
@@ -236,12 +242,12 @@ int main(int argc, char **argv) {
     return 1;
   }
   snprintf(path, sizeof path, "%s/rows.tsv", argv[1]);
-  FILE *out = fopen(path, "w");
+  FILE* out = fopen(path, "w");
   if (out == NULL) return 1;
 
   char a[32], b[32];
   for (int i = 0; i < per_kind; ++i) { /* dif: spans mostly under a year, some long */
-    char *code = random_code();
+    char* code = random_code();
     int32_t from = random_day();
     int32_t to = next_random() % 5 == 0 ? random_day() : from + between(-400, 400);
     long expected = 0;
@@ -253,7 +259,7 @@ int main(int argc, char **argv) {
   }
   for (int i = 0; i < 2 * per_kind; ++i) { /* add and sub */
     int sub = i % 2;
-    char *code = random_code();
+    char* code = random_code();
     int32_t day = random_day();
     int16_t count = (int16_t)random_count();
     char result[11];
@@ -263,7 +269,7 @@ int main(int argc, char **argv) {
     fprintf(out, "%s\t%s\t%s\t%d\t%s\n", sub ? "sub" : "add", code, a, count, result);
   }
   for (int i = 0; i < per_kind; ++i) { /* is: a working day rolls onto itself */
-    char *code = random_code();
+    char* code = random_code();
     int32_t day = random_day();
     int16_t zero = 0;
     char result[11];

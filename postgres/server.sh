@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A throw-away PostgreSQL 15 server for the extension's tests and benchmark,
 # sourced by ci-leg.sh and bench.sh. The cluster lives in a temporary folder
 # owned by the user that runs it (root cannot run a server: then "nobody" does),

@@ -44,16 +44,16 @@ PG_MODULE_MAGIC;
 
 /* One row of tallycal.calendars as loaded. */
 typedef struct Calendar {
-  struct Calendar *next;
-  char *name;
+  struct Calendar* next;
+  char* name;
   int name_length;
-  uint8_t *image;
+  uint8_t* image;
   uint32_t size;
   uint8_t tag[TCPG_IMAGE_TAG_BYTES];
 } Calendar;
 
 static MemoryContext cache_context = NULL;
-static Calendar *cache = NULL;
+static Calendar* cache = NULL;
 static uint64 cache_generation = 1;      /* advanced whenever the cache is dropped */
 static Oid calendars_relid = InvalidOid; /* of tallycal.calendars, once looked up */
 
@@ -102,7 +102,7 @@ static int32_t units_of_date(DateADT date) {
 }
 
 /* The PostgreSQL date with the year, month and day of a library day. */
-static DateADT date_of_units(int32_t units, const char *what) {
+static DateADT date_of_units(int32_t units, const char* what) {
   int y, m, d;
   tcpg_date_of(units, &y, &m, &d);
   if (units < TCPG_FIRST_DAY || units > last_day_units())
@@ -111,8 +111,7 @@ static DateADT date_of_units(int32_t units, const char *what) {
   if (!is_gregorian(y, m, d))
     ereport(ERROR,
             (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
-             errmsg("%s is %04d-%02d-%02d, a day that the type date does not have", what, y, m,
-                    d),
+             errmsg("%s is %04d-%02d-%02d, a day that the type date does not have", what, y, m, d),
              errdetail("The calendars' day numbering makes every year divisible by 4 a leap "
                        "year, except 1900.")));
   return date2j(y, m, d) - POSTGRES_EPOCH_JDATE;
@@ -124,22 +123,22 @@ static Oid find_calendars_table(void) {
   Oid nsp = get_namespace_oid("tallycal", true);
   Oid relid = OidIsValid(nsp) ? get_relname_relid("calendars", nsp) : InvalidOid;
   if (!OidIsValid(relid))
-    ereport(ERROR, (errcode(ERRCODE_UNDEFINED_TABLE),
-                    errmsg("table tallycal.calendars does not exist"),
-                    errhint("Install the extension with CREATE EXTENSION tallycal.")));
+    ereport(ERROR,
+            (errcode(ERRCODE_UNDEFINED_TABLE), errmsg("table tallycal.calendars does not exist"),
+             errhint("Install the extension with CREATE EXTENSION tallycal.")));
   return relid;
 }
 
 /* The names of the stored calendars, for an error message. */
-static char *calendar_names(void) {
+static char* calendar_names(void) {
   MemoryContext outer = CurrentMemoryContext;
-  char *names = "none";
+  char* names = "none";
   if (SPI_connect() != SPI_OK_CONNECT) return names;
   if (SPI_execute("SELECT pg_catalog.string_agg(name, ', ' ORDER BY name) "
                   "FROM tallycal.calendars",
                   true, 0) == SPI_OK_SELECT &&
       SPI_processed == 1) {
-    char *value = SPI_getvalue(SPI_tuptable->vals[0], SPI_tuptable->tupdesc, 1);
+    char* value = SPI_getvalue(SPI_tuptable->vals[0], SPI_tuptable->tupdesc, 1);
     if (value != NULL) names = MemoryContextStrdup(outer, value);
   }
   SPI_finish();
@@ -147,14 +146,15 @@ static char *calendar_names(void) {
 }
 
 /* Reads the row `name` into a new Calendar in `into`; NULL when there is none. */
-static Calendar *read_calendar(text *name, MemoryContext into) {
-  static const char query[] = "SELECT image FROM tallycal.calendars "
-                              "WHERE name OPERATOR(pg_catalog.=) $1";
+static Calendar* read_calendar(text* name, MemoryContext into) {
+  static const char query[] =
+      "SELECT image FROM tallycal.calendars "
+      "WHERE name OPERATOR(pg_catalog.=) $1";
   Oid argtypes[1] = {TEXTOID};
   Datum values[1] = {PointerGetDatum(name)};
   bool fresh = !IsInParallelMode() && !RecoveryInProgress();
   Snapshot snapshot = InvalidSnapshot;
-  Calendar *calendar = NULL;
+  Calendar* calendar = NULL;
   Oid relid = find_calendars_table();
   int status;
 
@@ -163,7 +163,8 @@ static Calendar *read_calendar(text *name, MemoryContext into) {
   if (SPI_connect() != SPI_OK_CONNECT) elog(ERROR, "tallycal: SPI_connect failed");
   if (fresh) {
     SPIPlanPtr plan = SPI_prepare(query, 1, argtypes);
-    if (plan == NULL) elog(ERROR, "tallycal: SPI_prepare failed: %s", SPI_result_code_string(SPI_result));
+    if (plan == NULL)
+      elog(ERROR, "tallycal: SPI_prepare failed: %s", SPI_result_code_string(SPI_result));
     snapshot = RegisterSnapshot(GetLatestSnapshot());
     status = SPI_execute_snapshot(plan, values, NULL, snapshot, InvalidSnapshot, true, false, 1);
   } else {
@@ -174,7 +175,7 @@ static Calendar *read_calendar(text *name, MemoryContext into) {
     bool isnull = false;
     Datum d = SPI_getbinval(SPI_tuptable->vals[0], SPI_tuptable->tupdesc, 1, &isnull);
     if (!isnull) {
-      bytea *image = DatumGetByteaPP(d);
+      bytea* image = DatumGetByteaPP(d);
       Size size = VARSIZE_ANY_EXHDR(image);
       calendar = MemoryContextAllocZero(into, sizeof(Calendar));
       calendar->name_length = (int)VARSIZE_ANY_EXHDR(name);
@@ -194,7 +195,7 @@ static Calendar *read_calendar(text *name, MemoryContext into) {
   return calendar;
 }
 
-static Calendar *find_in(Calendar *list, text *name) {
+static Calendar* find_in(Calendar* list, text* name) {
   int length = (int)VARSIZE_ANY_EXHDR(name);
   for (; list != NULL; list = list->next) {
     if (list->name_length == length && memcmp(list->name, VARDATA_ANY(name), length) == 0)
@@ -208,20 +209,20 @@ typedef struct CallSite {
   bool valid;
   bool query_scoped; /* `calendar` is one of `query_calendars`, valid for the query */
   uint64 generation; /* else cache_generation when `calendar` was selected */
-  text *name;
-  text *code;
+  text* name;
+  text* code;
   TcpgCalendar calendar;
-  Calendar *query_calendars; /* read in parallel mode, in fn_mcxt */
+  Calendar* query_calendars; /* read in parallel mode, in fn_mcxt */
 } CallSite;
 
-static bool same_text(const text *a, const text *b) {
+static bool same_text(const text* a, const text* b) {
   return VARSIZE_ANY_EXHDR(a) == VARSIZE_ANY_EXHDR(b) &&
          memcmp(VARDATA_ANY(a), VARDATA_ANY(b), VARSIZE_ANY_EXHDR(a)) == 0;
 }
 
-static text *copy_text(MemoryContext into, text *t, text *old) {
+static text* copy_text(MemoryContext into, text* t, text* old) {
   Size size = VARSIZE_ANY_EXHDR(t);
-  text *copy = MemoryContextAlloc(into, VARHDRSZ + size);
+  text* copy = MemoryContextAlloc(into, VARHDRSZ + size);
   SET_VARSIZE(copy, VARHDRSZ + size);
   memcpy(VARDATA(copy), VARDATA_ANY(t), size);
   if (old != NULL) pfree(old);
@@ -229,9 +230,9 @@ static text *copy_text(MemoryContext into, text *t, text *old) {
 }
 
 /* The calendar `code` of the stored calendar `name`, or an error. */
-static const TcpgCalendar *calendar_for(FunctionCallInfo fcinfo, text *name, text *code) {
-  CallSite *site = fcinfo->flinfo->fn_extra;
-  Calendar *calendar;
+static const TcpgCalendar* calendar_for(FunctionCallInfo fcinfo, text* name, text* code) {
+  CallSite* site = fcinfo->flinfo->fn_extra;
+  Calendar* calendar;
   bool query_scoped = false;
 
   if (site == NULL) {
@@ -285,10 +286,10 @@ static const TcpgCalendar *calendar_for(FunctionCallInfo fcinfo, text *name, tex
     case TCPG_UNKNOWN_CODE: {
       char codes[8 * 10 + 1];
       tcpg_codes(calendar->image, calendar->size, codes, sizeof codes);
-      ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
-                      errmsg("calendar \"%s\" has no code \"%s\"", calendar->name,
-                             text_to_cstring(code)),
-                      errdetail("Its codes are: %s.", codes[0] != '\0' ? codes : "none")));
+      ereport(ERROR,
+              (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+               errmsg("calendar \"%s\" has no code \"%s\"", calendar->name, text_to_cstring(code)),
+               errdetail("Its codes are: %s.", codes[0] != '\0' ? codes : "none")));
       break;
     }
     case TCPG_HOLIDAYS_OUTSIDE:
@@ -310,7 +311,7 @@ static const TcpgCalendar *calendar_for(FunctionCallInfo fcinfo, text *name, tex
 
 PG_FUNCTION_INFO_V1(tallycal_workdays);
 Datum tallycal_workdays(PG_FUNCTION_ARGS) {
-  const TcpgCalendar *cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
+  const TcpgCalendar* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
   int32_t from = units_of_date(PG_GETARG_DATEADT(2));
   int32_t to = units_of_date(PG_GETARG_DATEADT(3));
   PG_RETURN_INT32((int32)tcpg_count(cal, from, to));
@@ -318,14 +319,14 @@ Datum tallycal_workdays(PG_FUNCTION_ARGS) {
 
 PG_FUNCTION_INFO_V1(tallycal_is_workday);
 Datum tallycal_is_workday(PG_FUNCTION_ARGS) {
-  const TcpgCalendar *cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
+  const TcpgCalendar* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
   PG_RETURN_BOOL(tcpg_is_workday(cal, units_of_date(PG_GETARG_DATEADT(2))) != 0);
 }
 
 static Datum move(FunctionCallInfo fcinfo, int direction) {
-  text *name = PG_GETARG_TEXT_PP(0);
-  text *code = PG_GETARG_TEXT_PP(1);
-  const TcpgCalendar *cal = calendar_for(fcinfo, name, code);
+  text* name = PG_GETARG_TEXT_PP(0);
+  text* code = PG_GETARG_TEXT_PP(1);
+  const TcpgCalendar* cal = calendar_for(fcinfo, name, code);
   DateADT date = PG_GETARG_DATEADT(2);
   int32 count = PG_GETARG_INT32(3);
   int32_t day = units_of_date(date);
@@ -346,7 +347,7 @@ static Datum move(FunctionCallInfo fcinfo, int direction) {
     ereport(ERROR, (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
                     errmsg("%s lies outside 1900-01-01 to 9999-12-31", what),
                     errdetail("A move also has no result when the calendar's holidays leave no "
-                               "working day to reach.")));
+                              "working day to reach.")));
   PG_RETURN_DATEADT(date_of_units(moved, what));
 }
 
@@ -364,7 +365,7 @@ Datum tallycal_sub_workdays(PG_FUNCTION_ARGS) {
 
 PG_FUNCTION_INFO_V1(tallycal_sql_to_units);
 Datum tallycal_sql_to_units(PG_FUNCTION_ARGS) {
-  text *t = PG_GETARG_TEXT_PP(0);
+  text* t = PG_GETARG_TEXT_PP(0);
   int32_t units = 0;
   if (!tcpg_sql_to_units(VARDATA_ANY(t), VARSIZE_ANY_EXHDR(t), &units)) PG_RETURN_NULL();
   PG_RETURN_INT32(units);
@@ -372,7 +373,7 @@ Datum tallycal_sql_to_units(PG_FUNCTION_ARGS) {
 
 PG_FUNCTION_INFO_V1(tallycal_art_to_units);
 Datum tallycal_art_to_units(PG_FUNCTION_ARGS) {
-  text *t = PG_GETARG_TEXT_PP(0);
+  text* t = PG_GETARG_TEXT_PP(0);
   int32_t units = 0;
   if (!tcpg_art_to_units(VARDATA_ANY(t), VARSIZE_ANY_EXHDR(t), &units)) PG_RETURN_NULL();
   PG_RETURN_INT32(units);
@@ -407,11 +408,11 @@ Datum tallycal_units_to_art(PG_FUNCTION_ARGS) {
  * (empty when there is none). */
 PG_FUNCTION_INFO_V1(tallycal_calendar_problems);
 Datum tallycal_calendar_problems(PG_FUNCTION_ARGS) {
-  bytea *image = PG_GETARG_BYTEA_PP(0);
-  char *messages = NULL;
-  int count = tcpg_check_image((const uint8_t *)VARDATA_ANY(image), VARSIZE_ANY_EXHDR(image),
-                               &messages);
-  Datum *items;
+  bytea* image = PG_GETARG_BYTEA_PP(0);
+  char* messages = NULL;
+  int count =
+      tcpg_check_image((const uint8_t*)VARDATA_ANY(image), VARSIZE_ANY_EXHDR(image), &messages);
+  Datum* items;
   char *copy, *line;
   int n = 0;
 
@@ -421,7 +422,7 @@ Datum tallycal_calendar_problems(PG_FUNCTION_ARGS) {
   free(messages);
   items = palloc(sizeof(Datum) * count);
   for (line = copy; line != NULL && n < count; ++n) {
-    char *end = strchr(line, '\n');
+    char* end = strchr(line, '\n');
     if (end != NULL) *end = '\0';
     items[n] = PointerGetDatum(cstring_to_text(line));
     line = end != NULL ? end + 1 : NULL;
@@ -435,6 +436,6 @@ Datum tallycal_calendars_changed(PG_FUNCTION_ARGS) {
   if (!CALLED_AS_TRIGGER(fcinfo))
     ereport(ERROR, (errcode(ERRCODE_E_R_I_E_TRIGGER_PROTOCOL_VIOLATED),
                     errmsg("tallycal_calendars_changed() must be called as a trigger")));
-  CacheInvalidateRelcache(((TriggerData *)fcinfo->context)->tg_relation);
+  CacheInvalidateRelcache(((TriggerData*)fcinfo->context)->tg_relation);
   return PointerGetDatum(NULL);
 }

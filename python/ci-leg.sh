@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The Python leg of `./run test`, sourced by `run` (it uses run's need_packages,
 # preset and $jobs). Builds the `python` preset (the library, the package and the
 # sample calendar), runs the package's pytest suite through CTest against the

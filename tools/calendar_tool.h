@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,9 +16,10 @@ namespace tallycal::tool {
 
 // One calendar as the source describes it.
 struct SourceCalendar {
-  std::string code;                // 1 to 8 bytes, upper-case, no blank
-  std::array<bool, 7> work_day{};  // Sunday..Saturday
-  std::vector<int32_t> holidays;   // DayUnits, ascending, each once
+  std::string code;                 // 1 to 8 bytes, upper-case, no blank
+  std::string name{};               // optional; only the source holds it (a file has no place)
+  std::array<bool, 7> work_day{};   // Sunday..Saturday
+  std::vector<int32_t> holidays{};  // DayUnits, ascending, each once
 };
 
 struct SourceError {
@@ -33,11 +35,34 @@ std::string FormatError(const SourceError& error);
 struct SourceResult {
   std::vector<SourceCalendar> calendars;  // valid only when errors is empty
   std::vector<SourceError> errors;
+  std::vector<SourceError> warnings;  // the source is still valid (a holiday set no calendar uses)
 };
 
-// Reads a calendar source in TOML. Every error is collected; a result with any
-// error must not be written.
+// What a loader gives for a file that a source includes: its text, or why not.
+struct SourceFile {
+  bool found = false;
+  std::string text{};
+  std::string error{};  // when !found: "No such file or directory", ...
+};
+
+// Loads an included file by the path the reader resolved: the include's text
+// relative to the folder of the file naming it (unless absolute), lexically
+// normalised, so that "a/../b.toml" and "b.toml" are one file.
+using SourceLoader = std::function<SourceFile(const std::string& path)>;
+
+// Reads a calendar source in TOML: [[calendar]] tables, [holidays.NAME] sets of
+// dates and rules, and `include` of files holding more sets, read through `load`.
+// Every error is collected; a result with any error must not be written.
+SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name,
+                                const SourceLoader& load);
+
+// The same without a loader: a source that includes a file is refused.
 SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name);
+
+// A source of plain calendars (code, name, workdays, holidays) that reads back to
+// exactly `calendars`: what the rules, sets and joins of a source came to. Days
+// after 2100-02-28, where the numbering leaves the civil calendar, are quoted.
+std::string PrintCalendarSource(const std::vector<SourceCalendar>& calendars);
 
 // The calendar file bytes of valid calendars (as ReadCalendarSource gives them):
 // eight entries, holiday runs laid out one after another in calendar order,

@@ -75,7 +75,8 @@ bool LibraryHasDate(int year, int month, int day) {
 
 std::vector<std::string> CheckImage(std::span<const uint8_t> bytes) {
   std::vector<std::string> out;
-  for (const tool::Problem& p : tool::CheckCalendarFile(bytes)) out.push_back(tool::FormatProblem(p));
+  for (const tool::Problem& p : tool::CheckCalendarFile(bytes))
+    out.push_back(tool::FormatProblem(p));
   return out;
 }
 
@@ -88,10 +89,10 @@ std::vector<std::string> CheckImage(std::span<const uint8_t> bytes) {
 struct WorkCalendarView::Impl {
   calendar::WorkCalendar cal;
   bool tabled = false;
-  int32_t first = 0;             // the smallest holiday
-  int32_t total = 0;             // holidays in the run
-  std::vector<int32_t> below;    // below[d - first]: holidays less than day d
-  int64_t partial[7][7] = {};    // working flags in `rest` days from weekday wd
+  int32_t first = 0;           // the smallest holiday
+  int32_t total = 0;           // holidays in the run
+  std::vector<int32_t> below;  // below[d - first]: holidays less than day d
+  int64_t partial[7][7] = {};  // working flags in `rest` days from weekday wd
 
   int32_t Below(int32_t day) const {
     if (total == 0 || day <= first) return 0;
@@ -134,7 +135,8 @@ int64_t WorkCalendarView::Count(Units from, Units to) const {
   if (negate) std::swap(from, to);
   const int64_t span = int64_t{to} - from;
   const int64_t total = m.partial[dates::WeekdayOf(from)][span % 7] +
-                        int64_t{m.cal.work_days_per_week} * (span / 7) - (m.Below(to) - m.Below(from));
+                        int64_t{m.cal.work_days_per_week} * (span / 7) -
+                        (m.Below(to) - m.Below(from));
   return negate ? -total : total;
 }
 
@@ -185,7 +187,8 @@ int CalendarImage::Select(std::string_view code) const {
 std::vector<std::string> CalendarImage::Codes() const {
   std::vector<std::string> out;
   for (int i = 0; i < kCalendarCount; ++i) {
-    const calendar::CalendarEntry entry = calendar::ReadEntry(bytes_.data(), static_cast<uint8_t>(i));
+    const calendar::CalendarEntry entry =
+        calendar::ReadEntry(bytes_.data(), static_cast<uint8_t>(i));
     std::string code(entry.code.bytes, kCodeLength);
     code.erase(code.find_last_not_of(' ') + 1);
     const bool requestable =

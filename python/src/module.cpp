@@ -154,7 +154,9 @@ py::module_& Numpy() {
 
 // ---- scalar inputs
 
-bool IsText(py::handle o) { return PyUnicode_Check(o.ptr()); }
+bool IsText(py::handle o) {
+  return PyUnicode_Check(o.ptr());
+}
 
 // The text of a str for the library: ASCII, no NUL.
 std::string_view TextOf(py::handle o, const char* what) {
@@ -199,8 +201,9 @@ Units UnitsOf(py::handle o) {
     if (s != DayStatus::kOk) RaiseValue(DayProblem(s, Repr(o)));
     return u;
   }
-  throw py::type_error("a date must be a str (YYYY-MM-DD), datetime.date or numpy.datetime64, not " +
-                       std::string(Py_TYPE(o.ptr())->tp_name));
+  throw py::type_error(
+      "a date must be a str (YYYY-MM-DD), datetime.date or numpy.datetime64, not " +
+      std::string(Py_TYPE(o.ptr())->tp_name));
 }
 
 constexpr int64_t kMaxMove = 32767;
@@ -448,7 +451,8 @@ class Calendar {
     if (!force) {
       const std::vector<std::string> problems = core::CheckImage(bytes);
       if (!problems.empty()) {
-        std::string message = "calendar " + name_ + " breaks the file format (force=True loads "
+        std::string message = "calendar " + name_ +
+                              " breaks the file format (force=True loads "
                               "it as the library would):";
         py::tuple list(problems.size());
         for (size_t i = 0; i < problems.size(); ++i) {
@@ -512,7 +516,8 @@ class Calendar {
                            std::string(Py_TYPE(code.ptr())->tp_name));
     }
     const std::string_view text = TextOf(code, "calendar code");
-    const int index = text.size() > static_cast<size_t>(core::kCodeLength) ? -1 : image_->Select(text);
+    const int index =
+        text.size() > static_cast<size_t>(core::kCodeLength) ? -1 : image_->Select(text);
     if (index < 0) {
       std::string codes;
       for (size_t i = 0; i < codes_.size(); ++i) codes += (i ? ", " : "") + codes_[i];
@@ -746,9 +751,12 @@ negated when end lies before begin. Exact, as an int or an int64 array.
 20
 >>> cal.count("STD", ["2024-12-01", "2025-01-01"], "2024-12-25")
 array([17, -3]))doc")
-      .def("add", [](const Calendar& c, py::handle code, py::handle date,
-                     py::handle count) { return c.Move(code, date, count, +1); },
-           "code"_a, "date"_a, "count"_a, R"doc(
+      .def(
+          "add",
+          [](const Calendar& c, py::handle code, py::handle date, py::handle count) {
+            return c.Move(code, date, count, +1);
+          },
+          "code"_a, "date"_a, "count"_a, R"doc(
 The date `count` working days after `date` (before it for a negative count),
 as DCALADD moves: then onto a working day in the direction of travel, so a
 count of 0 gives the first working day on or after `date`. A datetime.date, or a
@@ -757,9 +765,12 @@ or is a day Python and numpy lack; OverflowError for a count outside -32767..327
 
 >>> cal.add("STD", "2024-12-20", 5)
 datetime.date(2024, 12, 31))doc")
-      .def("sub", [](const Calendar& c, py::handle code, py::handle date,
-                     py::handle count) { return c.Move(code, date, count, -1); },
-           "code"_a, "date"_a, "count"_a, R"doc(
+      .def(
+          "sub",
+          [](const Calendar& c, py::handle code, py::handle date, py::handle count) {
+            return c.Move(code, date, count, -1);
+          },
+          "code"_a, "date"_a, "count"_a, R"doc(
 The date `count` working days before `date`, as DCALSUB moves: add(code, date,
 -count), except that a count of 0 gives the last working day on or before `date`.
 
@@ -772,40 +783,48 @@ A bool, or a bool array.
 >>> cal.is_workday("STD", "2024-12-25")
 False)doc");
 
-  m.def("sql_to_units", [](py::handle text) {
-    if (!IsText(text)) throw py::type_error("a date text must be a str");
-    Units u = 0;
-    if (!core::SqlToUnits(TextOf(text, "date text"), u)) RaiseValue(BadText(Repr(text)));
-    return u;
-  }, "text"_a, R"doc(
+  m.def(
+      "sql_to_units",
+      [](py::handle text) {
+        if (!IsText(text)) throw py::type_error("a date text must be a str");
+        Units u = 0;
+        if (!core::SqlToUnits(TextOf(text, "date text"), u)) RaiseValue(BadText(Repr(text)));
+        return u;
+      },
+      "text"_a, R"doc(
 The library's day number of an SQL date text, read exactly as DSQLTOUNITS reads
 it (0 is 1989-09-17). ValueError for a text it refuses.
 
 >>> tallycal.sql_to_units("2024-02-05")
 12559)doc");
-  m.def("art_to_units", [](py::handle text) {
-    if (!IsText(text)) throw py::type_error("a date text must be a str");
-    Units u = 0;
-    if (!core::ArtToUnits(TextOf(text, "date text"), u)) {
-      RaiseValue("invalid date text " + Repr(text) + ": not an ART date such as 15-Jan-91");
-    }
-    return u;
-  }, "text"_a, R"doc(
+  m.def(
+      "art_to_units",
+      [](py::handle text) {
+        if (!IsText(text)) throw py::type_error("a date text must be a str");
+        Units u = 0;
+        if (!core::ArtToUnits(TextOf(text, "date text"), u)) {
+          RaiseValue("invalid date text " + Repr(text) + ": not an ART date such as 15-Jan-91");
+        }
+        return u;
+      },
+      "text"_a, R"doc(
 The day number of an ART date text ("15-Jan-91", " 5-Jan-91"), read exactly as
 DARTTOUNITS reads it: two-digit years 00-39 are 2000-2039, 40-99 1940-1999.
 ValueError for a text it refuses.
 
 >>> tallycal.art_to_units("15-Jan-91")
 485)doc");
-  m.def("units_to_sql", [](py::handle units) { return core::UnitsToSql(UnitsArg(units)); },
-        "units"_a, R"doc(
+  m.def(
+      "units_to_sql", [](py::handle units) { return core::UnitsToSql(UnitsArg(units)); }, "units"_a,
+      R"doc(
 The SQL date text of a day number, as DUNITSTOSQL writes it, for any 32-bit
 value (years past 9999 are written "****").
 
 >>> tallycal.units_to_sql(12559)
 '2024-02-05')doc");
-  m.def("units_to_art", [](py::handle units) { return core::UnitsToArt(UnitsArg(units)); },
-        "units"_a, R"doc(
+  m.def(
+      "units_to_art", [](py::handle units) { return core::UnitsToArt(UnitsArg(units)); }, "units"_a,
+      R"doc(
 The ART date text of a day number, as DUNITSTOART writes it, for any 32-bit value.
 
 >>> tallycal.units_to_art(485)

@@ -98,13 +98,15 @@ TEST(CalendarSource, ReportsEachMalformedSource) {
         "cal.toml:4:25: holiday \"2023-02-29\" is not a date from 1900-01-01 to 9999-12-31",
         "cal.toml:4:39: a holiday must be a date (2024-12-25) or a quoted \"YYYY-MM-DD\""}},
       {cal + "code = \"X\"\n" + week + "colour = 1\n",
-       {"cal.toml:4:10: unknown key \"colour\" in a calendar (expected code, workdays, holidays)"}},
+       {"cal.toml:4:10: unknown key \"colour\" in a calendar (expected code, name, workdays, "
+        "holidays, use, join)"}},
       {nine, {"cal.toml:25:1: more than 8 calendars (a file holds at most 8)"}},
       {many,
        {"cal.toml: the file would be 65536 bytes (16340 holidays), more than 65535 (at most "
         "16339 holidays)"}},
       {"title = 1\n",
-       {"cal.toml:1:9: unknown key \"title\" (expected [[calendar]] tables)",
+       {"cal.toml:1:9: unknown key \"title\" (expected include, [holidays.NAME] and "
+        "[[calendar]] tables)",
         "cal.toml: no [[calendar]] table"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Errors(c.source), c.errors) << c.source.substr(0, 200);

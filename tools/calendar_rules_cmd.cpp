@@ -1,0 +1,105 @@
+#include "calendar_rules_cmd.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include "ical_import.h"
+
+namespace tallycal::tool {
+
+namespace {
+
+constexpr int kWriteFailed = 1;
+constexpr int kInputError = 2;
+constexpr std::uintmax_t kMaxSourceSize = 16u << 20;
+
+// "A,B" as two years; none for anything else.
+std::optional<YearRange> ParseYears(const std::string& text) {
+  int first = 0, last = 0;
+  char comma = 0;
+  std::istringstream in(text);
+  if (!(in >> first >> comma >> last) || comma != ',' || in.peek() != EOF) return std::nullopt;
+  return YearRange{first, last};
+}
+
+int Finish(std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (out) return 0;
+  err << "tallycal: cannot write the output\n";
+  return kWriteFailed;
+}
+
+}  // namespace
+
+SourceFile LoadSourceFile(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec) return {.found = false, .text = {}, .error = ec.message()};
+  if (!std::filesystem::is_regular_file(status)) {
+    return {.found = false, .text = {}, .error = "not a regular file"};
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {.found = false, .text = {}, .error = std::strerror(errno)};
+  std::string text;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxSourceSize) {
+      return {.found = false, .text = {}, .error = "longer than 16 MiB"};
+    }
+  }
+  if (in.bad()) return {.found = false, .text = {}, .error = "read error"};
+  return {.found = true, .text = std::move(text), .error = {}};
+}
+
+int RunCalendarExpand(const std::string& source, std::ostream& out, std::ostream& err,
+                      const SourceLoader& load) {
+  const SourceFile file = load(source);
+  if (!file.found) {
+    err << "tallycal: cannot read " << source << ": " << file.error << "\n";
+    return kInputError;
+  }
+  const SourceResult read = ReadCalendarSource(file.text, source, load);
+  for (SourceError w : read.warnings) {
+    w.message = "warning: " + w.message;
+    err << "tallycal: " << FormatError(w) << "\n";
+  }
+  for (const SourceError& e : read.errors) err << "tallycal: " << FormatError(e) << "\n";
+  if (!read.errors.empty()) return kInputError;
+  out << "# Expanded from " << source << " by `tallycal calendar expand`.\n\n"
+      << PrintCalendarSource(read.calendars);
+  return Finish(out, err);
+}
+
+int RunCalendarImport(const std::string& file, const std::string& set_name,
+                      const std::string& years, std::ostream& out, std::ostream& err,
+                      const SourceLoader& load) {
+  std::optional<YearRange> range;
+  if (!years.empty()) {
+    range = ParseYears(years);
+    if (!range) {
+      err << "tallycal: --years \"" << years << "\" must be FIRST,LAST (2024,2030)\n";
+      return kInputError;
+    }
+  }
+  const SourceFile ics = load(file);
+  if (!ics.found) {
+    err << "tallycal: cannot read " << file << ": " << ics.error << "\n";
+    return kInputError;
+  }
+  const ICalImport imported = ImportICalendar(ics.text, set_name, range);
+  for (const std::string& w : imported.warnings) {
+    err << "tallycal: " << file << ": warning: " << w << "\n";
+  }
+  for (const std::string& e : imported.errors) err << "tallycal: " << file << ": " << e << "\n";
+  if (!imported.errors.empty()) return kInputError;
+  out << imported.source;
+  return Finish(out, err);
+}
+
+}  // namespace tallycal::tool
