@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "calendar/image.h"
+#include "calendar/file_format.h"
 #include "calendar_tool.h"
 #include "dates/day_units.h"
 #include "fuzz_support.h"
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     holidays += c.holidays.size();
   }
 
-  const std::vector<uint8_t> bytes = tool::WriteCalendarFile(calendars);
+  const std::vector<uint8_t> bytes = tallycal::calendar::EncodeCalendarFile(calendars);
   FUZZ_CHECK(bytes.size() == calendar::kHeaderSize + 4 * holidays);
   FUZZ_CHECK(bytes.size() <= calendar::kMaxFileSize);
   const std::vector<tool::Problem> problems = tool::CheckCalendarFile(bytes);
@@ -90,6 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tool::SourceResult again = tool::ReadCalendarSource(shown.source, "shown.toml");
   FUZZ_CHECK(again.errors.empty());
   FUZZ_CHECK(Same(again.calendars, calendars));
-  FUZZ_CHECK(tool::WriteCalendarFile(again.calendars) == bytes);
+  FUZZ_CHECK(tallycal::calendar::EncodeCalendarFile(again.calendars) == bytes);
   return 0;
 }

@@ -19,7 +19,7 @@
 #include <set>
 #include <string>
 
-#include "calendar/image.h"
+#include "calendar/file_format.h"
 #include "calendar_tool.h"
 #include "dates/sql_date.h"
 

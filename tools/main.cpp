@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "calendar/entry_points.h"
-#include "calendar/image.h"
+#include "calendar/file_format.h"
+#include "calendar/file_writer.h"
 #include "calendar_tool.h"
-#include "platform/file.h"
 #include "tallycal.h"
+#include "text/normalise.h"
 
 #ifndef TALLYCAL_VERSION
 #define TALLYCAL_VERSION "0"
@@ -108,7 +108,7 @@ int CalendarBuild(const std::string& source, const std::string& output) {
   const tool::SourceResult read = tool::ReadCalendarSource(text, source);
   for (const tool::SourceError& e : read.errors) Warn(tool::FormatError(e));
   if (!read.errors.empty()) return kUsage;
-  WriteAtomically(output, tool::WriteCalendarFile(read.calendars));
+  WriteAtomically(output, tallycal::calendar::EncodeCalendarFile(read.calendars));
   return kOk;
 }
 
@@ -151,32 +151,32 @@ std::string Quoted(const std::string& s) {
   return "\"" + s + "\"";
 }
 
-std::string LoadFailure(const cal::LoadResult& r) {
-  using tallycal::platform::FileStatus;
-  switch (r.outcome) {
-    case cal::LoadOutcome::kTooShort:
-      return "too short for a calendar file (less than 176 bytes)";
-    case cal::LoadOutcome::kTooLong:
-      return "too long for a calendar file (more than 65535 bytes)";
-    case cal::LoadOutcome::kEmptyName:
-      return "empty file name";
-    default:
-      break;
+// Why LOADCALENDAR refused the file that the tool holds open, from what the
+// library checks before it reads: a regular file, a write permission bit, the
+// size. The tool never loads the file a second way to find out.
+std::string LoadFailure(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return "cannot be loaded";
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if ((st.st_mode & 0222) == 0) {
+    return "read-only (no write permission bit); the library refuses read-only files";
   }
-  switch (r.file_status) {
-    case FileStatus::kNotFound:
-      return "no such file";
-    case FileStatus::kAccessDenied:
-      return "permission denied";
-    case FileStatus::kReadOnly:
-      return "read-only (no write permission bit); the library refuses read-only files";
-    case FileStatus::kNotRegular:
-      return "not a regular file";
-    case FileStatus::kShortRead:
-      return "short read";
-    default:
-      return "cannot be loaded";
+  if (st.st_size < static_cast<off_t>(cal::kHeaderSize)) {
+    return "too short for a calendar file (less than 176 bytes)";
   }
+  if (st.st_size > static_cast<off_t>(cal::kMaxFileSize)) {
+    return "too long for a calendar file (more than 65535 bytes)";
+  }
+  return "cannot be loaded";
+}
+
+// The name that LOADCALENDAR opens for `name`: its first 255 bytes with the blanks
+// tidied, cut to 79.
+std::string NameAsOpened(const std::string& name) {
+  tallycal::text::ShortText text = tallycal::text::ShortText::Of(name.c_str());
+  tallycal::text::NormaliseFileNameKeepCase(text);
+  text.Truncate(79);
+  return std::string(text.View());
 }
 
 // A calendar file loaded through LOADCALENDAR, with its bytes for the lookup.
@@ -195,21 +195,20 @@ class LoadedCalendar {
     const bool proc = stat(name.c_str(), &st) == 0;
     // Without /proc the path itself is given, when the tidying leaves it as it is.
     const std::string given = proc ? name : path;
-    cal::LoadResult why{cal::LoadOutcome::kLoaded, tallycal::platform::FileStatus::kOk};
-    if (!proc && std::string(cal::FileNameForOpen(path.c_str()).View()) != path) {
+    if (!proc && NameAsOpened(path) != path) {
       close(fd);
       throw LoadError("the name cannot be handed to the library (no /proc/self/fd)");
     }
+    std::string why;
     if (LOADCALENDAR(&handle_, given.c_str()) != 1) {
-      why = Diagnose(given);
+      why = LoadFailure(fd);
     } else {
       ReadBytes(fd);
     }
     close(fd);
-    if (why.outcome != cal::LoadOutcome::kLoaded || bytes_.size() < cal::kHeaderSize) {
+    if (!why.empty() || bytes_.size() < cal::kHeaderSize) {
       if (handle_ != 0) DESTROYCALENDAR(&handle_);
-      throw LoadError(why.outcome == cal::LoadOutcome::kLoaded ? "changed while loading"
-                                                               : LoadFailure(why));
+      throw LoadError(why.empty() ? "changed while loading" : why);
     }
   }
   ~LoadedCalendar() {
@@ -241,21 +240,6 @@ class LoadedCalendar {
  private:
   CallError LoadError(const std::string& why) const {
     return CallError{"cannot load calendar " + path_ + ": " + why};
-  }
-
-  static cal::LoadResult Diagnose(const std::string& name) {
-    tallycal::platform::Files& files = tallycal::platform::SystemFiles();
-    tallycal::platform::FileId id = 0;
-    const auto status = files.Open(name, id);
-    if (status != tallycal::platform::FileStatus::kOk)
-      return {cal::LoadOutcome::kOpenFailed, status};
-    uint64_t size = 0;
-    const auto sized = files.Size(id, size);
-    files.Close(id);
-    if (sized != tallycal::platform::FileStatus::kOk) return {cal::LoadOutcome::kSizeFailed, sized};
-    if (size < cal::kHeaderSize) return {cal::LoadOutcome::kTooShort, sized};
-    if (size > cal::kMaxFileSize) return {cal::LoadOutcome::kTooLong, sized};
-    return {cal::LoadOutcome::kReadFailed, tallycal::platform::FileStatus::kIoError};
   }
 
   void ReadBytes(int fd) {

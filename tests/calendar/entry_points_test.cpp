@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "calendar/image.h"
+#include "calendar/file_format.h"
+#include "calendar/load.h"
 #include "cases/working_day_cases.h"
 #include "frame/state.h"
 #include "platform/fake/fake_files.h"

@@ -1,4 +1,6 @@
-#include "calendar/image.h"
+#include "calendar/entry_points.h"
+#include "calendar/file_format.h"
+#include "calendar/load.h"
 
 #include <gtest/gtest.h>
 

@@ -30,7 +30,7 @@ std::vector<std::string> Errors(const std::string& source) {
 std::vector<uint8_t> Build(const std::string& source) {
   const SourceResult r = ReadCalendarSource(source, "cal.toml");
   EXPECT_TRUE(r.errors.empty()) << (r.errors.empty() ? "" : FormatError(r.errors[0]));
-  return WriteCalendarFile(r.calendars);
+  return calendar::EncodeCalendarFile(r.calendars);
 }
 
 TEST(CalendarSource, BuildsEntriesAndSharedHolidayList) {
