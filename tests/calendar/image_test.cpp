@@ -1,3 +1,4 @@
+#include "calendar/arithmetic.h"
 #include "calendar/entry_points.h"
 #include "calendar/file_format.h"
 #include "calendar/load.h"
@@ -125,6 +126,10 @@ TEST_F(LoadCalendarTest, LoadsTheWholeFileAndUnlocks) {
   EXPECT_NE(frame::CurrentCalendar, nullptr);
   EXPECT_EQ(files.OpenedNames().back(), "/cal/std.cal");
   EXPECT_EQ(files.OpenFiles(), 0);
+  // The image's derived data is made once, here, and held by the block.
+  const auto* derived = static_cast<const ImageIndex*>(memory.Attachment(handle));
+  ASSERT_NE(derived, nullptr);
+  EXPECT_TRUE(derived->ascending[0]);
 
   EXPECT_EQ(DestroyCalendar(memory, &handle), 1);
   EXPECT_EQ(handle, 0);
