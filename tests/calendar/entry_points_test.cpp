@@ -63,17 +63,18 @@ class EntryPoints : public ::testing::Test {
 };
 
 TEST_F(EntryPoints, WorkedExamples) {
-  for (const cases::WorkingDayCase& c : cases::kWorkingDayCases) {
+  for (const cases::CountCase& c : cases::kCountCases) {
+    SCOPED_TRACE(::testing::Message() << "D " << c.code << " " << c.from);
+    int16_t count = 12345;
+    EXPECT_EQ(Dif(c.code, c.from, c.to, count), c.result);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(memory.LockCount(handle), 0u);
+  }
+  for (const cases::MoveCase& c : cases::kMoveCases) {
     SCOPED_TRACE(::testing::Message() << c.op << " " << c.code << " " << c.date);
-    if (c.op == 'D') {
-      int16_t count = 12345;
-      EXPECT_EQ(Dif(c.code, c.date, c.to, count), c.result);
-      EXPECT_EQ(count, c.count);
-    } else {
-      std::string out;
-      EXPECT_EQ(Move(c.op == 'A', c.code, c.date, c.count, out), c.result);
-      EXPECT_EQ(out, c.out);
-    }
+    std::string out;
+    EXPECT_EQ(Move(c.op == 'A', c.code, c.date, c.count, out), c.result);
+    EXPECT_EQ(out, c.out);
     EXPECT_EQ(memory.LockCount(handle), 0u);
   }
 }
