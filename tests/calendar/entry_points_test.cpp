@@ -24,6 +24,31 @@ using platform::MemoryOp;
 using testing::BuildCalendarFile;
 using testing::CalendarLayout;
 
+CalendarCode Code(const char* text) {
+  CalendarCode c;
+  PadCalendarCode(text, c);
+  return c;
+}
+
+TEST(FindCalendar, ReportsWhatItCannotFind) {
+  const auto image = BuildCalendarFile({{.code = "STD"}, {.code = "SAT"}});
+  platform::FakeUi ui;
+  CalendarIndex index = 5;
+  EXPECT_TRUE(FindCalendar(image.data(), Code("SAT"), index, ui));
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(static_cast<int>(ui.ShownMessages().size()), 0);
+
+  EXPECT_FALSE(FindCalendar(image.data(), Code("NOPE"), index, ui));
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(static_cast<int>(ui.ShownMessages().size()), 1);
+  EXPECT_EQ(ui.ShownMessages().back(), "Kestrune-Network data contains invalid calendar codes");
+
+  index = 5;
+  EXPECT_FALSE(FindCalendar(nullptr, Code("STD"), index, ui));
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(ui.ShownMessages().back(), "Kestrune-Calendar could not be loaded");
+}
+
 // On the calendars STD and SAT of the shared case tables.
 class EntryPoints : public ::testing::Test {
  protected:
