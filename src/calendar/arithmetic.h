@@ -58,9 +58,10 @@ WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry,
 
 // Working weekdays in [from, to), by whole weeks (WorkDaysPerWeek each, as stored) plus at most six
 // flags, less the holidays that the walk in list order counts; negated when to lies before from.
-// The walk skips holidays while they lie below `from`, then counts them while they lie below `to`:
-// on an ascending run that is exactly the holidays in [from, to), on any other run whatever the
-// walk meets before it stops, which is what the count has always been. Exact (not wrapped).
+// The walk skips holidays while they lie below `from`, then counts them while they lie below `to`,
+// stopping at the first one that does not. On an ascending run that is exactly the holidays in
+// [from, to); on any other run it is the holidays met before the walk stops, and a holiday of
+// [from, to) after that point is not subtracted. Any run is handled. Exact (not wrapped).
 int64_t CountWorkDaysExact(const WorkCalendar& cal, DayUnits from, DayUnits to);
 
 // The same count modulo 65536, read as signed: CountWorkDays(0, 73500) on a
