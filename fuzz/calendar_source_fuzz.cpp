@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "calendar/image.h"
+#include "calendar/file_format.h"
 #include "calendar_tool.h"
 #include "dates/day_units.h"
 #include "fuzz_support.h"

@@ -4,19 +4,18 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 #include <string>
 #include <type_traits>
 
 #include "calendar/arithmetic.h"
-#include "calendar/entry_points.h"
-#include "calendar/image.h"
-#include "calendar_tool.h"
+#include "calendar/file_check.h"
+#include "calendar/file_format.h"
 #include "dates/art_date.h"
 #include "dates/day_units.h"
 #include "dates/sql_date.h"
-#include "platform/memory.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ constexpr int kDateTextBound = 31;
 static_assert(sizeof(cal::WorkCalendar) <= sizeof(TcpgCalendar));
 static_assert(alignof(cal::WorkCalendar) <= alignof(TcpgCalendar));
 static_assert(std::is_trivially_copyable_v<cal::WorkCalendar>);
-static_assert(TCPG_IMAGE_TAG_BYTES == tallycal::platform::kBlockTagBytes);
+static_assert(TCPG_IMAGE_TAG_BYTES >= 1 + cal::kEntryCount);
 static_assert(TCPG_HEADER_SIZE == cal::kHeaderSize && TCPG_MAX_IMAGE_SIZE == cal::kMaxFileSize);
 
 const cal::WorkCalendar& Work(const TcpgCalendar* c) {
@@ -42,6 +41,22 @@ dates::DateRec Rec(int year, int month, int day) {
   rec.Month = static_cast<int16_t>(month);
   rec.Day = static_cast<int16_t>(day);
   return rec;
+}
+
+// The image's derived data, kept in the caller's zero-filled tag: byte 0 says it is
+// there, bytes 1 to 8 hold each entry's "holiday run ascending" flag. Built from
+// the image on its first use; the image never changes while the tag is kept.
+cal::ImageIndex Index(const uint8_t* image, uint32_t size, void* tag) {
+  auto* bytes = static_cast<uint8_t*>(tag);
+  cal::ImageIndex index;
+  if (bytes[0] == 0) {
+    const std::unique_ptr<cal::ImageIndex> built = cal::BuildImageIndex(image, size);
+    if (built == nullptr) return index;  // every run walked in list order
+    for (uint32_t i = 0; i < cal::kEntryCount; ++i) bytes[1 + i] = built->ascending[i] ? 1 : 0;
+    bytes[0] = 1;
+  }
+  for (uint32_t i = 0; i < cal::kEntryCount; ++i) index.ascending[i] = bytes[1 + i] != 0;
+  return index;
 }
 
 }  // namespace
@@ -63,7 +78,8 @@ TcpgSelect tcpg_select(const uint8_t* image, uint32_t size, void* tag, const cha
   if (!cal::LookupCalendar(image, padded, index)) return TCPG_UNKNOWN_CODE;
   const cal::CalendarEntry entry = cal::ReadEntry(image, index);
   if (!cal::HolidayRunInside(entry, size)) return TCPG_HOLIDAYS_OUTSIDE;
-  const cal::WorkCalendar work = cal::MakeWorkCalendar(image, entry, tag);
+  const cal::WorkCalendar work =
+      cal::MakeWorkCalendar(image, entry, Index(image, size, tag), index);
   std::memset(out, 0, sizeof *out);
   std::memcpy(out->opaque, &work, sizeof work);
   return TCPG_SELECTED;
@@ -156,12 +172,12 @@ int tcpg_units_to_art(int32_t units, char* out) {
 int tcpg_check_image(const uint8_t* image, size_t size, char** messages) {
   *messages = nullptr;
   try {
-    const auto problems = tallycal::tool::CheckCalendarFile(std::span<const uint8_t>(image, size));
+    const auto problems = cal::CheckCalendarFile(std::span<const uint8_t>(image, size));
     if (problems.empty()) return 0;
     std::string text;
     for (const auto& p : problems) {
       if (!text.empty()) text += '\n';
-      text += tallycal::tool::FormatProblem(p);
+      text += cal::FormatProblem(p);
     }
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
     if (copy == nullptr) return -1;

@@ -23,7 +23,7 @@
 #include <string>
 #include <utility>
 
-#include "calendar/image.h"
+#include "calendar/file_format.h"
 #include "calendar_tool.h"
 #include "dates/day_units.h"
 #include "dates/sql_date.h"

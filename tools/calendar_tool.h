@@ -1,6 +1,7 @@
 // The calendar file tooling behind the tallycal command, kept free of any I/O so
-// that tests and fuzz targets can link it: the TOML source reader, the file
-// writer, the file-to-source printer and the file checker.
+// that tests and fuzz targets can link it: the TOML source reader and the
+// file-to-source printer. The file's encoder and checker are the calendar
+// library's (calendar/file_writer.h, calendar/file_check.h).
 #ifndef TALLYCAL_TOOLS_CALENDAR_TOOL_H
 #define TALLYCAL_TOOLS_CALENDAR_TOOL_H
 
@@ -12,15 +13,23 @@
 #include <string_view>
 #include <vector>
 
+#include "calendar/file_check.h"
+#include "calendar/file_writer.h"
+
 namespace tallycal::tool {
 
-// One calendar as the source describes it.
+// One calendar as the source describes it: what the file encodes (code, weekdays,
+// holidays) and a name that only the source holds.
 struct SourceCalendar {
   std::string code;                 // 1 to 8 bytes, upper-case, no blank
   std::string name{};               // optional; only the source holds it (a file has no place)
   std::array<bool, 7> work_day{};   // Sunday..Saturday
   std::vector<int32_t> holidays{};  // DayUnits, ascending, each once
 };
+
+using calendar::CheckCalendarFile;
+using calendar::FormatProblem;
+using calendar::Problem;
 
 struct SourceError {
   std::string file;
@@ -64,24 +73,10 @@ SourceResult ReadCalendarSource(std::string_view text, std::string_view file_nam
 // after 2100-02-28, where the numbering leaves the civil calendar, are quoted.
 std::string PrintCalendarSource(const std::vector<SourceCalendar>& calendars);
 
-// The calendar file bytes of valid calendars (as ReadCalendarSource gives them):
-// eight entries, holiday runs laid out one after another in calendar order,
-// unused entries zero with a blank code.
+// The calendar file bytes of valid calendars (as ReadCalendarSource gives them),
+// through the library's encoder: the names are left out, as the file has no place
+// for them.
 std::vector<uint8_t> WriteCalendarFile(const std::vector<SourceCalendar>& calendars);
-
-// A point of a calendar file that breaks a constraint.
-struct Problem {
-  int entry = -1;     // 0..7, or -1 for the file as a whole
-  std::string field;  // "Code", "HolidayCount", ..., or "size"
-  std::string value;  // the offending value as text
-  std::string message;
-};
-
-// "entry 2 FirstHoliday = 0: message" or "file size = 100: message".
-std::string FormatProblem(const Problem& problem);
-
-// Checks every constraint of the calendar file format on arbitrary bytes.
-std::vector<Problem> CheckCalendarFile(std::span<const uint8_t> bytes);
 
 struct ShowResult {
   std::string source;               // TOML source text, as much as can be said

@@ -213,15 +213,16 @@ std::string JsonLine(long line_number, const OperationSpec& spec,
   std::string obj = "{\"line\":" + std::to_string(line_number);
   if (fields.size() == spec.fields.size()) {
     for (size_t i = 0; i < fields.size(); ++i) {
-      obj += ",\"" + std::string(spec.fields[i]) + "\":" + JsonString(fields[i]);
+      obj.append(",\"").append(spec.fields[i]).append("\":").append(JsonString(fields[i]));
     }
   } else {
     obj += ",\"fields\":[";
-    for (size_t i = 0; i < fields.size(); ++i) obj += (i ? "," : "") + JsonString(fields[i]);
+    for (size_t i = 0; i < fields.size(); ++i)
+      obj.append(i ? "," : "").append(JsonString(fields[i]));
     obj += "]";
   }
   if (answer.error.empty()) {
-    obj += ",\"result\":" + (answer.is_number ? answer.result : JsonString(answer.result));
+    obj.append(",\"result\":").append(answer.is_number ? answer.result : JsonString(answer.result));
   } else {
     obj += ",\"error\":" + JsonString(answer.error);
   }

@@ -25,11 +25,18 @@ struct CallError {
 
 // Writes "tallycal: message" as one line, in one write.
 inline void Warn(std::ostream& err, std::string_view message) {
-  err << ("tallycal: " + std::string(message) + "\n");
+  std::string line = "tallycal: ";
+  line.append(message).append("\n");
+  err << line;
 }
 
+// Built by appending: g++ 12 at -O3 warns (-Wrestrict, a false positive) on a
+// literal prepended to a temporary string.
 inline std::string Quoted(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
+  std::string out(1, '"');
+  out.append(s);
+  out += '"';
+  return out;
 }
 
 }  // namespace tallycal::tool

@@ -177,24 +177,25 @@ void RunWorkingDayTables(const Exports& e) {
   uint16_t handle =
       Load(e, WriteCalendarFile("std.cal",
                                 BuildCalendarFile({cases::StdCalendar(), cases::SatCalendar()})));
-  for (const cases::WorkingDayCase& c : cases::kWorkingDayCases) {
+  for (const cases::CountCase& c : cases::kCountCases) {
+    std::string code = c.code;
+    const std::string what = std::string("D ") + c.code + " " + c.from;
+    int16_t count = 12345;
+    const int32_t result = e.dif(&handle, code.data(), c.from, c.to, &count);
+    Check(result == c.result && count == c.count,
+          what + " gave " + std::to_string(result) + ", " + std::to_string(count));
+  }
+  for (const cases::MoveCase& c : cases::kMoveCases) {
     std::string code = c.code;
     const std::string what = std::string(1, c.op) + " " + c.code + " " + c.date;
-    if (c.op == 'D') {
-      int16_t count = 12345;
-      const int32_t result = e.dif(&handle, code.data(), c.date, c.to, &count);
-      Check(result == c.result && count == c.count,
-            what + " gave " + std::to_string(result) + ", " + std::to_string(count));
-    } else {
-      char buffer[16];
-      std::memset(buffer, '#', sizeof buffer);
-      buffer[15] = '\0';
-      const int16_t count = c.count;
-      const int32_t result =
-          (c.op == 'A' ? e.add : e.sub)(&handle, code.data(), c.date, buffer, &count);
-      Check(result == c.result && std::strcmp(buffer, c.out) == 0,
-            what + " gave " + std::to_string(result) + ", " + Quoted(buffer));
-    }
+    char buffer[16];
+    std::memset(buffer, '#', sizeof buffer);
+    buffer[15] = '\0';
+    const int16_t count = c.count;
+    const int32_t result =
+        (c.op == 'A' ? e.add : e.sub)(&handle, code.data(), c.date, buffer, &count);
+    Check(result == c.result && std::strcmp(buffer, c.out) == 0,
+          what + " gave " + std::to_string(result) + ", " + Quoted(buffer));
   }
   Check(e.destroy(&handle) == 1 && handle == 0, "DESTROYCALENDAR");
 

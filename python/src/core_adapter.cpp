@@ -1,12 +1,12 @@
 #include "core_adapter.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "calendar/arithmetic.h"
-#include "calendar/entry_points.h"
-#include "calendar/image.h"
-#include "calendar_tool.h"
+#include "calendar/file_check.h"
+#include "calendar/file_format.h"
 #include "dates/art_date.h"
 #include "dates/day_units.h"
 #include "dates/sql_date.h"
@@ -75,8 +75,8 @@ bool LibraryHasDate(int year, int month, int day) {
 
 std::vector<std::string> CheckImage(std::span<const uint8_t> bytes) {
   std::vector<std::string> out;
-  for (const tool::Problem& p : tool::CheckCalendarFile(bytes))
-    out.push_back(tool::FormatProblem(p));
+  for (const calendar::Problem& p : calendar::CheckCalendarFile(bytes))
+    out.push_back(calendar::FormatProblem(p));
   return out;
 }
 
@@ -157,6 +157,9 @@ bool WorkCalendarView::Subtract(Units day, int16_t count, Units& result) const {
 CalendarImage::CalendarImage(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
   const uint8_t* image = bytes_.data();
   const auto size = static_cast<uint32_t>(bytes_.size());
+  // Whether each run ascends is found out here, once; without the index every
+  // run is walked in list order, with the same results.
+  const std::unique_ptr<calendar::ImageIndex> index = calendar::BuildImageIndex(image, size);
   for (int i = 0; i < kCalendarCount; ++i) {
     const calendar::CalendarEntry entry = calendar::ReadEntry(image, static_cast<uint8_t>(i));
     WorkCalendarView& view = calendars_[i];
@@ -165,9 +168,10 @@ CalendarImage::CalendarImage(std::vector<uint8_t> bytes) : bytes_(std::move(byte
     view.has_working_weekday_ = flags > 0;
     view.consistent_ = entry.work_days_per_week == flags;
     view.usable_ = calendar::HolidayRunInside(entry, size);
-    // No block tag: whether the run ascends is found out here, once.
     if (view.usable_) {
-      view.impl_->cal = calendar::MakeWorkCalendar(image, entry, nullptr);
+      view.impl_->cal = index != nullptr ? calendar::MakeWorkCalendar(image, entry, *index,
+                                                                      static_cast<uint8_t>(i))
+                                         : calendar::MakeWorkCalendar(image, entry);
       view.impl_->Build();
     }
   }
