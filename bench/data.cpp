@@ -12,56 +12,8 @@
 #include <random>
 #include <span>
 
+#include "calendar/file_writer.h"
 #include "tallycal.h"
-
-// ---- the calendar file encoder ----------------------------------------------------
-
-// The bench's own encoder of the calendar file layout, with the interface of the
-// library's. TODO: use calendar/file_writer.h once the library has it.
-namespace tallycal::calendar {
-
-struct CalendarSpec {
-  std::string code;
-  std::array<bool, 7> work_day{};  // Sunday..Saturday
-  std::vector<int32_t> holidays;
-};
-
-namespace {
-
-void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-  out[at] = static_cast<uint8_t>(v);
-  out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-}  // namespace
-
-// Eight 22-byte entries (unused ones zero with a blank code), then the holiday
-// runs of the calendars one after another, in entry order.
-std::vector<uint8_t> EncodeCalendarFile(std::span<const CalendarSpec> calendars) {
-  std::vector<uint8_t> out(176, 0);
-  for (int i = 0; i < 8; ++i) std::memset(out.data() + 22 * i, ' ', 8);
-  uint32_t next = 1;
-  for (size_t i = 0; i < calendars.size() && i < 8; ++i) {
-    const CalendarSpec& c = calendars[i];
-    const size_t at = 22 * i;
-    std::memcpy(out.data() + at, c.code.data(), std::min<size_t>(c.code.size(), 8));
-    uint16_t working = 0;
-    for (int d = 0; d < 7; ++d) {
-      out[at + 14 + d] = c.work_day[d] ? 1 : 0;
-      working = static_cast<uint16_t>(working + c.work_day[d]);
-    }
-    Put16(out, at + 8, working);
-    Put16(out, at + 10, static_cast<uint16_t>(c.holidays.size()));
-    Put16(out, at + 12, c.holidays.empty() ? 0 : static_cast<uint16_t>(next));
-    next += static_cast<uint32_t>(c.holidays.size());
-    for (int32_t h : c.holidays)
-      for (int b = 0; b < 4; ++b)
-        out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(h) >> 8 * b));
-  }
-  return out;
-}
-
-}  // namespace tallycal::calendar
 
 namespace tallycal::bench {
 
