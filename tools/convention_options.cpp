@@ -73,8 +73,10 @@ void FinishConventionOptions(const CLI::App& sub, const ConventionArgs& args, Ca
     }
     return;
   }
-  if (!batch) throw InputError{"--delimiter applies to batch mode only: give - in place of the "
-                               "arguments"};
+  if (!batch)
+    throw InputError{
+        "--delimiter applies to batch mode only: give - in place of the "
+        "arguments"};
   call.csv.delimiter = OneByte(args.delimiter, "--delimiter");
   if (!args.comment.empty()) call.csv.comment = OneByte(args.comment, "--comment");
   call.csv.columns.clear();
@@ -88,7 +90,8 @@ void FinishConventionOptions(const CLI::App& sub, const ConventionArgs& args, Ca
     }
   }
   const size_t fields = SpecOf(call.operation).fields.size();
-  if (call.csv.columns.size() == fields + 1 && sub.count("--code") > 0) {
+  if (call.csv.columns.size() == fields + 1 && SpecOf(call.operation).needs_calendar &&
+      sub.count("--code") > 0) {
     throw InputError{"--columns names a calendar code column: --code cannot be given too"};
   }
 }

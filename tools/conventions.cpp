@@ -74,7 +74,8 @@ class Calls {
       return std::nullopt;
     }
     std::optional<Date> result = ReadDate(text);
-    if (!result) error = std::string(name) + " gave " + Quoted(text) + ", after 9999-12-31";
+    past_end = !result;
+    if (past_end) error = std::string(name) + " gave " + Quoted(text) + ", after 9999-12-31";
     return result;
   }
 
@@ -83,7 +84,10 @@ class Calls {
 
   std::optional<bool> IsWorkday(const Date& day) {
     const std::optional<Date> next = Roll(day, true);
-    if (!next) return std::nullopt;
+    if (!next) {
+      if (past_end) return false;  // the next working day lies after 9999-12-31
+      return std::nullopt;
+    }
     return next->units == day.units;
   }
 
@@ -110,6 +114,7 @@ class Calls {
   }
 
   std::string error;
+  bool past_end = false;  // the last move's result lies after 9999-12-31
 
  private:
   // The library upper-cases the code in place, so each call gets a copy.
@@ -144,7 +149,8 @@ RequestResult Roll(const std::vector<std::string>& f, const CalendarChoice& cale
   if (!day) return NotADate("DATE", f[0]);
   Calls calls(calendar);
   const std::string& convention = calendar.conventions.roll;
-  const std::optional<Date> rolled = calls.RollBy(*day, convention.empty() ? "following" : convention);
+  const std::optional<Date> rolled =
+      calls.RollBy(*day, convention.empty() ? "following" : convention);
   if (!rolled) return Failure(calls.error, kExitFailed);
   return Success(rolled->text);
 }
@@ -198,7 +204,7 @@ RequestResult List(const std::vector<std::string>& f, const CalendarChoice& cale
     day = calls.Move(*day, 1, true);
   }
   // A step past 9999-12-31 ends the list; an export that returned 0 fails it.
-  if (!day && calls.error.find("returned 0") != std::string::npos) {
+  if (!day && !calls.past_end) {
     return Failure(calls.error, kExitFailed);
   }
   return r;

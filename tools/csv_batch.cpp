@@ -117,8 +117,8 @@ int RunCsvBatch(Operation operation, BatchFormat format, const CsvOptions& optio
     }
     if (!answer.error.empty()) {
       const int code = answered && answer.exit_code != kExitOk ? answer.exit_code
-                       : AnswersYesOrNo(operation)               ? kExitUsage
-                                                                 : kExitFailed;
+                       : AnswersYesOrNo(operation)             ? kExitUsage
+                                                               : kExitFailed;
       fail(record.line, answer.error, code);
     }
     if (format == BatchFormat::kJson) {

@@ -88,8 +88,8 @@ int Main(int argc, char** argv) {
       for (char& ch : upper) ch = static_cast<char>(ch - 'a' + 'A');
       fields += " " + upper;
     }
-    sub->footer(ConventionHelp(spec.operation) + kBatchHelp + "Batch fields:" + fields + "\nExample: " + spec.example +
-                "\n");
+    sub->footer(ConventionHelp(spec.operation) + kBatchHelp + "Batch fields:" + fields +
+                "\nExample: " + spec.example + "\n");
     sub->add_option("ARGS", call.args, ("the arguments" + fields + ", or -").c_str())->required();
     if (spec.needs_calendar) {
       sub->add_option("-f,--file", call.file,
@@ -112,8 +112,8 @@ int Main(int argc, char** argv) {
     if (std::find(names.begin(), names.end(), argv[1]) == names.end()) {
       const std::string nearest = NearestName(argv[1], names);
       if (!nearest.empty()) {
-        Warn(std::cerr, "no subcommand " + Quoted(argv[1]) + "; did you mean " + Quoted(nearest) +
-                            "?");
+        Warn(std::cerr,
+             "no subcommand " + Quoted(argv[1]) + "; did you mean " + Quoted(nearest) + "?");
         Warn(std::cerr, "run tallycal --help for the usage");
         return kExitUsage;
       }
