@@ -21,6 +21,10 @@ void CsvReader::Keep(std::string& to, char c) {
   if (++record_bytes_ <= max_record_) to += c;
 }
 
+void CsvReader::KeepValue(std::string& to, char c) const {
+  if (record_bytes_ <= max_record_) to += c;
+}
+
 bool CsvReader::Next(CsvRecord& record) {
   constexpr int kEof = std::char_traits<char>::eof();
   const int delimiter = static_cast<unsigned char>(delimiter_);
@@ -75,7 +79,7 @@ bool CsvReader::Next(CsvRecord& record) {
     bool quoted = false;
     if (lead_cr) {
       Keep(field.raw, '\r');
-      Keep(field.value, '\r');
+      KeepValue(field.value, '\r');
       lead_cr = false;
     } else if (Peek() == '"') {
       quoted = true;
@@ -87,10 +91,10 @@ bool CsvReader::Next(CsvRecord& record) {
       if (open) {
         Keep(field.raw, static_cast<char>(c));
         if (c != '"') {
-          Keep(field.value, static_cast<char>(c));
+          KeepValue(field.value, static_cast<char>(c));
         } else if (Peek() == '"') {
           Keep(field.raw, static_cast<char>(Get()));
-          Keep(field.value, '"');
+          KeepValue(field.value, '"');
         } else {
           open = false;
         }
@@ -106,7 +110,7 @@ bool CsvReader::Next(CsvRecord& record) {
       // text after a closing quote is kept too, but the record is malformed.
       if (quoted) note("text after the closing quote of a field");
       Keep(field.raw, static_cast<char>(c));
-      Keep(field.value, static_cast<char>(c));
+      KeepValue(field.value, static_cast<char>(c));
     }
     if (open) note("a quoted field is not closed before the end of the input");
     record.fields.push_back(std::move(field));

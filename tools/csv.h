@@ -43,7 +43,8 @@ class CsvReader {
  private:
   int Get();
   int Peek();
-  void Keep(std::string& to, char c);
+  void Keep(std::string& to, char c);             // an input byte, counted
+  void KeepValue(std::string& to, char c) const;  // its value, within the limit
 
   std::istream& in_;
   char delimiter_;
