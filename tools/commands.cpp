@@ -97,6 +97,7 @@ int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std
   }
   std::unique_ptr<LoadedCalendar> loaded;
   CalendarChoice calendar{nullptr, options.code};
+  calendar.conventions = options.conventions;
   if (spec.needs_calendar) {
     loaded = std::make_unique<LoadedCalendar>(options.file.empty() ? SampleCalendarPath()
                                                                    : options.file);
@@ -105,6 +106,17 @@ int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std
   }
   if (batch) {
     const BatchFormat format = options.format == "json" ? BatchFormat::kJson : BatchFormat::kText;
+    if (options.csv.delimiter != 0) {
+      const CodeCheck check = [&](const std::string& code) {
+        try {
+          if (loaded) loaded->RequireCode(code);
+        } catch (const CallError& e) {
+          return e.message;
+        }
+        return std::string();
+      };
+      return RunCsvBatch(options.operation, format, options.csv, calendar, check, in, out, err);
+    }
     return RunBatch(options.operation, format, calendar, in, out, err);
   }
   const RequestResult answer = AnswerRequest(options.operation, options.args, calendar);
@@ -112,9 +124,9 @@ int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std
     Warn(err, answer.error);
     return answer.exit_code;
   }
-  out << answer.result + "\n";
+  if (!answer.is_list || !answer.result.empty()) out << answer.result + "\n";
   out.flush();
-  return kExitOk;
+  return answer.exit_code;
 }
 
 }  // namespace tallycal::tool

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "csv_batch.h"
 #include "requests.h"
 
 namespace tallycal::tool {
@@ -30,6 +31,9 @@ struct CallOptions {
   std::string file;               // empty: the sample calendar
   std::string code;
   std::string format = "text";  // batch output: "text" or "json"
+  // The working-day conventions (--convention, --inclusive) and CSV batch input.
+  CalendarChoice::Conventions conventions{};
+  CsvOptions csv{};
 };
 
 // Loads the calendar when the operation needs one, then answers the request of

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "commands.h"
+#include "convention_options.h"
+#include "conventions.h"
 #include "requests.h"
 #include "tool_status.h"
 
@@ -75,6 +78,7 @@ int Main(int argc, char** argv) {
   check->add_option("FILE", file, "calendar file")->required();
 
   CallOptions call;
+  ConventionArgs convention_args;
   std::vector<std::pair<CLI::App*, Operation>> calls;
   for (const OperationSpec& spec : AllOperations()) {
     CLI::App* sub = app.add_subcommand(spec.name, spec.help);
@@ -84,8 +88,8 @@ int Main(int argc, char** argv) {
       for (char& ch : upper) ch = static_cast<char>(ch - 'a' + 'A');
       fields += " " + upper;
     }
-    sub->footer(std::string(kBatchHelp) + "Batch fields:" + fields + "\nExample: " + spec.example +
-                "\n");
+    sub->footer(ConventionHelp(spec.operation) + kBatchHelp + "Batch fields:" + fields +
+                "\nExample: " + spec.example + "\n");
     sub->add_option("ARGS", call.args, ("the arguments" + fields + ", or -").c_str())->required();
     if (spec.needs_calendar) {
       sub->add_option("-f,--file", call.file,
@@ -96,9 +100,25 @@ int Main(int argc, char** argv) {
     }
     sub->add_option("--format", call.format, "batch output: text or json")
         ->check(CLI::IsMember({"text", "json"}));
+    AddConventionOptions(*sub, spec, call, convention_args);
     calls.emplace_back(sub, spec.operation);
   }
   app.positionals_at_end(false);
+
+  // A mistyped subcommand: the nearest one.
+  if (argc > 1 && argv[1][0] != '-') {
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands({})) names.push_back(sub->get_name());
+    if (std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+      const std::string nearest = NearestName(argv[1], names);
+      if (!nearest.empty()) {
+        Warn(std::cerr,
+             "no subcommand " + Quoted(argv[1]) + "; did you mean " + Quoted(nearest) + "?");
+        Warn(std::cerr, "run tallycal --help for the usage");
+        return kExitUsage;
+      }
+    }
+  }
 
   try {
     app.parse(argc, argv);
@@ -111,6 +131,7 @@ int Main(int argc, char** argv) {
 
   StdoutBuffer stdout_buffer;
   std::ostream out(&stdout_buffer);
+  bool yes_or_no = false;  // is-workday and nth: every error exits 2
   try {
     if (build->parsed()) return CalendarBuild(source, output, std::cerr);
     if (show->parsed()) return CalendarShow(file, out, std::cerr);
@@ -118,6 +139,8 @@ int Main(int argc, char** argv) {
     for (const auto& [sub, operation] : calls) {
       if (sub->parsed()) {
         call.operation = operation;
+        yes_or_no = AnswersYesOrNo(operation);
+        FinishConventionOptions(*sub, convention_args, call);
         return RunCall(call, std::cin, out, std::cerr);
       }
     }
@@ -126,7 +149,7 @@ int Main(int argc, char** argv) {
     return kExitUsage;
   } catch (const CallError& e) {
     Warn(std::cerr, e.message);
-    return kExitFailed;
+    return yes_or_no ? kExitUsage : kExitFailed;
   }
   return kExitUsage;
 }
