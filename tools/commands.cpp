@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "batch.h"
+#include "calendar_rules_cmd.h"
 #include "calendar_tool.h"
 #include "loaded_calendar.h"
 #include "tool_status.h"
@@ -63,9 +64,13 @@ void WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
 
 int CalendarBuild(const std::string& source, const std::string& output, std::ostream& err) {
   const std::string text = ReadWholeFile(source);
-  const SourceResult read = ReadCalendarSource(text, source);
+  const SourceResult read = ReadCalendarSource(text, source, LoadSourceFile);
   for (const SourceError& e : read.errors) Warn(err, FormatError(e));
   if (!read.errors.empty()) return kExitUsage;
+  for (SourceError w : read.warnings) {
+    w.message = "warning: " + w.message;
+    Warn(err, FormatError(w));
+  }
   WriteAtomically(output, WriteCalendarFile(read.calendars));
   return kExitOk;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "calendar_rules_cmd.h"
 #include "commands.h"
 #include "convention_options.h"
 #include "conventions.h"
@@ -67,7 +68,8 @@ int Main(int argc, char** argv) {
   app.require_subcommand(1);
 
   std::string source, output, file;
-  CLI::App* calendar = app.add_subcommand("calendar", "build, show or check calendar files");
+  CLI::App* calendar = app.add_subcommand(
+      "calendar", "build, show, check, expand or import calendar sources and files");
   calendar->require_subcommand(1);
   CLI::App* build = calendar->add_subcommand("build", "build a calendar file from TOML source");
   build->add_option("SOURCE", source, "TOML source file")->required();
@@ -76,6 +78,17 @@ int Main(int argc, char** argv) {
   show->add_option("FILE", file, "calendar file")->required();
   CLI::App* check = calendar->add_subcommand("check", "check a calendar file's constraints");
   check->add_option("FILE", file, "calendar file")->required();
+  CLI::App* expand = calendar->add_subcommand(
+      "expand", "print a source with every holiday set, rule and join expanded to dates");
+  expand->add_option("SOURCE", source, "TOML source file")->required();
+  std::string ics, set_name, years;
+  CLI::App* import = calendar->add_subcommand(
+      "import", "print a holiday set (TOML, for `include`) made from an iCalendar file");
+  import->add_option("FILE", ics, "iCalendar file (.ics)")->required();
+  import->add_option("--set", set_name, "name of the holiday set to write")->required();
+  import->add_option("--years", years,
+                     "A,B: expand repeating events over the years A to B (default: the years "
+                     "the file's own events name)");
 
   CallOptions call;
   ConventionArgs convention_args;
@@ -136,6 +149,8 @@ int Main(int argc, char** argv) {
     if (build->parsed()) return CalendarBuild(source, output, std::cerr);
     if (show->parsed()) return CalendarShow(file, out, std::cerr);
     if (check->parsed()) return CalendarCheck(file, out);
+    if (expand->parsed()) return RunCalendarExpand(source, out, std::cerr);
+    if (import->parsed()) return RunCalendarImport(ics, set_name, years, out, std::cerr);
     for (const auto& [sub, operation] : calls) {
       if (sub->parsed()) {
         call.operation = operation;

@@ -204,3 +204,33 @@ TEST(TallycalCli, BatchMode) {
 }
 
 }  // namespace
+
+// office.toml includes feed.toml for its one holiday set and defines a set that no
+// calendar uses; closed.ics is one all-day event over three days.
+TEST(TallycalCli, RuleSourcesIncludesAndImport) {
+  const std::string unused =
+      "tallycal: office.toml:3:1: warning: holiday set \"unused\" is not used by any calendar\n";
+  RunCases({
+      {.copies = {"office.toml", "feed.toml"},
+       .script = "$T calendar build office.toml -o office.cal && $T dif -f office.cal "
+                 "2024-12-23 2024-12-26",
+       .out = "2\n",
+       .err = unused},
+      {.copies = {"office.toml", "feed.toml"},
+       .script = "$T calendar expand office.toml",
+       .out = "# Expanded from office.toml by `tallycal calendar expand`.\n\n[[calendar]]\n"
+              "code = \"OFF\"\nworkdays = [\"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\"]\n"
+              "holidays = [\n  2024-12-24,\n]\n",
+       .err = unused},
+      {.copies = {"office.toml"},
+       .script = "$T calendar build office.toml -o office.cal; echo $?; test ! -e office.cal",
+       .out = "2\n",
+       .err = "tallycal: office.toml:1:12: cannot read \"feed.toml\": No such file or "
+              "directory\ntallycal: office.toml:9:8: holiday set \"office\" is not defined\n"},
+      {.copies = {"closed.ics"},
+       .script = "$T calendar import closed.ics --set closed",
+       .out = "# The holiday set \"closed\", imported from an iCalendar file by `tallycal "
+              "calendar import`.\n\n[holidays.closed]\ndates = [\n  2024-12-24,  # Closed\n"
+              "  2024-12-25,  # Closed\n  2024-12-26,  # Closed\n]\n"},
+  });
+}
