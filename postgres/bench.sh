@@ -23,7 +23,12 @@ postgres_bench() {
   # shellcheck source=postgres/server.sh
   source postgres/server.sh
   pg_install_extension || return 1
-  trap pg_server_stop EXIT
+  # The server stops at exit too (a failed step ends the run); whatever exit trap
+  # the caller had (run's table of leg times) still runs after it.
+  local previous_trap
+  previous_trap=$(trap -p EXIT | sed -E "s/^trap -- '(.*)' EXIT$/\1/")
+  # shellcheck disable=SC2064  # the caller's trap is taken now, on purpose
+  trap "pg_server_stop; $previous_trap" EXIT
   pg_server_start -c max_worker_processes=16 -c max_parallel_workers=8 \
     -c shared_buffers=256MB -c work_mem=64MB || return 1
   cp build/postgres/tools/sample.cal postgres/bench.sql "$pg_dir/"
@@ -35,7 +40,8 @@ postgres_bench() {
   echo "$out"
   if grep -q FAIL <<<"$out"; then status=1; fi
   pg_server_stop
-  trap - EXIT
+  # shellcheck disable=SC2064
+  trap "${previous_trap:--}" EXIT
   return "$status"
 }
 

@@ -24,7 +24,12 @@ postgres_leg() {
   # shellcheck source=postgres/server.sh
   source postgres/server.sh
   pg_install_extension || return 1
-  trap pg_server_stop EXIT
+  # The server stops at exit too (a failed step ends the run); whatever exit trap
+  # the caller had (run's table of leg times) still runs after it.
+  local previous_trap
+  previous_trap=$(trap -p EXIT | sed -E "s/^trap -- '(.*)' EXIT$/\1/")
+  # shellcheck disable=SC2064  # the caller's trap is taken now, on purpose
+  trap "pg_server_stop; $previous_trap" EXIT
   pg_server_start -c max_worker_processes=16 -c max_parallel_workers=8 || return 1
 
   local root status=0
@@ -43,7 +48,8 @@ postgres_leg() {
     echo "postgres: regression tests failed; results in build/postgres/regress" >&2
   fi
   pg_server_stop
-  trap - EXIT
+  # shellcheck disable=SC2064
+  trap "${previous_trap:--}" EXIT
   return "$status"
 }
 
