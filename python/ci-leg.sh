@@ -2,7 +2,7 @@
 # The Python leg of `./run test`, sourced by `run` (it uses run's need_packages,
 # preset and $jobs). Builds the `python` preset (the library, the package and the
 # sample calendar), runs the package's pytest suite through CTest against the
-# built libtallycal.so.1, checks `cmake --install`, then installs the package the
+# built libtallycal.so.1 (with pandas, Dask and a Dask cluster on this machine), checks `cmake --install`, then installs the package the
 # pip way into a new virtual environment and runs the suite on that install.
 # Can also be run on its own: bash python/ci-leg.sh
 
@@ -20,7 +20,7 @@ fi
 
 python_leg() {
   need_packages pybind11-dev python3-dev python3-numpy python3-pytest python3-venv \
-    python3-pip python3-setuptools
+    python3-pip python3-setuptools python3-pandas python3-dask python3-distributed
   preset python
 
   local build=$PWD/build/python work

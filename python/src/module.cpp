@@ -434,6 +434,33 @@ py::dtype DayDtype() {
   return *d;
 }
 
+// ---- pandas
+
+// A pandas Series or Index among a call's operands sends the call to
+// tallycal.pandas, which keeps the rows' labels and maps missing values. pandas is
+// never imported here: an object of its types can only exist once it is loaded.
+PyTypeObject* g_pd_series = nullptr;
+PyTypeObject* g_pd_index = nullptr;
+
+bool IsPandas(py::handle o) {
+  PyObject* p = o.ptr();
+  if (IsText(o) || PyLong_Check(p) || PyDate_Check(p)) return false;
+  if (g_pd_series == nullptr) {
+    PyObject* pd = PyDict_GetItemString(PyImport_GetModuleDict(), "pandas");
+    if (pd == nullptr || !py::hasattr(pd, "Series") || !py::hasattr(pd, "Index")) return false;
+    g_pd_series =
+        reinterpret_cast<PyTypeObject*>(py::object(py::handle(pd).attr("Series")).release().ptr());
+    g_pd_index =
+        reinterpret_cast<PyTypeObject*>(py::object(py::handle(pd).attr("Index")).release().ptr());
+  }
+  return PyObject_TypeCheck(p, g_pd_series) || PyObject_TypeCheck(p, g_pd_index);
+}
+
+py::object PandasCall(py::object calendar, const char* call, py::handle code, py::handle a,
+                      py::handle b) {
+  return py::module_::import("tallycal.pandas").attr("_call")(calendar, call, code, a, b);
+}
+
 // ---- the Calendar
 
 class Calendar {
@@ -484,6 +511,27 @@ class Calendar {
     std::string name = py::str(file_path).cast<std::string>();
     return std::make_shared<Calendar>(std::vector<uint8_t>(view.begin(), view.end()), force,
                                       Quoted(name), file_path);
+  }
+
+  // A pickled Calendar: its file's bytes, checked again as from_bytes checks
+  // them, under the path it was first loaded from (the file is not read).
+  static std::shared_ptr<Calendar> FromPickle(const py::bytes& data, bool force, py::object path) {
+    const std::string_view view = data;
+    std::string name = path.is_none() ? "image" : Quoted(py::str(path).cast<std::string>());
+    return std::make_shared<Calendar>(std::vector<uint8_t>(view.begin(), view.end()), force,
+                                      std::move(name), std::move(path));
+  }
+
+  py::tuple reduce() const {
+    // A function of the package's Python part: pickle refers to it by name.
+    return py::make_tuple(py::module_::import("tallycal").attr("_restore"),
+                          py::make_tuple(image(), force_, path_));
+  }
+
+  // Equal files give equal tokens, so Dask names a graph's calendar key by content.
+  py::tuple dask_token() const {
+    const py::object digest = py::module_::import("hashlib").attr("sha256")(image());
+    return py::make_tuple("tallycal.Calendar", digest.attr("hexdigest")(), force_);
   }
 
   static std::shared_ptr<Calendar> FromBytes(const py::buffer& data, bool force) {
@@ -742,7 +790,18 @@ A code is matched as the library matches it: a-z upper-cased, blank-padded to 8.
 The empty code selects the first calendar, and in a file with one calendar
 (entry 1's code begins with a blank) every code selects it.)doc")
       .def("__repr__", &Calendar::repr)
-      .def("count", &Calendar::Count, "code"_a, "begin"_a, "end"_a, R"doc(
+      .def("__reduce__", &Calendar::reduce,
+           "Pickles as the file's bytes and force flag; unpickling checks the bytes again.")
+      .def("__dask_tokenize__", &Calendar::dask_token)
+      .def(
+          "count",
+          [](const Calendar& c, py::handle code, py::handle begin, py::handle end) {
+            if (IsPandas(begin) || IsPandas(end)) {
+              return PandasCall(py::cast(&c), "count", code, begin, end);
+            }
+            return c.Count(code, begin, end);
+          },
+          "code"_a, "begin"_a, "end"_a, R"doc(
 Working days in [begin, end): the working weekdays of the span less the
 calendar's holidays inside it (a holiday counts against whatever its weekday),
 negated when end lies before begin. Exact, as an int or an int64 array.
@@ -754,6 +813,9 @@ array([17, -3]))doc")
       .def(
           "add",
           [](const Calendar& c, py::handle code, py::handle date, py::handle count) {
+            if (IsPandas(date) || IsPandas(count)) {
+              return PandasCall(py::cast(&c), "add", code, date, count);
+            }
             return c.Move(code, date, count, +1);
           },
           "code"_a, "date"_a, "count"_a, R"doc(
@@ -768,6 +830,9 @@ datetime.date(2024, 12, 31))doc")
       .def(
           "sub",
           [](const Calendar& c, py::handle code, py::handle date, py::handle count) {
+            if (IsPandas(date) || IsPandas(count)) {
+              return PandasCall(py::cast(&c), "sub", code, date, count);
+            }
             return c.Move(code, date, count, -1);
           },
           "code"_a, "date"_a, "count"_a, R"doc(
@@ -776,13 +841,22 @@ The date `count` working days before `date`, as DCALSUB moves: add(code, date,
 
 >>> cal.sub("STD", "2025-01-02", 3)
 datetime.date(2024, 12, 27))doc")
-      .def("is_workday", &Calendar::IsWorkday, "code"_a, "date"_a, R"doc(
+      .def(
+          "is_workday",
+          [](const Calendar& c, py::handle code, py::handle date) {
+            if (IsPandas(date))
+              return PandasCall(py::cast(&c), "is_workday", code, date, py::none());
+            return c.IsWorkday(code, date);
+          },
+          "code"_a, "date"_a, R"doc(
 True when `date` is a working weekday of the calendar and none of its holidays.
 A bool, or a bool array.
 
 >>> cal.is_workday("STD", "2024-12-25")
 False)doc");
 
+  m.def("_from_pickle", &Calendar::FromPickle, "data"_a, "force"_a, "path"_a,
+        "Unpickles a Calendar: Calendar.from_bytes(data, force), remembering its path.");
   m.def(
       "sql_to_units",
       [](py::handle text) {

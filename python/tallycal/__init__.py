@@ -45,8 +45,8 @@ Conventions:
   threads; vectorised calls release the GIL while they compute.
 * The package calls no export of libtallycal.so.1 and shares no state with it.
 """
-from ._tallycal import (Calendar, CalendarError, UnknownCode, art_to_units, sql_to_units,
-                        units_to_art, units_to_sql)
+from ._tallycal import (Calendar, CalendarError, UnknownCode, _from_pickle, art_to_units,
+                        sql_to_units, units_to_art, units_to_sql)
 
 __all__ = ["Calendar", "CalendarError", "UnknownCode", "sql_to_units", "units_to_sql",
            "art_to_units", "units_to_art"]
@@ -57,3 +57,8 @@ for _name in __all__:
     except (AttributeError, TypeError):
         pass
 del _name
+
+
+def _restore(data, force, path):
+    """Unpickles a Calendar: its file's bytes, checked again as from_bytes checks them."""
+    return _from_pickle(data, force, path)
