@@ -199,12 +199,17 @@ std::string RefusalForUse(std::span<const uint8_t> bytes, std::string_view code,
     calendar::CalendarIndex index = 0;
     if (!calendar::LookupCalendar(bytes.data(), padded, index)) return {};
     problems = calendar::ProblemsForUse(bytes, index);
-    selected = CodeSource(calendar::ReadEntry(bytes.data(), index).code);
+    // The calendar by its code when that prints plainly, else by its entry.
+    const calendar::CalendarCode& used = calendar::ReadEntry(bytes.data(), index).code;
+    const bool plain = std::all_of(used.bytes, used.bytes + calendar::kCodeLength, [](char c) {
+      return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    });
+    selected = plain ? "calendar " + CodeSource(used) : "entry " + std::to_string(index);
   }
   if (problems.empty()) return {};
   std::string out = "calendar file ";
   out.append(file);
-  if (!selected.empty()) out.append(" (calendar ").append(selected).append(")");
+  if (!selected.empty()) out.append(" (").append(selected).append(")");
   out += " has problems that change results:";
   for (const calendar::Problem& p : problems) {
     out.append("\n  ").append(file).append(": ").append(calendar::FormatProblem(p));

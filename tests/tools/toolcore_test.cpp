@@ -100,6 +100,8 @@ TEST(CalendarSource, ReportsEachMalformedSource) {
       {cal + "code = \"X\"\n" + week + "colour = 1\n",
        {"cal.toml:4:10: unknown key \"colour\" in a calendar (expected code, name, workdays, "
         "holidays, use, join, rest_day_holidays)"}},
+      {cal + "code = \"X\"\n" + week + "rest_day_holidays = \"yes\"\n",
+       {"cal.toml:4:21: \"rest_day_holidays\" must be \"keep\" or \"leave-out\""}},
       {nine, {"cal.toml:25:1: more than 8 calendars (a file holds at most 8)"}},
       {many,
        {"cal.toml: the file would be 65536 bytes (16340 holidays), more than 65535 (at most "
