@@ -3,9 +3,10 @@
 // The whole input is a calendar file. CheckCalendarFile and ShowCalendarFile must
 // end on it without reading outside it (libFuzzer hands over a block of exactly
 // the input size). Every problem names the file or an entry 0..7 and formats; a
-// file shorter than the eight entries gives one problem, its size.
+// file shorter than the eight entries gives one problem, its size. The problems
+// that a use of one entry meets are refusing ones of the file or of that entry.
 //
-// When the printer says its source is exact (no issue), the file is what the
+// When the printer says its source is exact (no issue, no note), the file is what the
 // writer makes of that source: reading the source gives no error, writing the
 // calendars read gives back the same bytes, and the checker finds no problem.
 #include <algorithm>
@@ -33,9 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < tallycal::calendar::kHeaderSize) {
     FUZZ_CHECK(problems.size() == 1 && problems[0].field == "size");
   }
+  // A use of one entry meets refusing problems of the file or of that entry only.
+  for (uint8_t i = 0; i < tallycal::calendar::kEntryCount; ++i) {
+    for (const tool::Problem& p : tallycal::calendar::ProblemsForUse(bytes, i)) {
+      FUZZ_CHECK(tallycal::calendar::IsRefusing(p) && (p.entry == -1 || p.entry == i));
+    }
+  }
 
   const tool::ShowResult shown = tool::ShowCalendarFile(bytes);
-  if (!shown.issues.empty()) return 0;
+  if (!shown.issues.empty() || !shown.notes.empty()) return 0;
   const tool::SourceResult read = tool::ReadCalendarSource(shown.source, "shown.toml");
   for (const tool::SourceError& e : read.errors) {
     std::fprintf(stderr, "%s\n", tool::FormatError(e).c_str());

@@ -7,11 +7,14 @@
 //
 // An accepted source holds 1 to 8 calendars, each with a code of 1 to 8 printable
 // ASCII characters without blank or a-z (all codes different), a working weekday,
-// and holidays ascending and unique from 1900-01-01 to 9999-12-31. The writer's
-// file for it has the size of the entries and the holidays and passes the checker
-// with no problem; the printer shows it exactly (no issue), and that source reads
-// back to the same calendars, so show, read and write give the same bytes. The
-// expanded source (PrintCalendarSource) reads back to the same calendars too.
+// and holidays ascending and unique from 1900-01-01 to 9999-12-31. Once the
+// holidays on rest days are left out (as `calendar build` does), the writer's
+// file has the size of the entries and the holidays and passes the checker with
+// no problem but notes on the rest-day holidays of calendars that keep them; the
+// printer shows it with no issue but those, and that source reads back to the
+// same calendars, so show, read and write give the same bytes. The expanded
+// source (PrintCalendarSource) reads back to the same calendars too, with nothing
+// more to leave out.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -86,7 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!read.errors.empty()) return 0;
 
-  const std::vector<tool::SourceCalendar>& calendars = read.calendars;
+  std::vector<tool::SourceCalendar> calendars = read.calendars;
+  bool kept = false;
+  for (const tool::LeftOutHolidays& left : tool::LeaveOutRestDayHolidays(calendars)) {
+    FUZZ_CHECK(!left.days.empty() && !tool::FormatLeftOut(left).empty());
+  }
+  for (const tool::SourceCalendar& c : calendars) {
+    for (int32_t day : c.holidays) {
+      const bool rest = !c.work_day[static_cast<size_t>(dates::WeekdayOf(day))];
+      FUZZ_CHECK(!rest || c.keep_rest_day_holidays);
+      kept = kept || rest;
+    }
+  }
   FUZZ_CHECK(!calendars.empty() && calendars.size() <= calendar::kEntryCount);
   std::set<std::string> codes;
   size_t holidays = 0;
@@ -99,15 +113,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes = tool::WriteCalendarFile(calendars);
   FUZZ_CHECK(bytes.size() == calendar::kHeaderSize + 4 * holidays);
   FUZZ_CHECK(bytes.size() <= calendar::kMaxFileSize);
-  const std::vector<tool::Problem> problems = tool::CheckCalendarFile(bytes);
+  const std::vector<tool::Problem> problems =
+      tool::CheckCalendarFile(bytes, {.rest_day_holidays_are_notes = true});
   for (const tool::Problem& p : problems) {
     std::fprintf(stderr, "%s\n", tool::FormatProblem(p).c_str());
+    FUZZ_CHECK(kept && !calendar::IsRefusing(p) && p.field == "HolidayList");
   }
-  FUZZ_CHECK(problems.empty());
+  FUZZ_CHECK(kept || tool::CheckCalendarFile(bytes).empty());
 
   const tool::ShowResult shown = tool::ShowCalendarFile(bytes);
-  for (const std::string& issue : shown.issues) std::fprintf(stderr, "%s\n", issue.c_str());
-  FUZZ_CHECK(shown.issues.empty());
+  for (const std::string& issue : shown.issues) {
+    std::fprintf(stderr, "%s\n", issue.c_str());
+    FUZZ_CHECK(kept && issue.find(" on days it does not work") != std::string::npos);
+  }
+  FUZZ_CHECK(shown.notes.empty());
   const tool::SourceResult again = tool::ReadCalendarSource(shown.source, "shown.toml");
   FUZZ_CHECK(again.errors.empty());
   FUZZ_CHECK(Same(again.calendars, calendars));
@@ -117,6 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       tool::ReadCalendarSource(tool::PrintCalendarSource(calendars), "expanded.toml");
   FUZZ_CHECK(expanded.errors.empty() && expanded.warnings.empty());
   FUZZ_CHECK(Same(expanded.calendars, calendars));
+  std::vector<tool::SourceCalendar> again_left = expanded.calendars;
+  FUZZ_CHECK(tool::LeaveOutRestDayHolidays(again_left).empty());
   for (size_t i = 0; i < calendars.size(); ++i) {
     FUZZ_CHECK(expanded.calendars[i].name == calendars[i].name);
   }

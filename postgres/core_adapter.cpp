@@ -177,7 +177,7 @@ int tcpg_check_image(const uint8_t* image, size_t size, char** messages) {
     std::string text;
     for (const auto& p : problems) {
       if (!text.empty()) text += '\n';
-      text += cal::FormatProblem(p);
+      text += cal::FormatProblemWithSeverity(p);
     }
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
     if (copy == nullptr) return -1;

@@ -72,7 +72,9 @@ int tcpg_units_to_sql(int32_t units, char* out);
 int tcpg_units_to_art(int32_t units, char* out);
 
 /* The calendar file checks of the tallycal command: the number of problems
- * (0 for a file it accepts), their messages joined by '\n' in a malloc'd text
+ * (0 for a file with none), their messages as `tallycal calendar check` prints
+ * them ("note: " before those that leave results as they are, which do not
+ * refuse the file) joined by '\n' in a malloc'd text
  * given in *messages (free it with free(); NULL when there is none). -1 when
  * memory ran out. */
 int tcpg_check_image(const uint8_t* image, size_t size, char** messages);

@@ -32,25 +32,27 @@ SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
   problems text[];
+  refusing text[];  -- the problems that change results; notes do not refuse
 BEGIN
   IF name IS NULL OR image IS NULL OR force IS NULL THEN
     RAISE EXCEPTION 'tallycal.load_calendar: name, image and force must not be null'
       USING ERRCODE = '22004';
   END IF;
   problems := tallycal.calendar_problems(image);
+  refusing := ARRAY(SELECT p FROM unnest(problems) AS p WHERE p NOT LIKE 'note: %');
   IF octet_length(image) NOT BETWEEN 176 AND 65535 THEN
-    RAISE EXCEPTION 'calendar "%" is refused: %', name, problems[1]
+    RAISE EXCEPTION 'calendar "%" is refused: %', name, refusing[1]
       USING ERRCODE = '22023';
   END IF;
-  IF cardinality(problems) = 1 AND NOT force THEN
-    RAISE EXCEPTION 'calendar "%" is refused: %', name, problems[1]
+  IF cardinality(refusing) = 1 AND NOT force THEN
+    RAISE EXCEPTION 'calendar "%" is refused: %', name, refusing[1]
       USING ERRCODE = '22023',
             HINT = 'Correct the file, or store it as it is with force => true.';
-  ELSIF cardinality(problems) > 1 AND NOT force THEN
-    RAISE EXCEPTION 'calendar "%" is refused: % (and % more)', name, problems[1],
-                    cardinality(problems) - 1
+  ELSIF cardinality(refusing) > 1 AND NOT force THEN
+    RAISE EXCEPTION 'calendar "%" is refused: % (and % more)', name, refusing[1],
+                    cardinality(refusing) - 1
       USING ERRCODE = '22023',
-            DETAIL = array_to_string(problems, E'\n'),
+            DETAIL = array_to_string(refusing, E'\n'),
             HINT = 'Correct the file, or store it as it is with force => true.';
   END IF;
   INSERT INTO tallycal.calendars AS c (name, image)

@@ -100,8 +100,8 @@ ShowResult ShowCalendarFile(std::span<const uint8_t> bytes) {
       cal.work_day[d] = e.work_day[d] != 0;
       flags += cal.work_day[d];
       if (e.work_day[d] > 1) {
-        out.issues.push_back(name + " WorkDay flag of " + kWeekdayNames[d] + " is " +
-                             std::to_string(e.work_day[d]) + ", not 0 or 1");
+        out.notes.push_back(name + " WorkDay flag of " + kWeekdayNames[d] + " is " +
+                            std::to_string(e.work_day[d]) + ", not 0 or 1");
       }
     }
     if (flags == 0) out.issues.push_back(name + " has no working weekday");
@@ -110,7 +110,7 @@ ShowResult ShowCalendarFile(std::span<const uint8_t> bytes) {
                            " but its flags hold " + std::to_string(flags));
     }
     if (e.reserved != 0) {
-      out.issues.push_back(name + " Reserved byte is " + std::to_string(e.reserved) + ", not 0");
+      out.notes.push_back(name + " Reserved byte is " + std::to_string(e.reserved) + ", not 0");
     }
     if (e.holiday_count > 0 && e.first_holiday >= 1 && calendar::HolidayRunInside(e, size)) {
       for (int k = 0; k < e.holiday_count; ++k) {
@@ -126,6 +126,16 @@ ShowResult ShowCalendarFile(std::span<const uint8_t> bytes) {
         std::adjacent_find(cal.holidays.begin(), cal.holidays.end()) != cal.holidays.end()) {
       out.issues.push_back(name + " holidays are not ascending and unique");
     }
+    const std::vector<int32_t> rest = calendar::RestDayHolidays(bytes, static_cast<uint8_t>(i));
+    cal.keep_rest_day_holidays = !rest.empty();
+    if (!rest.empty()) {
+      out.issues.push_back(name + " (calendar " + CodeSource(e.code) + ") has " +
+                           std::to_string(rest.size()) +
+                           (rest.size() == 1 ? " holiday" : " holidays") +
+                           " on days it does not work, which every count subtracts all the "
+                           "same: " +
+                           calendar::ListDays(rest, 10));
+    }
     // The source text of this calendar.
     out.source += std::string(out.source.empty() ? "" : "\n") +
                   "[[calendar]]\ncode = " + CodeSource(e.code) + "\nworkdays = [";
@@ -135,7 +145,9 @@ ShowResult ShowCalendarFile(std::span<const uint8_t> bytes) {
       out.source += std::string(first ? "" : ", ") + "\"" + kWeekdayNames[d] + "\"";
       first = false;
     }
-    out.source += "]\nholidays = [";
+    out.source += "]\n";
+    if (cal.keep_rest_day_holidays) out.source += "rest_day_holidays = \"keep\"\n";
+    out.source += "holidays = [";
     for (size_t k = 0; k < cal.holidays.size(); ++k) {
       const int32_t h = cal.holidays[k];
       const dates::DateRec d = dates::UnitsToDateRec(h);
@@ -158,7 +170,7 @@ ShowResult ShowCalendarFile(std::span<const uint8_t> bytes) {
   if (model.empty()) out.issues.push_back("no entry is in use");
   // Whatever else the source cannot say (shared or reordered holiday runs, a
   // different layout, stray bytes) shows as a difference from the rebuilt file.
-  if (out.issues.empty()) {
+  if (out.issues.empty() && out.notes.empty()) {
     const std::vector<uint8_t> rebuilt = WriteCalendarFile(model);
     if (rebuilt.size() != bytes.size() || !std::equal(rebuilt.begin(), rebuilt.end(), image)) {
       size_t at = 0;
@@ -169,6 +181,38 @@ ShowResult ShowCalendarFile(std::span<const uint8_t> bytes) {
           std::to_string(at) + "; the file is " + std::to_string(bytes.size()) +
           " bytes, the rebuilt one " + std::to_string(rebuilt.size()) + ")");
     }
+  }
+  return out;
+}
+
+std::string RefusalForUse(std::span<const uint8_t> bytes, std::string_view code,
+                          std::string_view file) {
+  std::vector<calendar::Problem> problems;
+  std::string selected;
+  if (bytes.size() < kHeaderSize) {
+    problems = calendar::ProblemsForUse(bytes, 0);
+  } else {
+    std::string upper(code.substr(0, std::min<size_t>(code.size(), calendar::kCodeLength)));
+    calendar::UpperCodeInPlace(upper.data());
+    calendar::CalendarCode padded;
+    calendar::PadCalendarCode(upper.c_str(), padded);
+    calendar::CalendarIndex index = 0;
+    if (!calendar::LookupCalendar(bytes.data(), padded, index)) return {};
+    problems = calendar::ProblemsForUse(bytes, index);
+    // The calendar by its code when that prints plainly, else by its entry.
+    const calendar::CalendarCode& used = calendar::ReadEntry(bytes.data(), index).code;
+    const bool plain = std::all_of(used.bytes, used.bytes + calendar::kCodeLength, [](char c) {
+      return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    });
+    selected = plain ? "calendar " + CodeSource(used) : "entry " + std::to_string(index);
+  }
+  if (problems.empty()) return {};
+  std::string out = "calendar file ";
+  out.append(file);
+  if (!selected.empty()) out.append(" (").append(selected).append(")");
+  out += " has problems that change results:";
+  for (const calendar::Problem& p : problems) {
+    out.append("\n  ").append(file).append(": ").append(calendar::FormatProblem(p));
   }
   return out;
 }

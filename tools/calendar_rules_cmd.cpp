@@ -71,8 +71,13 @@ int RunCalendarExpand(const std::string& source, std::ostream& out, std::ostream
   }
   for (const SourceError& e : read.errors) err << "tallycal: " << FormatError(e) << "\n";
   if (!read.errors.empty()) return kInputError;
+  // As `calendar build` does, so that building the expansion gives the same file.
+  std::vector<SourceCalendar> calendars = read.calendars;
+  for (const LeftOutHolidays& left : LeaveOutRestDayHolidays(calendars)) {
+    err << "tallycal: " << source << ": " << FormatLeftOut(left) << "\n";
+  }
   out << "# Expanded from " << source << " by `tallycal calendar expand`.\n\n"
-      << PrintCalendarSource(read.calendars);
+      << PrintCalendarSource(calendars);
   return Finish(out, err);
 }
 

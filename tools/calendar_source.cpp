@@ -557,10 +557,18 @@ class Reader {
     for (auto&& [key, node] : table) {
       const std::string_view k = key.str();
       if (k != "code" && k != "name" && k != "workdays" && k != "holidays" && k != "use" &&
-          k != "join") {
+          k != "join" && k != "rest_day_holidays") {
         Error(node.source(), "unknown key \"" + std::string(k) +
                                  "\" in a calendar (expected code, name, workdays, holidays, "
-                                 "use, join)");
+                                 "use, join, rest_day_holidays)");
+      }
+    }
+    if (const toml::node* rest = table.get("rest_day_holidays")) {
+      const toml::value<std::string>* text = rest->as_string();
+      if (text != nullptr && (text->get() == "keep" || text->get() == "leave-out")) {
+        cal.keep_rest_day_holidays = text->get() == "keep";
+      } else {
+        Error(rest->source(), "\"rest_day_holidays\" must be \"keep\" or \"leave-out\"");
       }
     }
     ReadCode(table, codes, cal);
@@ -818,7 +826,9 @@ std::string PrintCalendarSource(const std::vector<SourceCalendar>& calendars) {
       out += std::string(first ? "" : ", ") + "\"" + kWeekdayNames[d] + "\"";
       first = false;
     }
-    out += "]\nholidays = [";
+    out += "]\n";
+    if (cal.keep_rest_day_holidays) out += "rest_day_holidays = \"keep\"\n";
+    out += "holidays = [";
     for (size_t k = 0; k < cal.holidays.size(); ++k) {
       const int32_t h = cal.holidays[k];
       const std::string sql = DayText(h);
@@ -827,6 +837,31 @@ std::string PrintCalendarSource(const std::vector<SourceCalendar>& calendars) {
     }
     out += cal.holidays.empty() ? "]\n" : "\n]\n";
   }
+  return out;
+}
+
+std::vector<LeftOutHolidays> LeaveOutRestDayHolidays(std::vector<SourceCalendar>& calendars) {
+  std::vector<LeftOutHolidays> out;
+  for (SourceCalendar& cal : calendars) {
+    if (cal.keep_rest_day_holidays) continue;
+    LeftOutHolidays left{.code = cal.code, .days = {}};
+    std::erase_if(cal.holidays, [&](int32_t day) {
+      const bool rest = !cal.work_day[static_cast<size_t>(dates::WeekdayOf(day))];
+      if (rest) left.days.push_back(day);
+      return rest;
+    });
+    if (!left.days.empty()) out.push_back(std::move(left));
+  }
+  return out;
+}
+
+std::string FormatLeftOut(const LeftOutHolidays& left_out) {
+  constexpr size_t kShown = 5;
+  std::string out = "calendar ";
+  out += Quoted(left_out.code);
+  out += ": left out " + std::to_string(left_out.days.size()) +
+         (left_out.days.size() == 1 ? " holiday" : " holidays") +
+         " on days it does not work: " + calendar::ListDays(left_out.days, kShown);
   return out;
 }
 

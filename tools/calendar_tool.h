@@ -25,6 +25,9 @@ struct SourceCalendar {
   std::string name{};               // optional; only the source holds it (a file has no place)
   std::array<bool, 7> work_day{};   // Sunday..Saturday
   std::vector<int32_t> holidays{};  // DayUnits, ascending, each once
+  // rest_day_holidays = "keep": LeaveOutRestDayHolidays leaves its holidays on
+  // non-working weekdays in (for a file that must reproduce counts that subtract them).
+  bool keep_rest_day_holidays = false;
 };
 
 using calendar::CheckCalendarFile;
@@ -68,6 +71,32 @@ SourceResult ReadCalendarSource(std::string_view text, std::string_view file_nam
 // The same without a loader: a source that includes a file is refused.
 SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name);
 
+// The holidays that LeaveOutRestDayHolidays took out of one calendar.
+struct LeftOutHolidays {
+  std::string code;
+  std::vector<int32_t> days;  // ascending
+};
+
+// Takes out of each calendar that does not keep them every holiday on one of its
+// non-working weekdays, by the library's weekday (WeekdayOf: the day number
+// modulo 7, the Gregorian weekday up to 2100-02-28): the arithmetic subtracts a
+// holiday whatever its weekday, so such a day would count twice as a day off.
+// What `calendar build` and `calendar expand` do to a source's calendars; one
+// entry per calendar that lost any.
+std::vector<LeftOutHolidays> LeaveOutRestDayHolidays(std::vector<SourceCalendar>& calendars);
+
+// "calendar "STD": left out 13 holidays on days it does not work: 2020-12-26 Sat,
+// ... and 8 more".
+std::string FormatLeftOut(const LeftOutHolidays& left_out);
+
+// Why the calendar file `bytes` (named `file`) must not be used for working-day
+// calls with `code` (as a request gives it: upper-cased and padded as the exports
+// do): the message listing the refusing problems that the selected entry meets
+// (calendar::ProblemsForUse), or empty when it may be used. A code that selects
+// no entry gives empty; the caller names the file's codes for it.
+std::string RefusalForUse(std::span<const uint8_t> bytes, std::string_view code,
+                          std::string_view file);
+
 // A source of plain calendars (code, name, workdays, holidays) that reads back to
 // exactly `calendars`: what the rules, sets and joins of a source came to. Days
 // after 2100-02-28, where the numbering leaves the civil calendar, are quoted.
@@ -79,12 +108,17 @@ std::string PrintCalendarSource(const std::vector<SourceCalendar>& calendars);
 std::vector<uint8_t> WriteCalendarFile(const std::vector<SourceCalendar>& calendars);
 
 struct ShowResult {
-  std::string source;               // TOML source text, as much as can be said
-  std::vector<std::string> issues;  // what the source cannot say; empty when exact
+  std::string source;  // TOML source text, as much as can be said
+  // Problems: what the source cannot say, and holidays on rest days (which the
+  // source keeps with rest_day_holidays = "keep").
+  std::vector<std::string> issues;
+  // What the source cannot say but that leaves every result as it is: WorkDay
+  // flags other than 0 and 1, a non-zero Reserved byte.
+  std::vector<std::string> notes;
 };
 
-// Prints a calendar file as source. When issues is empty, reading the source and
-// writing it gives back exactly the same bytes.
+// Prints a calendar file as source. When issues and notes are empty, reading the
+// source and writing it gives back exactly the same bytes.
 ShowResult ShowCalendarFile(std::span<const uint8_t> bytes);
 
 // True when `day` of `month` in `year` exists in the proleptic Gregorian calendar

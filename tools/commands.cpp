@@ -71,7 +71,11 @@ int CalendarBuild(const std::string& source, const std::string& output, std::ost
     w.message = "warning: " + w.message;
     Warn(err, FormatError(w));
   }
-  WriteAtomically(output, WriteCalendarFile(read.calendars));
+  std::vector<SourceCalendar> calendars = read.calendars;
+  for (const LeftOutHolidays& left : LeaveOutRestDayHolidays(calendars)) {
+    Warn(err, source + ": " + FormatLeftOut(left));
+  }
+  WriteAtomically(output, WriteCalendarFile(calendars));
   return kExitOk;
 }
 
@@ -81,15 +85,22 @@ int CalendarShow(const std::string& file, std::ostream& out, std::ostream& err) 
   out << shown.source;
   out.flush();
   for (const std::string& issue : shown.issues) Warn(err, file + ": " + issue);
+  for (const std::string& note : shown.notes) Warn(err, file + ": note: " + note);
   return shown.issues.empty() ? kExitOk : kExitFailed;
 }
 
-int CalendarCheck(const std::string& file, std::ostream& out) {
+int CalendarCheck(const std::string& file, const CheckFileOptions& options, std::ostream& out) {
   const std::string bytes = ReadWholeFile(file);
-  const std::vector<Problem> problems = CheckCalendarFile(Bytes(bytes));
-  for (const Problem& p : problems) out << file + ": " + FormatProblem(p) + "\n";
+  calendar::CheckOptions check;
+  check.rest_day_holidays_are_notes = options.keep_rest_day_holidays;
+  const std::vector<Problem> problems = CheckCalendarFile(Bytes(bytes), check);
+  bool refused = false;
+  for (const Problem& p : problems) {
+    out << file + ": " + calendar::FormatProblemWithSeverity(p) + "\n";
+    refused = refused || calendar::IsRefusing(p);
+  }
   if (problems.empty()) out << file + ": ok\n";
-  return problems.empty() ? kExitOk : kExitFailed;
+  return refused ? kExitFailed : kExitOk;
 }
 
 int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {

@@ -15,14 +15,21 @@
 namespace tallycal::tool {
 
 // calendar build SOURCE -o OUTPUT: writes through a temporary file in the same
-// folder and a rename, so a reader never sees a partial file.
+// folder and a rename, so a reader never sees a partial file. Holidays on a
+// calendar's non-working weekdays are left out (one line on `err` per calendar),
+// unless the calendar keeps them.
 int CalendarBuild(const std::string& source, const std::string& output, std::ostream& err);
 
 // calendar show FILE: the file as source on `out`, what the source cannot say on `err`.
 int CalendarShow(const std::string& file, std::ostream& out, std::ostream& err);
 
-// calendar check FILE: one line per broken constraint, or "FILE: ok".
-int CalendarCheck(const std::string& file, std::ostream& out);
+struct CheckFileOptions {
+  bool keep_rest_day_holidays = false;  // --rest-day-holidays=keep: such holidays are notes
+};
+
+// calendar check FILE: one line per broken constraint ("note: " before the ones
+// that leave results as they are), or "FILE: ok". Fails on any other.
+int CalendarCheck(const std::string& file, const CheckFileOptions& options, std::ostream& out);
 
 // The options of a call subcommand (dif, add, sub, to-units, to-sql, to-art).
 struct CallOptions {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "calendar/file_format.h"
+#include "calendar_tool.h"
 #include "tallycal.h"
 #include "tool_status.h"
 
@@ -128,7 +129,14 @@ void LoadedCalendar::RequireCode(const std::string& code) const {
   cal::CalendarCode padded;
   cal::PadCalendarCode(upper.c_str(), padded);
   cal::CalendarIndex index = 0;
-  if (cal::LookupCalendar(bytes_.data(), padded, index)) return;
+  if (cal::LookupCalendar(bytes_.data(), padded, index)) {
+    // The file checks for this use: a file whose problems change the selected
+    // calendar's results is refused. (Meant to move into the one check of the
+    // bytes handed to the library, where --force skips it.)
+    const std::string refusal = RefusalForUse(bytes_, code, path_);
+    if (!refusal.empty()) throw CallError{refusal};
+    return;
+  }
   std::string codes;
   for (uint32_t i = 0; i < cal::kEntryCount; ++i) {
     const cal::CalendarEntry e = cal::ReadEntry(bytes_.data(), static_cast<uint8_t>(i));

@@ -27,7 +27,9 @@ class LoadedCalendar {
   const uint16_t* handle() const { return &handle_; }
 
   // Throws CallError, naming the file's codes, for a code that would select no
-  // calendar (which the library would answer with its fatal-error report).
+  // calendar (which the library would answer with its fatal-error report), and,
+  // listing them, when the file has problems that change the selected calendar's
+  // results (RefusalForUse).
   void RequireCode(const std::string& code) const;
 
  private:

@@ -78,6 +78,12 @@ int Main(int argc, char** argv) {
   show->add_option("FILE", file, "calendar file")->required();
   CLI::App* check = calendar->add_subcommand("check", "check a calendar file's constraints");
   check->add_option("FILE", file, "calendar file")->required();
+  std::string rest_day_holidays = "refuse";
+  check
+      ->add_option("--rest-day-holidays", rest_day_holidays,
+                   "holidays on a calendar's non-working weekdays: refuse (a problem, the "
+                   "default) or keep (a note, for files built with rest_day_holidays = \"keep\")")
+      ->check(CLI::IsMember({"refuse", "keep"}));
   CLI::App* expand = calendar->add_subcommand(
       "expand", "print a source with every holiday set, rule and join expanded to dates");
   expand->add_option("SOURCE", source, "TOML source file")->required();
@@ -148,7 +154,9 @@ int Main(int argc, char** argv) {
   try {
     if (build->parsed()) return CalendarBuild(source, output, std::cerr);
     if (show->parsed()) return CalendarShow(file, out, std::cerr);
-    if (check->parsed()) return CalendarCheck(file, out);
+    if (check->parsed()) {
+      return CalendarCheck(file, {.keep_rest_day_holidays = rest_day_holidays == "keep"}, out);
+    }
     if (expand->parsed()) return RunCalendarExpand(source, out, std::cerr);
     if (import->parsed()) return RunCalendarImport(ics, set_name, years, out, std::cerr);
     for (const auto& [sub, operation] : calls) {

@@ -50,5 +50,17 @@ SELECT tallycal.load_calendar('idle', decode('4e4f4e4520202020' || repeat('00', 
 SELECT pg_temp.err($$SELECT tallycal.add_workdays('idle', 'NONE', '2024-01-01', 1)$$);
 SELECT tallycal.workdays('idle', 'NONE', '2024-01-01', '2024-02-01'),
        tallycal.is_workday('idle', 'NONE', '2024-01-01');
+-- Notes do not refuse: a Reserved byte of 9. A holiday on a Saturday (2021-12-25)
+-- refuses, unless forced.
+SELECT tallycal.calendar_problems(decode('53544420202020200500000000000001010101010009' || repeat('2020202020202020' || repeat('00', 14), 7), 'hex'));
+SELECT tallycal.load_calendar('noted', decode('53544420202020200500000000000001010101010009' || repeat('2020202020202020' || repeat('00', 14), 7), 'hex'));
+SELECT tallycal.workdays('noted', 'STD', '2021-12-20', '2022-01-03');
+SELECT pg_temp.err($$SELECT tallycal.load_calendar('weekend',
+  decode('53544420202020200500010001000001010101010000' || repeat('2020202020202020' || repeat('00', 14), 7) || '0b2e0000', 'hex'))$$);
+SELECT tallycal.load_calendar('weekend',
+  decode('53544420202020200500010001000001010101010000' || repeat('2020202020202020' || repeat('00', 14), 7) || '0b2e0000', 'hex'),
+  force => true);
+SELECT tallycal.workdays('weekend', 'STD', '2021-12-20', '2022-01-03');
+DELETE FROM tallycal.calendars WHERE name IN ('noted', 'weekend');
 SELECT pg_temp.err($$INSERT INTO tallycal.calendars VALUES ('tiny', '\x00')$$);
 DELETE FROM tallycal.calendars WHERE name IN ('cut', 'idle');

@@ -73,10 +73,11 @@ bool LibraryHasDate(int year, int month, int day) {
   return day <= dates::MonthLength(static_cast<int16_t>(year), month);
 }
 
-std::vector<std::string> CheckImage(std::span<const uint8_t> bytes) {
+std::vector<std::string> RefusingProblems(std::span<const uint8_t> bytes) {
   std::vector<std::string> out;
-  for (const calendar::Problem& p : calendar::CheckCalendarFile(bytes))
-    out.push_back(calendar::FormatProblem(p));
+  for (const calendar::Problem& p : calendar::CheckCalendarFile(bytes)) {
+    if (calendar::IsRefusing(p)) out.push_back(calendar::FormatProblem(p));
+  }
   return out;
 }
 

@@ -49,8 +49,11 @@ bool LibraryHasDate(int year, int month, int day);
 
 // ---- calendar files
 
-// Every broken constraint of a calendar file, as the tallycal command words it.
-std::vector<std::string> CheckImage(std::span<const uint8_t> bytes);
+// The problems of a calendar file that change results, as the tallycal command
+// words them: what refuses the file. The notes of its checks (flags other than 0
+// and 1, a Reserved byte, codes no request can select, ...) leave results as
+// they are and are not among them.
+std::vector<std::string> RefusingProblems(std::span<const uint8_t> bytes);
 
 // One calendar of an image, resolved for the arithmetic. Reads only its image.
 class WorkCalendarView {

@@ -476,10 +476,10 @@ class Calendar {
       Raise(g_calendar_error, "calendar " + name_ + ": longer than 65535 bytes");
     }
     if (!force) {
-      const std::vector<std::string> problems = core::CheckImage(bytes);
+      const std::vector<std::string> problems = core::RefusingProblems(bytes);
       if (!problems.empty()) {
         std::string message = "calendar " + name_ +
-                              " breaks the file format (force=True loads "
+                              " has problems that change results (force=True loads "
                               "it as the library would):";
         py::tuple list(problems.size());
         for (size_t i = 0; i < problems.size(); ++i) {
@@ -738,7 +738,8 @@ PYBIND11_MODULE(_tallycal, m) {
   g_calendar_error = PyErr_NewExceptionWithDoc(
       "tallycal.CalendarError",
       "A calendar file or calendar that the package refuses, and why (a ValueError).\n\n"
-      "For a file that breaks the format, `problems` holds each broken constraint.",
+      "For a file refused by the checks, `problems` holds each problem that changes "
+      "results.",
       PyExc_ValueError, nullptr);
   g_unknown_code = PyErr_NewExceptionWithDoc(
       "tallycal.UnknownCode",
@@ -764,11 +765,14 @@ datetime.date(2024, 12, 31))doc")
 Loads a calendar file (any path-like) into memory.
 
 The file must hold 176 to 65535 bytes (the eight entries, then the holidays),
-else CalendarError even with force. Without force, a file that breaks any
-constraint of the format (the checks of `tallycal calendar check`) raises
-CalendarError listing each problem (also in its `problems` tuple); with
-force=True it is loaded as the library would load it. OSError when the file
-cannot be read.
+else CalendarError even with force. Without force, a file with a problem that
+changes results (by the checks of `tallycal calendar check`: a holiday run
+outside the file, out of order or repeated, a calendar with no working weekday,
+WorkDaysPerWeek not matching the flags, a holiday on a non-working weekday)
+raises CalendarError listing each such problem (also in its `problems` tuple);
+the checks' notes (flags other than 0 and 1, a Reserved byte, a code no
+request can select) do not refuse. With force=True the file is loaded as the
+library would load it. OSError when the file cannot be read.
 
 >>> cal = tallycal.Calendar("std.cal")
 >>> cal.codes

@@ -104,25 +104,41 @@ GOOD = make_image([{"code": "STD", "workdays": MON_FRI, "holidays": [12559, 1256
 
 
 @pytest.mark.parametrize("data, message", [
-    (bad(GOOD, 0, b"std"), "entry 0 Code = \"std     \": a lower-case letter"),
-    (bad(GOOD, 22, b"STD"), "entry 1 Code = \"STD     \": duplicate code"),
     (bad(GOOD, 8, b"\x04\x00"), "entry 0 WorkDaysPerWeek = 4: the WorkDay flags -MTWTF- hold 5"),
     (bad(GOOD, 10, b"\x03\x00"), "entry 0 HolidayCount = 3: the run from element 1 ends past "
                                  "the file's 2 elements"),
     (bad(GOOD, 176, b"\x10\x31\x00\x00"), "HolidayList[2] = 12560 (2024-02-06): repeats"),
-    (GOOD + b"\0\0", "file size = 186: the holiday list ends in a partial element"),
+    (bad(GOOD, 14, b"\x00" * 7, 8, b"\x00\x00"), "entry 0 WorkDay = -------: no working weekday"),
+    # 2024-02-10 is a Saturday
+    (bad(GOOD, 180, b"\x14\x31\x00\x00"),
+     "entry 0 HolidayList = 2024-02-10 Sat: 1 holiday of calendar \"STD\" on days it does not "
+     "work (Sun, Sat), which every count subtracts all the same"),
 ], ids=lambda v: v if isinstance(v, str) else "")
 def test_file_checks_refuse_unless_forced(tmp_path, data, message):
     path = tmp_path / "bad.cal"
     path.write_bytes(data)
     for load in (lambda **kw: tallycal.Calendar(path, **kw),
                  lambda **kw: tallycal.Calendar.from_bytes(data, **kw)):
-        with pytest.raises(tallycal.CalendarError, match="breaks the file format") as e:
+        with pytest.raises(tallycal.CalendarError, match="has problems that change results") as e:
             load()
         assert isinstance(e.value, ValueError)
         assert any(message in p for p in e.value.problems), e.value.problems
         assert message in str(e.value)
         assert load(force=True).force
+
+
+# What the checks note but leave to be used, as the tallycal command does.
+@pytest.mark.parametrize("data, code, count", [
+    (bad(GOOD, 0, b"std"), "SIX", 25),    # a lower-case code no request can select
+    (bad(GOOD, 22, b"STD"), "STD", 19),   # a duplicate code: the first entry is selected
+    (GOOD + b"\0\0", "STD", 19),          # a partial holiday element, never read
+    (bad(GOOD, 21, b"\x09"), "STD", 19),  # a Reserved byte
+    (bad(GOOD, 15, b"\x02"), "STD", 19),  # a WorkDay flag of 2, read as working
+], ids=["lower-case code", "duplicate code", "partial element", "reserved", "flag 2"])
+def test_notes_do_not_refuse(data, code, count):
+    cal = tallycal.Calendar.from_bytes(data)
+    assert not cal.force
+    assert cal.count(code, "2024-02-01", "2024-03-01") == count
 
 
 @pytest.mark.parametrize("size, message", [(175, "shorter than the 176 bytes"),

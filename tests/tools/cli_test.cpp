@@ -165,6 +165,75 @@ TEST(TallycalCli, WorkingDays) {
   });
 }
 
+// rest.toml: STD and KEPT, Monday to Friday, with holidays on the Christmas
+// weekend of 2021 (Saturday 25, Sunday 26); KEPT keeps them on purpose.
+TEST(TallycalCli, HolidaysOnRestDays) {
+  const std::string kept_problem =
+      "rest.cal: entry 1 HolidayList = 2021-12-25 Sat, 2021-12-26 Sun: 2 holidays of calendar "
+      "\"KEPT\" on days it does not work (Sun, Sat), which every count subtracts all the same\n";
+  RunCases({
+      // Left out when built, and said so; the count is the true one.
+      {.copies = {"rest.toml"},
+       .script = "$T calendar build rest.toml -o rest.cal && $T dif -f rest.cal 2021-12-20 "
+                 "2022-01-03",
+       .out = "8\n",
+       .err = "tallycal: rest.toml: calendar \"STD\": left out 2 holidays on days it does not "
+              "work: 2021-12-25 Sat, 2021-12-26 Sun\n"},
+      {.calendars = {"rest"},
+       .script = "$T calendar check rest.cal; echo $?; $T calendar check --rest-day-holidays=keep "
+                 "rest.cal",
+       .out = kept_problem + "1\nrest.cal: note: " + kept_problem.substr(10)},
+      // Refused for the calendar that has them, not for the other one.
+      {.calendars = {"rest"},
+       .script = "$T dif -f rest.cal -c std 2021-12-20 2022-01-03 && $T dif -f rest.cal -c kept "
+                 "2021-12-20 2022-01-03",
+       .exit_code = 1,
+       .out = "8\n",
+       .err = "tallycal: calendar file rest.cal (calendar \"KEPT\") has problems that change "
+              "results:\n  " +
+              kept_problem},
+      // show says so, and its source keeps them: building it gives the same file.
+      {.calendars = {"rest"},
+       .script = "$T calendar show rest.cal > again.toml; echo $?; $T calendar build again.toml "
+                 "-o again.cal && cmp rest.cal again.cal && sed -n 8,11p again.toml",
+       .out = "1\n[[calendar]]\ncode = \"KEPT\"\nworkdays = [\"Mon\", \"Tue\", \"Wed\", "
+              "\"Thu\", \"Fri\"]\nrest_day_holidays = \"keep\"\n",
+       .err = "tallycal: rest.cal: entry 1 (calendar \"KEPT\") has 2 holidays on days it does "
+              "not work, which every count subtracts all the same: 2021-12-25 Sat, 2021-12-26 "
+              "Sun\n"},
+      // The shipped sample: Christmas 2021 fell on the weekend.
+      {.script = "$T dif 2021-12-24 2021-12-27 && $T dif 2021-12-01 2022-01-01 && "
+                 "$T add 2026-11-16 30",
+       .out = "1\n23\n2026-12-29\n"},
+  });
+}
+
+// Files that are not calendars, and notes that leave results as they are.
+TEST(TallycalCli, FileChecksBeforeWorkingDayCalls) {
+  RunCases({
+      {.script = "head -c 176 /dev/zero > z.cal && $T dif -f z.cal 2026-01-01 2026-02-01",
+       .exit_code = 1,
+       .err = "tallycal: calendar file z.cal (entry 0) has problems that change results:\n"
+              "  z.cal: entry 0 WorkDay = -------: no working weekday: every count is 0 and no "
+              "move can end\n"},
+      // A Reserved byte of 9 in entry 0: notes only, and the file is used.
+      {.calendars = {"two"},
+       .script = "cp two.cal r.cal && printf '\\011' | dd of=r.cal bs=1 seek=21 conv=notrunc "
+                 "2>/dev/null && $T calendar check r.cal && $T calendar show r.cal > /dev/null && "
+                 "$T dif -f r.cal 2024-12-20 2024-12-31",
+       .out = "r.cal: note: entry 0 Reserved = 9: not 0; it is never read\n5\n",
+       .err = "tallycal: r.cal: note: entry 0 Reserved byte is 9, not 0\n"},
+      // WorkDaysPerWeek 4 against five flags: refused.
+      {.calendars = {"two"},
+       .script = "cp two.cal w.cal && printf '\\004' | dd of=w.cal bs=1 seek=8 conv=notrunc "
+                 "2>/dev/null && $T add -f w.cal 2024-12-20 5",
+       .exit_code = 1,
+       .err = "tallycal: calendar file w.cal (calendar \"STD\") has problems that change "
+              "results:\n  w.cal: entry 0 WorkDaysPerWeek = 4: the WorkDay flags -MTWTF- hold 5 "
+              "working days\n"},
+  });
+}
+
 TEST(TallycalCli, LongPathWithBlanksAndCase) {
   const std::string deep =
       "  Deep  Folder " + std::string(120, 'x') + "/ And\tMore  /" + std::string(90, 'Y');

@@ -162,17 +162,19 @@ TEST(RulesCommands, ExpandImportAndInclude) {
   EXPECT_EQ(RunCalendarExpand("cal/office.toml", expanded, warn, Files(files)), 0);
   EXPECT_EQ(warn.str(),
             "tallycal: cal/office.toml:2:1: warning: holiday set \"unused\" is not used by any "
-            "calendar\n");
+            "calendar\ntallycal: cal/office.toml: calendar \"OFFICE\": left out 1 holiday on "
+            "days it does not work: 2025-03-01 Sat\n");
   EXPECT_EQ(expanded.str(),
             "# Expanded from cal/office.toml by `tallycal calendar expand`.\n\n"
             "[[calendar]]\ncode = \"OFFICE\"\nname = \"Head office\"\n"
             "workdays = [\"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\"]\nholidays = [\n"
-            "  2024-03-01, 2025-03-01, \"2100-02-29\",\n]\n");
+            "  2024-03-01, \"2100-02-29\",\n]\n");
   // Building the expansion gives the file that building the source gives.
-  const SourceResult direct =
+  SourceResult direct =
       ReadCalendarSource(files["cal/office.toml"], "cal/office.toml", Files(files));
   const SourceResult plain = ReadCalendarSource(expanded.str(), "expanded.toml");
   ASSERT_TRUE(plain.errors.empty());
+  LeaveOutRestDayHolidays(direct.calendars);
   EXPECT_EQ(WriteCalendarFile(plain.calendars), WriteCalendarFile(direct.calendars));
 
   const struct {

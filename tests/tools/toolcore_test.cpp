@@ -99,7 +99,9 @@ TEST(CalendarSource, ReportsEachMalformedSource) {
         "cal.toml:4:39: a holiday must be a date (2024-12-25) or a quoted \"YYYY-MM-DD\""}},
       {cal + "code = \"X\"\n" + week + "colour = 1\n",
        {"cal.toml:4:10: unknown key \"colour\" in a calendar (expected code, name, workdays, "
-        "holidays, use, join)"}},
+        "holidays, use, join, rest_day_holidays)"}},
+      {cal + "code = \"X\"\n" + week + "rest_day_holidays = \"yes\"\n",
+       {"cal.toml:4:21: \"rest_day_holidays\" must be \"keep\" or \"leave-out\""}},
       {nine, {"cal.toml:25:1: more than 8 calendars (a file holds at most 8)"}},
       {many,
        {"cal.toml: the file would be 65536 bytes (16340 holidays), more than 65535 (at most "
@@ -119,15 +121,24 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+// The file that `calendar build` writes: holidays on rest days left out.
+std::vector<uint8_t> BuildLeavingOut(const std::string& source) {
+  SourceResult r = ReadCalendarSource(source, "cal.toml");
+  EXPECT_TRUE(r.errors.empty()) << (r.errors.empty() ? "" : FormatError(r.errors[0]));
+  LeaveOutRestDayHolidays(r.calendars);
+  return WriteCalendarFile(r.calendars);
+}
+
 TEST(CalendarSource, ShowThenBuildGivesTheSameBytes) {
   const std::string sources[] = {
       ReadFile(TALLYCAL_SOURCE_DIR "/data/sample.toml"),
       "[[calendar]]\ncode = \"ONE\"\nworkdays = [\"Sat\", \"Sun\"]\n",
-      "[[calendar]]\ncode = \"Q\\\"\\\\\"\nworkdays = [\"Wed\"]\nholidays = [\"2100-02-29\", "
-      "1900-01-01, 9999-12-31]\n[[calendar]]\ncode = \"B\"\nworkdays = [\"Mon\"]\n",
+      "[[calendar]]\ncode = \"Q\\\"\\\\\"\nworkdays = [\"Mon\", \"Tue\", \"Wed\"]\n"
+      "holidays = [\"2100-02-29\", 1900-01-01, 9999-12-31]\n"
+      "[[calendar]]\ncode = \"B\"\nworkdays = [\"Mon\"]\n",
   };
   for (const std::string& source : sources) {
-    const std::vector<uint8_t> bytes = Build(source);
+    const std::vector<uint8_t> bytes = BuildLeavingOut(source);
     const ShowResult shown = ShowCalendarFile(bytes);
     EXPECT_TRUE(shown.issues.empty()) << shown.issues[0];
     EXPECT_EQ(Build(shown.source), bytes) << shown.source;
@@ -140,7 +151,8 @@ TEST(CalendarSource, ShowWritesNonGregorianDaysQuoted) {
       ShowCalendarFile(Build("[[calendar]]\ncode = \"q\"\nworkdays = [\"Sun\", \"Mon\"]\n"
                              "holidays = [2100-03-01, \"2100-02-29\", 2024-02-29]\n"));
   EXPECT_EQ(shown.source,
-            "[[calendar]]\ncode = \"Q\"\nworkdays = [\"Mon\", \"Sun\"]\nholidays = [\n"
+            "[[calendar]]\ncode = \"Q\"\nworkdays = [\"Mon\", \"Sun\"]\n"
+            "rest_day_holidays = \"keep\"\nholidays = [\n"
             "  2024-02-29, \"2100-02-29\", 2100-03-01,\n]\n");
 }
 
@@ -155,6 +167,7 @@ TEST(CalendarFile, ShowNamesWhatTheSourceCannotSay) {
   const struct {
     std::vector<uint8_t> bytes;
     std::vector<std::string> issues;
+    std::vector<std::string> notes{};
   } cases[] = {
       {BuildCalendarFile({{.code = "A", .holidays = {a, b}},
                           {.code = "B", .holidays = {}, .holiday_count = 2, .first_holiday = 1}}),
@@ -165,18 +178,24 @@ TEST(CalendarFile, ShowNamesWhatTheSourceCannotSay) {
        {"entry 0 holidays are not ascending and unique"}},
       {BuildCalendarFile({{.code = "a\x01", .work_days_per_week = 4, .reserved = 7}}),
        {"entry 0 code \"a\\x01      \" holds a byte that is not upper-case printable ASCII",
-        "entry 0 WorkDaysPerWeek is 4 but its flags hold 5", "entry 0 Reserved byte is 7, not 0"}},
+        "entry 0 WorkDaysPerWeek is 4 but its flags hold 5"},
+       {"entry 0 Reserved byte is 7, not 0"}},
       // The source can say these two, but reading it refuses them.
       {BuildCalendarFile({{.code = "DUP", .holidays = {a}}, {.code = "DUP", .holidays = {b}}}),
        {"entry 1 code \"DUP     \" repeats an earlier entry's"}},
-      {BuildCalendarFile({{.code = "A", .holidays = Days(a, 8170)},
-                          {.code = "B", .holidays = Days(a + 8170, 8170)}}),
+      {BuildCalendarFile({{.code = "A", .week = "SMTWTFS", .holidays = Days(a, 8170)},
+                          {.code = "B", .week = "SMTWTFS", .holidays = Days(a + 8170, 8170)}}),
        {"the file is 65536 bytes, longer than 65535"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ShowCalendarFile(c.bytes).issues, c.issues);
+  for (const auto& c : cases) {
+    const ShowResult shown = ShowCalendarFile(c.bytes);
+    EXPECT_EQ(shown.issues, c.issues);
+    EXPECT_EQ(shown.notes, c.notes);
+  }
   std::vector<uint8_t> flags = BuildCalendarFile({{.code = "A"}});
   flags[14 + 3] = 2;
-  EXPECT_EQ(ShowCalendarFile(flags).issues,
+  EXPECT_EQ(ShowCalendarFile(flags).issues, std::vector<std::string>{});
+  EXPECT_EQ(ShowCalendarFile(flags).notes,
             std::vector<std::string>{"entry 0 WorkDay flag of Wed is 2, not 0 or 1"});
 }
 
