@@ -52,8 +52,8 @@ def test_round_trip(sample_path, rng):
 
 
 @pytest.mark.parametrize("old, new, message", [
-    (b"STD     ", b"std     ", 'entry 0 Code = "std     ": a lower-case letter'),
-    (b"SIXDAY  ", b"STD     ", 'entry 1 Code = "STD     ": duplicate code'),
+    (b"STD     \x05\x00", b"STD     \x04\x00", "entry 0 WorkDaysPerWeek = 4: the WorkDay flags"),
+    (b"SIXDAY  \x06\x00", b"SIXDAY  \x00\x00", "entry 1 WorkDaysPerWeek = 0: the WorkDay flags"),
 ])
 def test_changed_pickle_is_refused_as_the_file_would_be(sample_path, tmp_path, old, new,
                                                         message):
@@ -61,7 +61,7 @@ def test_changed_pickle_is_refused_as_the_file_would_be(sample_path, tmp_path, o
     data = pickle.dumps(cal)
     assert data.count(old) == 1
     changed = data.replace(old, new)
-    with pytest.raises(tallycal.CalendarError, match="breaks the file format") as e:
+    with pytest.raises(tallycal.CalendarError, match="problems that change results") as e:
         pickle.loads(changed)
     assert message in str(e.value) and any(message in p for p in e.value.problems)
     # the same words as for the file itself
