@@ -22,6 +22,7 @@
 #include "calendar/image.h"
 #include "calendar_tool.h"
 #include "dates/sql_date.h"
+#include "source_bounds.h"
 
 namespace tallycal::tool {
 
@@ -268,6 +269,7 @@ std::string FormatError(const SourceError& error) {
 }
 
 SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name) {
+  if (std::optional<SourceError> e = CheckSourceBounds(text, file_name)) return {{}, {*e}};
   return Reader(file_name).Read(text);
 }
 

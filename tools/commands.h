@@ -13,14 +13,16 @@
 
 namespace tallycal::tool {
 
-// calendar build SOURCE -o OUTPUT: writes through a temporary file in the same
-// folder and a rename, so a reader never sees a partial file.
+// calendar build SOURCE -o OUTPUT: refuses an output that is the source itself;
+// writes through WriteFileAtomically, so a reader never sees a partial file.
 int CalendarBuild(const std::string& source, const std::string& output, std::ostream& err);
 
-// calendar show FILE: the file as source on `out`, what the source cannot say on `err`.
+// calendar show FILE: the file as source on `out`, headed by a comment line per
+// calendar with its first and last holiday; what the source cannot say on `err`.
 int CalendarShow(const std::string& file, std::ostream& out, std::ostream& err);
 
-// calendar check FILE: one line per broken constraint, or "FILE: ok".
+// calendar check FILE: one line per broken constraint, or "FILE: ok"; a note for a
+// file that hosts of the library cannot load by name.
 int CalendarCheck(const std::string& file, std::ostream& out);
 
 // The options of a call subcommand (dif, add, sub, to-units, to-sql, to-art).
@@ -30,6 +32,9 @@ struct CallOptions {
   std::string file;               // empty: the sample calendar
   std::string code;
   std::string format = "text";  // batch output: "text" or "json"
+  bool force = false;           // use a calendar file that the checks refuse
+  bool quiet = false;           // no warnings
+  RequestFlags flags{};
 };
 
 // Loads the calendar when the operation needs one, then answers the request of

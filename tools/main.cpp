@@ -7,7 +7,9 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <new>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -24,8 +26,10 @@ namespace {
 
 using namespace tallycal::tool;
 
-// Standard output through stdio; a reader that went away (broken pipe) ends the
-// process quietly, with success.
+// Standard output through stdio, every write checked: a reader that went away
+// (broken pipe) ends the process quietly with success; any other failure (a full
+// disk, a closed descriptor) ends it with one message and kExitFailed, as output
+// that is lost is no success.
 class StdoutBuffer : public std::streambuf {
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
@@ -40,15 +44,38 @@ class StdoutBuffer : public std::streambuf {
     return traits_type::not_eof(c);
   }
   int sync() override {
-    if (std::fflush(stdout) != 0 && errno == EPIPE) _exit(kExitOk);
+    if (std::fflush(stdout) != 0) Fail();
     return 0;
   }
 
  private:
   static void Write(const char* s, size_t n) {
-    if (std::fwrite(s, 1, n, stdout) != n && errno == EPIPE) _exit(kExitOk);
+    if (std::fwrite(s, 1, n, stdout) != n) Fail();
+  }
+  [[noreturn]] static void Fail() {
+    if (errno == EPIPE) _exit(kExitOk);
+    Warn(std::cerr, std::string("cannot write standard output: ") + std::strerror(errno));
+    _exit(kExitFailed);
   }
 };
+
+// The help and version texts, written by CLI11 to std::cout, checked the same way.
+int FinishStdout(int code) {
+  std::cout.flush();
+  if (std::cout.bad() && errno != EPIPE) {
+    Warn(std::cerr, std::string("cannot write standard output: ") + std::strerror(errno));
+    return kExitFailed;
+  }
+  return code;
+}
+
+constexpr const char* kExitCodesHelp =
+    "Exit codes: 0 success; 1 a calendar file refused by the checks or not loaded, an\n"
+    "unknown code, an export that returned 0, a result that is not a date, a count\n"
+    "outside 16 bits, problems found by show or check, output that could not be\n"
+    "written; 2 input rejected before any call (usage, a bad DATE, COUNT or UNITS, a\n"
+    "missing, unreadable, non-regular or oversized file, a malformed source). In batch\n"
+    "mode, the highest code of any line. A broken pipe ends quietly with 0.\n";
 
 constexpr const char* kBatchHelp =
     "Batch mode: give - in place of the arguments to read one request per line from\n"
@@ -62,17 +89,22 @@ int Main(int argc, char** argv) {
   app.name("tallycal");
   app.set_version_flag("--version", "tallycal " TALLYCAL_VERSION);
   app.require_subcommand(1);
+  app.footer(kExitCodesHelp);
 
   std::string source, output, file;
   CLI::App* calendar = app.add_subcommand("calendar", "build, show or check calendar files");
   calendar->require_subcommand(1);
+  calendar->footer(kExitCodesHelp);
   CLI::App* build = calendar->add_subcommand("build", "build a calendar file from TOML source");
+  build->footer(kExitCodesHelp);
   build->add_option("SOURCE", source, "TOML source file")->required();
   build->add_option("-o,--output", output, "calendar file to write")->required();
   CLI::App* show = calendar->add_subcommand("show", "print a calendar file as TOML source");
   show->add_option("FILE", file, "calendar file")->required();
+  show->footer(kExitCodesHelp);
   CLI::App* check = calendar->add_subcommand("check", "check a calendar file's constraints");
   check->add_option("FILE", file, "calendar file")->required();
+  check->footer(kExitCodesHelp);
 
   CallOptions call;
   std::vector<std::pair<CLI::App*, Operation>> calls;
@@ -85,7 +117,7 @@ int Main(int argc, char** argv) {
       fields += " " + upper;
     }
     sub->footer(std::string(kBatchHelp) + "Batch fields:" + fields + "\nExample: " + spec.example +
-                "\n");
+                "\n\n" + kExitCodesHelp);
     sub->add_option("ARGS", call.args, ("the arguments" + fields + ", or -").c_str())->required();
     if (spec.needs_calendar) {
       sub->add_option("-f,--file", call.file,
@@ -93,7 +125,22 @@ int Main(int argc, char** argv) {
       sub->add_option("-c,--code", call.code,
                       "calendar code (default: the empty code, which selects the file's "
                       "first calendar)");
+      sub->add_flag("--force", call.force,
+                    "use a calendar file that the file checks refuse, as the library would");
     }
+    if (spec.operation == Operation::kDif) {
+      sub->add_flag("--wrap", call.flags.wrap,
+                    "print the library's 16-bit count, wrapped, for a count outside "
+                    "-32768..32767");
+    }
+    if (spec.operation != Operation::kDif && spec.operation != Operation::kToUnits) {
+      sub->add_flag("--raw", call.flags.raw,
+                    "print the library's text for a day after 9999-12-31 or before "
+                    "1900-01-01 (and take any 32-bit UNITS)");
+    }
+    sub->add_flag("-q,--quiet", call.quiet,
+                  "no warnings (dates after 2100-02-28, dates outside the calendar's holiday "
+                  "years)");
     sub->add_option("--format", call.format, "batch output: text or json")
         ->check(CLI::IsMember({"text", "json"}));
     calls.emplace_back(sub, spec.operation);
@@ -103,7 +150,7 @@ int Main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);
+    if (e.get_exit_code() == 0) return FinishStdout(app.exit(e));
     Warn(std::cerr, e.what());
     Warn(std::cerr, "run tallycal --help for the usage");
     return kExitUsage;
@@ -111,7 +158,7 @@ int Main(int argc, char** argv) {
 
   StdoutBuffer stdout_buffer;
   std::ostream out(&stdout_buffer);
-  try {
+  auto dispatch = [&]() -> int {
     if (build->parsed()) return CalendarBuild(source, output, std::cerr);
     if (show->parsed()) return CalendarShow(file, out, std::cerr);
     if (check->parsed()) return CalendarCheck(file, out);
@@ -121,14 +168,23 @@ int Main(int argc, char** argv) {
         return RunCall(call, std::cin, out, std::cerr);
       }
     }
+    return kExitUsage;
+  };
+  int code = kExitUsage;
+  try {
+    code = dispatch();
   } catch (const InputError& e) {
     Warn(std::cerr, e.message);
-    return kExitUsage;
+    code = kExitUsage;
   } catch (const CallError& e) {
     Warn(std::cerr, e.message);
-    return kExitFailed;
+    code = kExitFailed;
+  } catch (const std::bad_alloc&) {
+    Warn(std::cerr, "out of memory");
+    code = kExitUsage;
   }
-  return kExitUsage;
+  out.flush();  // a failed final write ends the process with kExitFailed
+  return code;
 }
 
 }  // namespace
