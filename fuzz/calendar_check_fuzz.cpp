@@ -5,6 +5,9 @@
 // the input size). Every problem names the file or an entry 0..7 and formats; a
 // file shorter than the eight entries gives one problem, its size.
 //
+// The gate before a file's use refuses nothing with --force, and only problems
+// that the checker reports otherwise.
+//
 // When the printer says its source is exact (no issue), the file is what the
 // writer makes of that source: reading the source gives no error, writing the
 // calendars read gives back the same bytes, and the checker finds no problem.
@@ -18,6 +21,7 @@
 
 #include "calendar/image.h"
 #include "calendar_tool.h"
+#include "file_use.h"
 #include "fuzz_support.h"
 
 namespace tool = tallycal::tool;
@@ -32,6 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (size < tallycal::calendar::kHeaderSize) {
     FUZZ_CHECK(problems.size() == 1 && problems[0].field == "size");
+  }
+
+  FUZZ_CHECK(tool::CheckBytesForUse(bytes, "", true).empty());
+  for (const char* code : {"", "STD"}) {
+    for (const tool::Problem& p : tool::CheckBytesForUse(bytes, code, false)) {
+      FUZZ_CHECK(std::any_of(problems.begin(), problems.end(), [&](const tool::Problem& q) {
+        return tool::FormatProblem(q) == tool::FormatProblem(p);
+      }));
+    }
   }
 
   const tool::ShowResult shown = tool::ShowCalendarFile(bytes);
