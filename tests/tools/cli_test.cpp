@@ -328,9 +328,11 @@ TEST(TallycalCli, BuildWritesSafely) {
                  "two.toml -o link.cal && ls -A real",
        .out = "184\ntarget.cal\n",
        .files = "link.cal\nreal/\ntwo.toml\n"},
+      // LeakSanitizer cannot run under ptrace: an ASan build of the tool leaves it off.
       {.copies = {"two.toml"},
        .script =
-           "strace -f -y -o trace -e trace=fsync,rename,renameat,renameat2 $T calendar "
+           "export ASAN_OPTIONS=detect_leaks=0; strace -f -y -o trace -e "
+           "trace=fsync,rename,renameat,renameat2 $T calendar "
            "build two.toml -o out.cal && awk -v dir=\"$PWD\" '"
            "/fsync\\(/ && /<[^>]*\\/\\.tallycal-[^>]*>/ { print \"fsync temporary file\" } "
            "/fsync\\(/ && index($0, \"<\" dir \">)\") { print \"fsync folder\" } "
@@ -339,7 +341,8 @@ TEST(TallycalCli, BuildWritesSafely) {
        .files = "out.cal\ntwo.toml\n"},
       {.copies = {"two.toml"},
        .script =
-           "strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=3000000 "
+           "export ASAN_OPTIONS=detect_leaks=0; strace -f -o /dev/null -e trace=fsync -e "
+           "inject=fsync:delay_enter=3000000 "
            "sh -c 'echo $$ > pid; exec \"$0\" calendar build two.toml -o out.cal' \"$T\" & "
            "i=0; until ls -A | grep -q '^[.]tallycal-' || [ $i -ge 100 ]; do sleep 0.05; "
            "i=$((i+1)); done; kill -TERM \"$(cat pid)\"; wait $! 2>/dev/null; echo $?; rm pid",
