@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # CI leg of the benchmarks, sourced by `./run test`: builds the bench preset and
 # runs one very short pass (the agreement checks with the peers, then each case
 # briefly). Ratios are not gated here; `./run bench` measures them.

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "calendar/image.h"
+#include "calendar/file_format.h"
 #include "calendar_tool.h"
 #include "file_use.h"
 #include "fuzz_support.h"
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "%s\n", tool::FormatError(e).c_str());
   }
   FUZZ_CHECK(read.errors.empty());
-  const std::vector<uint8_t> rebuilt = tool::WriteCalendarFile(read.calendars);
+  const std::vector<uint8_t> rebuilt = tallycal::tool::WriteCalendarFile(read.calendars);
   FUZZ_CHECK(rebuilt.size() == size && std::equal(rebuilt.begin(), rebuilt.end(), data));
   FUZZ_CHECK(problems.empty());
   return 0;

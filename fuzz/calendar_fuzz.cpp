@@ -24,7 +24,8 @@
 #include <string>
 
 #include "calendar/entry_points.h"
-#include "calendar/image.h"
+#include "calendar/file_format.h"
+#include "calendar/load.h"
 #include "dates/day_units.h"
 #include "dates/sql_date.h"
 #include "fuzz_support.h"

@@ -1,27 +1,31 @@
 // The TOML calendar source reader of the tallycal command on any text.
 //
-// The whole input is a source. ReadCalendarSource must end on it; every error has
-// a message and a place that is either none (line 0) or line and column from 1.
-// A source beyond the bounds on what reaches the TOML parser (key parts, nesting,
-// line length) gives exactly the bounds error and nothing else.
+// The whole input is a source. ReadCalendarSource must end on it; every error and
+// warning has a message and a place that is either none (line 0) or line and
+// column from 1. Includes are served from a few files held in memory (a holiday
+// set with rules, a file that includes itself, one with a calendar). A source
+// beyond the bounds on what reaches the TOML parser (key parts, nesting, line
+// length) gives exactly the bounds error and nothing else.
 //
 // An accepted source holds 1 to 8 calendars, each with a code of 1 to 8 printable
 // ASCII characters without blank or a-z (all codes different), a working weekday,
 // and holidays ascending and unique from 1900-01-01 to 9999-12-31. The writer's
 // file for it has the size of the entries and the holidays and passes the checker
 // with no problem; the printer shows it exactly (no issue), and that source reads
-// back to the same calendars, so show, read and write give the same bytes.
+// back to the same calendars, so show, read and write give the same bytes. The
+// expanded source (PrintCalendarSource) reads back to the same calendars too.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "calendar/image.h"
+#include "calendar/file_format.h"
 #include "calendar_tool.h"
 #include "dates/day_units.h"
 #include "fuzz_support.h"
@@ -57,15 +61,32 @@ void CheckCalendar(const tool::SourceCalendar& c) {
   }
 }
 
+const tool::SourceLoader kFiles = [](const std::string& path) {
+  static const std::map<std::string, std::string> files = {
+      {"sets.toml",
+       "[holidays.ext]\nyears = [2020, 2022]\nomit = [2021-01-01]\nrules = [\n"
+       "  { month = 1, day = 1, observe = \"substitute\" },\n"
+       "  { month = 12, day = 25, observe = \"nearest\" },\n"
+       "  { month = 5, weekday = \"Mon\", nth = -1 },\n  { easter = -2 },\n]\n"},
+      {"loop.toml", "include = [\"loop.toml\"]\n[holidays.loop]\ndates = [2024-01-01]\n"},
+      {"calendar.toml", "[[calendar]]\ncode = \"INC\"\nworkdays = [\"Mon\"]\n"},
+  };
+  const auto it = files.find(path);
+  if (it == files.end()) return tool::SourceFile{.found = false, .text = {}, .error = "absent"};
+  return tool::SourceFile{.found = true, .text = it->second, .error = {}};
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const tool::SourceResult read = tool::ReadCalendarSource(text, "fuzz.toml");
-  for (const tool::SourceError& e : read.errors) {
-    FUZZ_CHECK(!e.message.empty() && e.file == "fuzz.toml");
-    FUZZ_CHECK(e.line == 0 ? e.column == 0 : e.line > 0 && e.column > 0);
-    FUZZ_CHECK(!tool::FormatError(e).empty());
+  const tool::SourceResult read = tool::ReadCalendarSource(text, "fuzz.toml", kFiles);
+  for (const auto* list : {&read.errors, &read.warnings}) {
+    for (const tool::SourceError& e : *list) {
+      FUZZ_CHECK(!e.message.empty() && !e.file.empty());
+      FUZZ_CHECK(e.line == 0 ? e.column == 0 : e.line > 0 && e.column > 0);
+      FUZZ_CHECK(!tool::FormatError(e).empty());
+    }
   }
   if (const std::optional<tool::SourceError> bound = tool::CheckSourceBounds(text, "fuzz.toml")) {
     FUZZ_CHECK(read.errors.size() == 1 && read.errors[0].message == bound->message);
@@ -99,5 +120,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(again.errors.empty());
   FUZZ_CHECK(Same(again.calendars, calendars));
   FUZZ_CHECK(tool::WriteCalendarFile(again.calendars) == bytes);
+
+  const tool::SourceResult expanded =
+      tool::ReadCalendarSource(tool::PrintCalendarSource(calendars), "expanded.toml");
+  FUZZ_CHECK(expanded.errors.empty() && expanded.warnings.empty());
+  FUZZ_CHECK(Same(expanded.calendars, calendars));
+  for (size_t i = 0; i < calendars.size(); ++i) {
+    FUZZ_CHECK(expanded.calendars[i].name == calendars[i].name);
+  }
   return 0;
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The fuzzing leg of `./run test`, sourced by `run` after the gcc, clang and asan
 # presets have passed (it uses run's need_packages, preset and $jobs). Builds the
 # `fuzz` preset and runs every libFuzzer target on a temporary copy of its seed
@@ -13,6 +14,7 @@ if ! declare -F preset >/dev/null; then
   cd "$(dirname "${BASH_SOURCE[0]}")/.."
   jobs=$(nproc 2>/dev/null || echo 2)
   need_packages() { :; }
+  need_clang() { :; }
   preset() {
     cmake --preset "$1" >/dev/null
     cmake --build --preset "$1" -j "$jobs"
@@ -23,14 +25,21 @@ fuzz_leg() {
   local cpus seconds
   cpus=$(nproc 2>/dev/null || echo 2)
   seconds=${TALLYCAL_FUZZ_SECONDS:-$((cpus < 4 ? 25 : 50))}
-  need_packages clang libclang-rt-14-dev
+  need_clang
   preset fuzz no
 
+  # The targets, as fuzz/CMakeLists.txt lists them for this build.
   local bin=build/fuzz/fuzz work
+  local -a targets=()
+  mapfile -t targets <"$bin/fuzz-targets.txt"
+  if [ "${#targets[@]}" -eq 0 ]; then
+    echo "fuzz leg: no targets in $bin/fuzz-targets.txt" >&2
+    return 1
+  fi
   work=$(mktemp -d "${TMPDIR:-/tmp}/tallycal-fuzz.XXXXXX")
   local -a names=() pids=() status=()
   local name reaped=0
-  for name in sql_date art_date units calendar file_name calendar_check calendar_source; do
+  for name in "${targets[@]}"; do
     if [ "$((${#pids[@]} - reaped))" -ge "$cpus" ]; then
       status[reaped]=0
       wait "${pids[$reaped]}" || status[reaped]=$?

@@ -5,6 +5,7 @@
 #include <streambuf>
 #include <string>
 
+#include "conventions.h"
 #include "tool_status.h"
 
 namespace tallycal::tool {
@@ -73,7 +74,7 @@ int RunBatch(Operation operation, BatchFormat format, const CalendarChoice& cale
     if (format == BatchFormat::kJson) {
       out << JsonLine(number, spec, fields, answer) + "\n";
     } else {
-      out << (answer.error.empty() ? answer.result + "\n" : "\n");
+      out << (answer.error.empty() ? OneLine(answer) + "\n" : "\n");
     }
   }
   out.flush();

@@ -16,12 +16,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
-#include "calendar/image.h"
+#include "calendar/file_format.h"
 #include "calendar_tool.h"
+#include "dates/day_units.h"
 #include "dates/sql_date.h"
+#include "holiday_rules.h"
 #include "source_bounds.h"
 
 namespace tallycal::tool {
@@ -77,73 +83,561 @@ std::string ReplaceUnreachableCodePoints(std::string_view text) {
   return out;
 }
 
+// A place in one of the source's files.
+struct Place {
+  std::string file;
+  int line = 0;
+  int column = 0;
+};
+
+struct HolidaySet {
+  Place place;
+  std::vector<int32_t> days;  // ascending, each once
+  bool used = false;
+};
+
+struct Reference {  // a set named by `use`, or a calendar by `join`
+  std::string name;
+  Place place;
+};
+
+struct CalendarDraft {
+  SourceCalendar cal;
+  std::vector<Reference> use;
+  std::vector<Reference> join;
+  bool joins = false;
+  Place join_place;
+  int state = 0;  // while joins are resolved: 0 not yet, 1 under way, 2 done
+};
+
+constexpr std::string_view kRuleKeys[] = {"month",  "day",     "weekday", "nth",
+                                          "easter", "observe", "from",    "to"};
+
+bool IsSetName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string DayText(int32_t units) {
+  return std::string(dates::FormatSqlDate(units).View());
+}
+
+// The path of an included file: relative to the folder of the file naming it.
+std::string IncludePath(const std::string& from, const std::string& path) {
+  const std::filesystem::path p(path);
+  if (p.is_absolute()) return p.lexically_normal().generic_string();
+  return (std::filesystem::path(from).parent_path() / p).lexically_normal().generic_string();
+}
+
 class Reader {
  public:
-  explicit Reader(std::string_view file_name) : file_(file_name) {}
+  explicit Reader(const SourceLoader* load) : load_(load) {}
 
-  void Error(const toml::source_region& where, std::string message) {
-    result_.errors.push_back({file_, static_cast<int>(where.begin.line),
-                              static_cast<int>(where.begin.column), std::move(message)});
+  SourceResult Read(std::string_view text, std::string_view file_name) {
+    main_file_ = file_name;
+    ReadFile(text, main_file_, true);
+    if (!main_parsed_) return std::move(result_);
+    Resolve();
+    return std::move(result_);
   }
 
-  SourceResult Read(std::string_view text) {
-    const std::string safe = ReplaceUnreachableCodePoints(text);
-    toml::parse_result parsed = toml::parse(safe, file_);
-    if (!parsed) {
-      Error(parsed.error().source(), std::string(parsed.error().description()));
-      return std::move(result_);
+ private:
+  Place At(const toml::source_region& where) const {
+    return {file_, static_cast<int>(where.begin.line), static_cast<int>(where.begin.column)};
+  }
+  void Error(const Place& place, std::string message) {
+    result_.errors.push_back({place.file, place.line, place.column, std::move(message)});
+  }
+  void Error(const toml::source_region& where, std::string message) {
+    Error(At(where), std::move(message));
+  }
+
+  void ReadFile(std::string_view text, const std::string& file, bool main) {
+    const std::string outer = file_;
+    file_ = file;
+    const std::string normal = std::filesystem::path(file).lexically_normal().generic_string();
+    loaded_.insert(normal);
+    stack_.push_back(normal);
+    // Bounded before toml++ sees it, whose recursion only the stack bounds.
+    if (std::optional<SourceError> unbounded = CheckSourceBounds(text, file)) {
+      result_.errors.push_back(std::move(*unbounded));
+    } else {
+      const std::string safe = ReplaceUnreachableCodePoints(text);
+      toml::parse_result parsed = toml::parse(safe, file);
+      if (!parsed) {
+        Error(parsed.error().source(), std::string(parsed.error().description()));
+      } else {
+        if (main) main_parsed_ = true;
+        ReadRoot(parsed.table(), main);
+      }
     }
-    const toml::table& root = parsed.table();
+    stack_.pop_back();
+    file_ = outer;
+  }
+
+  void ReadRoot(const toml::table& root, bool main) {
     for (auto&& [key, node] : root) {
-      if (key.str() != "calendar")
+      const std::string_view k = key.str();
+      if (k == "calendar" && !main) {
         Error(node.source(),
-              "unknown key \"" + std::string(key.str()) + "\" (expected [[calendar]] tables)");
+              "[[calendar]] tables belong in the source being built; an included file holds "
+              "holiday sets");
+      } else if (k != "calendar" && k != "include" && k != "holidays") {
+        Error(node.source(), "unknown key \"" + std::string(k) +
+                                 "\" (expected include, [holidays.NAME] and [[calendar]] tables)");
+      }
     }
+    if (const toml::node* include = root.get("include")) ReadIncludes(*include);
+    if (const toml::node* sets = root.get("holidays")) ReadSets(*sets);
+    if (!main) return;
     const toml::node* list = root.get("calendar");
     if (list == nullptr) {
       result_.errors.push_back({file_, 0, 0, "no [[calendar]] table"});
-      return std::move(result_);
+      return;
     }
     const toml::array* tables = list->as_array();
     if (tables == nullptr || !tables->is_array_of_tables()) {
       Error(list->source(), "\"calendar\" must be an array of tables ([[calendar]])");
-      return std::move(result_);
+      return;
     }
     if (tables->size() > calendar::kEntryCount) {
       Error((*tables)[calendar::kEntryCount].source(),
             "more than 8 calendars (a file holds at most 8)");
     }
     std::set<std::string> codes;
-    size_t holidays = 0;
     for (const toml::node& element : *tables) {
-      SourceCalendar cal = ReadCalendar(*element.as_table(), codes);
-      holidays += cal.holidays.size();
-      result_.calendars.push_back(std::move(cal));
+      drafts_.push_back(ReadCalendar(*element.as_table(), codes));
     }
-    const size_t size = calendar::kHeaderSize + 4 * holidays;
-    if (size > calendar::kMaxFileSize) {
-      result_.errors.push_back({file_, 0, 0,
-                                "the file would be " + std::to_string(size) + " bytes (" +
-                                    std::to_string(holidays) +
-                                    " holidays), more than 65535 (at most 16339 holidays)"});
-    }
-    return std::move(result_);
   }
 
- private:
-  SourceCalendar ReadCalendar(const toml::table& table, std::set<std::string>& codes) {
-    SourceCalendar cal;
+  // include = ["path", ...]
+  void ReadIncludes(const toml::node& node) {
+    const toml::array* list = node.as_array();
+    if (list == nullptr) {
+      Error(node.source(), "\"include\" must be an array of file paths");
+      return;
+    }
+    for (const toml::node& element : *list) {
+      const toml::value<std::string>* text = element.as_string();
+      if (text == nullptr || text->get().empty()) {
+        Error(element.source(), "an include must be a file path (a non-empty string)");
+        continue;
+      }
+      const std::string path = IncludePath(file_, text->get());
+      if (std::find(stack_.begin(), stack_.end(), path) != stack_.end()) {
+        std::string chain;
+        for (auto it = std::find(stack_.begin(), stack_.end(), path); it != stack_.end(); ++it) {
+          chain += *it + " -> ";
+        }
+        Error(element.source(), "include cycle: " + chain + path);
+        continue;
+      }
+      if (!loaded_.insert(path).second) continue;  // already read through another include
+      if (load_ == nullptr || !*load_) {
+        Error(element.source(), "cannot include \"" + path + "\" here (no files can be read)");
+        continue;
+      }
+      const SourceFile loaded = (*load_)(path);
+      if (!loaded.found) {
+        Error(element.source(), "cannot read \"" + path + "\": " + loaded.error);
+        continue;
+      }
+      ReadFile(loaded.text, path, false);
+    }
+  }
+
+  // [holidays.NAME] tables.
+  void ReadSets(const toml::node& node) {
+    const toml::table* sets = node.as_table();
+    if (sets == nullptr) {
+      Error(node.source(), "\"holidays\" must be a table of holiday sets ([holidays.NAME])");
+      return;
+    }
+    for (auto&& [key, value] : *sets) {
+      const std::string name(key.str());
+      const toml::table* table = value.as_table();
+      if (!IsSetName(name)) {
+        Error(value.source(),
+              "holiday set name \"" + name + "\" may hold only letters, digits, \"_\" and \"-\"");
+        continue;
+      }
+      if (table == nullptr) {
+        Error(value.source(),
+              "holiday set \"" + name + "\" must be a table ([holidays." + name + "])");
+        continue;
+      }
+      HolidaySet set = ReadSet(*table);
+      const auto [it, fresh] = sets_.emplace(name, set);
+      if (!fresh) {
+        Error(set.place, "holiday set \"" + name + "\" is defined twice (first at " +
+                             it->second.place.file + ":" + std::to_string(it->second.place.line) +
+                             ":" + std::to_string(it->second.place.column) + ")");
+      } else {
+        set_order_.push_back(name);
+      }
+    }
+  }
+
+  HolidaySet ReadSet(const toml::table& table) {
+    HolidaySet set;
+    set.place = At(table.source());
     for (auto&& [key, node] : table) {
       const std::string_view k = key.str();
-      if (k != "code" && k != "workdays" && k != "holidays") {
+      if (k != "years" && k != "weekend" && k != "dates" && k != "omit" && k != "rules") {
         Error(node.source(), "unknown key \"" + std::string(k) +
-                                 "\" in a calendar (expected code, workdays, holidays)");
+                                 "\" in a holiday set (expected years, weekend, dates, omit, "
+                                 "rules)");
+      }
+    }
+    HolidayRuleSet rules;
+    const toml::node* years = table.get("years");
+    const bool years_ok = years != nullptr && ReadYears(*years, rules);
+    if (const toml::node* weekend = table.get("weekend")) {
+      std::array<bool, 7> days{};
+      if (ReadWeekdays(*weekend, "weekend", "weekend day", days)) {
+        if (std::all_of(days.begin(), days.end(), [](bool b) { return b; })) {
+          Error(weekend->source(), "a weekend of all seven days leaves no day to observe on");
+        } else {
+          rules.weekend = days;
+        }
+      }
+    }
+    std::vector<Place> rule_places;
+    bool rules_ok = true;
+    if (const toml::node* list = table.get("rules")) {
+      const toml::array* array = list->as_array();
+      if (array == nullptr) {
+        Error(list->source(), "\"rules\" must be an array of rules ({ month = 1, day = 1 }, ...)");
+        rules_ok = false;
+      } else {
+        for (const toml::node& element : *array) {
+          std::optional<HolidayRule> rule = ReadRule(element);
+          if (!rule) {
+            rules_ok = false;
+            continue;
+          }
+          rules.rules.push_back(*rule);
+          rule_places.push_back(At(element.source()));
+        }
+      }
+      if (years == nullptr) {
+        Error(list->source(),
+              "a set with rules needs the years to expand them for "
+              "(years = [FIRST, LAST])");
+      }
+    }
+    const bool has_rules = table.get("rules") != nullptr;
+    const bool can_expand = rules_ok && (years_ok || (years == nullptr && !has_rules));
+    std::set<int32_t> made;
+    if (has_rules && can_expand) {
+      const RuleExpansion expansion = ExpandHolidayRules(rules);
+      for (size_t r : expansion.out_of_range) {
+        Error(rule_places[r],
+              "the rule makes a day outside 1900-01-01..2100-02-28, where rules apply");
+      }
+      made.insert(expansion.days.begin(), expansion.days.end());
+    }
+    if (const toml::node* omit = table.get("omit")) {
+      std::set<int32_t> omitted;
+      for (const auto& [day, place] : ReadDays(*omit, "omit", "an omitted day")) {
+        if (made.erase(day) == 0 && can_expand && omitted.count(day) == 0) {
+          Error(place, "omit " + DayText(day) + ": no rule of the set makes this day");
+        }
+        omitted.insert(day);
+      }
+    }
+    if (const toml::node* dates = table.get("dates")) {
+      for (const auto& [day, place] : ReadDays(*dates, "dates", "a date")) made.insert(day);
+    }
+    set.days.assign(made.begin(), made.end());
+    return set;
+  }
+
+  // years = [FIRST, LAST] within 1900..2099.
+  bool ReadYears(const toml::node& node, HolidayRuleSet& rules) {
+    const toml::array* pair = node.as_array();
+    const toml::value<int64_t>* a = nullptr;
+    const toml::value<int64_t>* b = nullptr;
+    if (pair != nullptr && pair->size() == 2) {
+      a = (*pair)[0].as_integer();
+      b = (*pair)[1].as_integer();
+    }
+    if (a == nullptr || b == nullptr || a->get() > b->get()) {
+      Error(node.source(), "\"years\" must be [FIRST, LAST], two years in order");
+      return false;
+    }
+    if (a->get() < kFirstRuleYear || b->get() > kLastRuleYear) {
+      Error(node.source(), "years [" + std::to_string(a->get()) + ", " + std::to_string(b->get()) +
+                               "] reach outside 1900..2099, where rules can be expanded (the "
+                               "numbering leaves the civil calendar in 2100)");
+      return false;
+    }
+    rules.first_year = static_cast<int>(a->get());
+    rules.last_year = static_cast<int>(b->get());
+    return true;
+  }
+
+  // An integer value of a rule, or an error when it is not one within [low, high].
+  std::optional<int> RuleInt(const toml::table& rule, std::string_view key, int64_t low,
+                             int64_t high, const std::string& what) {
+    const toml::node* node = rule.get(key);
+    if (node == nullptr) return std::nullopt;
+    const toml::value<int64_t>* value = node->as_integer();
+    if (value == nullptr || value->get() < low || value->get() > high) {
+      Error(node->source(), "\"" + std::string(key) + "\" must be " + what);
+      return std::nullopt;
+    }
+    return static_cast<int>(value->get());
+  }
+
+  std::optional<HolidayRule> ReadRule(const toml::node& element) {
+    const toml::table* rule = element.as_table();
+    if (rule == nullptr) {
+      Error(element.source(), "a rule must be a table ({ month = 1, day = 1 }, ...)");
+      return std::nullopt;
+    }
+    bool ok = true;
+    for (auto&& [key, node] : *rule) {
+      if (std::find(std::begin(kRuleKeys), std::end(kRuleKeys), key.str()) == std::end(kRuleKeys)) {
+        Error(node.source(), "unknown key \"" + std::string(key.str()) +
+                                 "\" in a rule (expected month, day, weekday, nth, easter, "
+                                 "observe, from, to)");
+        ok = false;
+      }
+    }
+    auto has = [&](std::string_view k) { return rule->get(k) != nullptr; };
+    HolidayRule out;
+    const bool easter = has("easter"), nth = has("weekday") || has("nth"), fixed = has("day");
+    if (easter && !has("month") && !nth && !fixed) {
+      out.kind = HolidayRule::Kind::kEaster;
+    } else if (nth && has("month") && has("weekday") && has("nth") && !easter && !fixed) {
+      out.kind = HolidayRule::Kind::kNthWeekday;
+    } else if (fixed && has("month") && !easter && !nth) {
+      out.kind = HolidayRule::Kind::kFixed;
+    } else {
+      Error(element.source(),
+            "a rule must be a fixed date (month, day), the n-th weekday of a month (month, "
+            "weekday, nth) or an offset from Easter Sunday (easter)");
+      return std::nullopt;
+    }
+    const std::optional<int> month = RuleInt(*rule, "month", 1, 12, "a month, 1 to 12");
+    ok = ok && (month || out.kind == HolidayRule::Kind::kEaster);
+    out.month = month.value_or(0);
+    if (out.kind == HolidayRule::Kind::kFixed) {
+      const std::optional<int> day = RuleInt(*rule, "day", 1, 31, "a day of the month, 1 to 31");
+      if (day && month && !DayEverExists(*month, *day)) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%02d-%02d", *month, *day);
+        Error(rule->get("day")->source(), std::string("the date --") + text + " never exists");
+        ok = false;
+      }
+      ok = ok && day;
+      out.day = day.value_or(0);
+    } else if (out.kind == HolidayRule::Kind::kNthWeekday) {
+      std::array<bool, 7> day{};
+      ok = ReadWeekdayName(*rule->get("weekday"), "weekday", day) && ok;
+      out.weekday = static_cast<int>(std::find(day.begin(), day.end(), true) - day.begin());
+      const std::optional<int> n = RuleInt(*rule, "nth", -5, 5, "1 to 5, or -1 to -5 from the end");
+      if (n && *n == 0) {
+        Error(rule->get("nth")->source(), "\"nth\" must be 1 to 5, or -1 to -5 from the end");
+      }
+      ok = ok && n && *n != 0;
+      out.nth = n.value_or(0);
+    } else {
+      const std::optional<int> offset =
+          RuleInt(*rule, "easter", -366, 366, "an offset in days from Easter Sunday, -366 to 366");
+      ok = ok && offset;
+      out.easter_offset = offset.value_or(0);
+    }
+    if (const toml::node* observe = rule->get("observe")) {
+      const toml::value<std::string>* text = observe->as_string();
+      const std::string how = text == nullptr ? "" : text->get();
+      if (out.kind != HolidayRule::Kind::kFixed) {
+        Error(observe->source(), "\"observe\" applies to fixed dates (month, day) only");
+        ok = false;
+      } else if (how == "none") {
+        out.observe = Observe::kNone;
+      } else if (how == "nearest") {
+        out.observe = Observe::kNearest;
+      } else if (how == "substitute") {
+        out.observe = Observe::kSubstitute;
+      } else {
+        Error(observe->source(), "\"observe\" must be \"none\", \"nearest\" or \"substitute\"");
+        ok = false;
+      }
+    }
+    const bool from_given = has("from"), to_given = has("to");
+    out.from = RuleInt(*rule, "from", 0, 9999, "a year");
+    out.to = RuleInt(*rule, "to", 0, 9999, "a year");
+    ok = ok && (out.from || !from_given) && (out.to || !to_given);
+    if (out.from && out.to && *out.from > *out.to) {
+      Error(rule->get("to")->source(), "\"to\" is before \"from\"");
+      ok = false;
+    }
+    if (!ok) return std::nullopt;
+    return out;
+  }
+
+  // One weekday name ("Mon") into `days`.
+  bool ReadWeekdayName(const toml::node& node, std::string_view key, std::array<bool, 7>& days) {
+    const toml::value<std::string>* name = node.as_string();
+    for (int d = 0; name != nullptr && d < 7; ++d) {
+      if (EqualsIgnoringCase(name->get(), kWeekdayNames[d])) {
+        days[d] = true;
+        return true;
+      }
+    }
+    Error(node.source(), "a " + std::string(key) +
+                             " must be one of \"Sun\" \"Mon\" \"Tue\" \"Wed\" \"Thu\" \"Fri\" "
+                             "\"Sat\"");
+    return false;
+  }
+
+  // An array of weekday names, each at most once.
+  bool ReadWeekdays(const toml::node& node, std::string_view key, std::string_view item,
+                    std::array<bool, 7>& days) {
+    const toml::array* list = node.as_array();
+    if (list == nullptr) {
+      Error(node.source(), "\"" + std::string(key) + "\" must be an array of weekday names");
+      return false;
+    }
+    bool ok = true;
+    for (const toml::node& day : *list) {
+      std::array<bool, 7> one{};
+      if (!ReadWeekdayName(day, item, one)) {
+        ok = false;
+        continue;
+      }
+      const int d = static_cast<int>(std::find(one.begin(), one.end(), true) - one.begin());
+      if (days[d]) {
+        Error(day.source(), std::string(item) + " \"" + kWeekdayNames[d] + "\" listed twice");
+        ok = false;
+      }
+      days[d] = true;
+    }
+    return ok;
+  }
+
+  // An array of TOML dates or quoted "YYYY-MM-DD" texts, with the place of each.
+  std::vector<std::pair<int32_t, Place>> ReadDays(const toml::node& node, std::string_view key,
+                                                  std::string_view noun) {
+    std::vector<std::pair<int32_t, Place>> out;
+    const toml::array* list = node.as_array();
+    if (list == nullptr) {
+      Error(node.source(), "\"" + std::string(key) + "\" must be an array of dates");
+      return out;
+    }
+    for (const toml::node& h : *list) {
+      std::string text;
+      if (const toml::value<toml::date>* d = h.as_date()) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", d->get().year, d->get().month,
+                      d->get().day);
+        text = buffer;
+      } else if (const toml::value<std::string>* s = h.as_string()) {
+        text = s->get();
+      } else {
+        Error(h.source(),
+              std::string(noun) + " must be a date (2024-12-25) or a quoted \"YYYY-MM-DD\"");
+        continue;
+      }
+      dates::DayUnits units = 0;
+      if (!IsSqlShape(text) || !dates::ParseSqlDate(text::ShortText::Of(text), units)) {
+        Error(h.source(), std::string(noun.substr(noun.find(' ') + 1)) + " \"" + text +
+                              "\" is not a date from 1900-01-01 to 9999-12-31");
+        continue;
+      }
+      out.emplace_back(units, At(h.source()));
+    }
+    return out;
+  }
+
+  CalendarDraft ReadCalendar(const toml::table& table, std::set<std::string>& codes) {
+    CalendarDraft draft;
+    SourceCalendar& cal = draft.cal;
+    for (auto&& [key, node] : table) {
+      const std::string_view k = key.str();
+      if (k != "code" && k != "name" && k != "workdays" && k != "holidays" && k != "use" &&
+          k != "join") {
+        Error(node.source(), "unknown key \"" + std::string(k) +
+                                 "\" in a calendar (expected code, name, workdays, holidays, "
+                                 "use, join)");
       }
     }
     ReadCode(table, codes, cal);
-    ReadWorkdays(table, cal);
-    ReadHolidays(table, cal);
-    return cal;
+    ReadName(table, cal);
+    if (const toml::node* join = table.get("join")) {
+      draft.joins = true;
+      draft.join_place = At(join->source());
+      draft.join = ReadNames(*join, "join", "calendar codes");
+      if (draft.join.empty()) Error(join->source(), "\"join\" must name at least one calendar");
+      for (Reference& r : draft.join) {
+        for (char& c : r.name) {
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+        }
+      }
+    }
+    const toml::node* workdays = table.get("workdays");
+    if (workdays != nullptr) {
+      if ((ReadWeekdays(*workdays, "workdays", "workday", cal.work_day) || workdays->is_array()) &&
+          std::none_of(cal.work_day.begin(), cal.work_day.end(), [](bool b) { return b; })) {
+        Error(workdays->source(), "no working weekday");
+      }
+    } else if (draft.joins) {
+      cal.work_day.fill(true);  // the joined calendars' common weekdays
+    } else {
+      Error(table.source(), "calendar has no \"workdays\"");
+    }
+    if (const toml::node* holidays = table.get("holidays")) {
+      for (const auto& [day, place] : ReadDays(*holidays, "holidays", "a holiday")) {
+        cal.holidays.push_back(day);
+      }
+    }
+    if (const toml::node* use = table.get("use")) {
+      draft.use = ReadNames(*use, "use", "holiday set names");
+    }
+    return draft;
+  }
+
+  std::vector<Reference> ReadNames(const toml::node& node, std::string_view key,
+                                   std::string_view what) {
+    std::vector<Reference> out;
+    const toml::array* list = node.as_array();
+    if (list == nullptr) {
+      Error(node.source(), "\"" + std::string(key) + "\" must be an array of " + std::string(what));
+      return out;
+    }
+    for (const toml::node& element : *list) {
+      const toml::value<std::string>* text = element.as_string();
+      if (text == nullptr) {
+        Error(element.source(),
+              "\"" + std::string(key) + "\" must be an array of " + std::string(what));
+        continue;
+      }
+      out.push_back({text->get(), At(element.source())});
+    }
+    return out;
+  }
+
+  void ReadName(const toml::table& table, SourceCalendar& cal) {
+    const toml::node* node = table.get("name");
+    if (node == nullptr) return;
+    const toml::value<std::string>* text = node->as_string();
+    bool ok = text != nullptr && text->get().size() <= 200;
+    for (size_t i = 0; ok && i < text->get().size(); ++i) {
+      const auto b = static_cast<unsigned char>(text->get()[i]);
+      ok = b >= 0x20 && b < 0x7F;
+    }
+    if (!ok) {
+      Error(node->source(), "\"name\" must be a text of at most 200 printable ASCII characters");
+      return;
+    }
+    cal.name = text->get();
   }
 
   void ReadCode(const toml::table& table, std::set<std::string>& codes, SourceCalendar& cal) {
@@ -178,68 +672,77 @@ class Reader {
     cal.code = code;
   }
 
-  void ReadWorkdays(const toml::table& table, SourceCalendar& cal) {
-    const toml::node* node = table.get("workdays");
-    if (node == nullptr) {
-      Error(table.source(), "calendar has no \"workdays\"");
-      return;
-    }
-    const toml::array* days = node->as_array();
-    if (days == nullptr) {
-      Error(node->source(), "\"workdays\" must be an array of weekday names");
-      return;
-    }
-    for (const toml::node& day : *days) {
-      const toml::value<std::string>* name = day.as_string();
-      int found = -1;
-      for (int d = 0; name != nullptr && d < 7; ++d) {
-        if (EqualsIgnoringCase(name->get(), kWeekdayNames[d])) found = d;
-      }
-      if (found < 0) {
-        Error(day.source(),
-              "a workday must be one of \"Sun\" \"Mon\" \"Tue\" \"Wed\" \"Thu\" "
-              "\"Fri\" \"Sat\"");
-      } else if (cal.work_day[found]) {
-        Error(day.source(), std::string("workday \"") + kWeekdayNames[found] + "\" listed twice");
-      } else {
-        cal.work_day[found] = true;
+  // Sets into calendars, then joins; warnings for sets no calendar uses.
+  void Resolve() {
+    for (CalendarDraft& draft : drafts_) {
+      for (const Reference& r : draft.use) {
+        const auto it = sets_.find(r.name);
+        if (it == sets_.end()) {
+          Error(r.place, "holiday set \"" + r.name + "\" is not defined");
+          continue;
+        }
+        it->second.used = true;
+        draft.cal.holidays.insert(draft.cal.holidays.end(), it->second.days.begin(),
+                                  it->second.days.end());
       }
     }
-    if (std::none_of(cal.work_day.begin(), cal.work_day.end(), [](bool b) { return b; })) {
-      Error(node->source(), "no working weekday");
+    for (CalendarDraft& draft : drafts_) Join(draft);
+    size_t holidays = 0;
+    for (CalendarDraft& draft : drafts_) {
+      std::vector<int32_t>& h = draft.cal.holidays;
+      std::sort(h.begin(), h.end());
+      h.erase(std::unique(h.begin(), h.end()), h.end());
+      holidays += h.size();
+      result_.calendars.push_back(std::move(draft.cal));
+    }
+    for (const std::string& name : set_order_) {
+      const HolidaySet& set = sets_.at(name);
+      if (!set.used) {
+        result_.warnings.push_back({set.place.file, set.place.line, set.place.column,
+                                    "holiday set \"" + name + "\" is not used by any calendar"});
+      }
+    }
+    const size_t size = calendar::kHeaderSize + 4 * holidays;
+    if (size > calendar::kMaxFileSize) {
+      result_.errors.push_back({main_file_, 0, 0,
+                                "the file would be " + std::to_string(size) + " bytes (" +
+                                    std::to_string(holidays) +
+                                    " holidays), more than 65535 (at most 16339 holidays)"});
     }
   }
 
-  void ReadHolidays(const toml::table& table, SourceCalendar& cal) {
-    const toml::node* node = table.get("holidays");
-    if (node == nullptr) return;  // none
-    const toml::array* list = node->as_array();
-    if (list == nullptr) {
-      Error(node->source(), "\"holidays\" must be an array of dates");
+  // A joined calendar works where each calendar it joins works: the common working
+  // weekdays, and every holiday of any of them.
+  void Join(CalendarDraft& draft) {
+    if (draft.state == 2 || !draft.joins) {
+      draft.state = 2;
       return;
     }
-    for (const toml::node& h : *list) {
-      std::string text;
-      if (const toml::value<toml::date>* d = h.as_date()) {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", d->get().year, d->get().month,
-                      d->get().day);
-        text = buffer;
-      } else if (const toml::value<std::string>* s = h.as_string()) {
-        text = s->get();
-      } else {
-        Error(h.source(), "a holiday must be a date (2024-12-25) or a quoted \"YYYY-MM-DD\"");
+    draft.state = 1;
+    for (const Reference& r : draft.join) {
+      auto it = std::find_if(drafts_.begin(), drafts_.end(), [&](const CalendarDraft& d) {
+        return !d.cal.code.empty() && d.cal.code == r.name;
+      });
+      if (it == drafts_.end()) {
+        Error(r.place, "calendar \"" + r.name + "\" is not defined in this source");
         continue;
       }
-      dates::DayUnits units = 0;
-      if (!IsSqlShape(text) || !dates::ParseSqlDate(text::ShortText::Of(text), units)) {
-        Error(h.source(), "holiday \"" + text + "\" is not a date from 1900-01-01 to 9999-12-31");
+      if (it->state == 1) {
+        Error(r.place,
+              "calendar \"" + draft.cal.code + "\" joins itself through \"" + r.name + "\"");
         continue;
       }
-      cal.holidays.push_back(units);
+      Join(*it);
+      for (int d = 0; d < 7; ++d)
+        draft.cal.work_day[d] = draft.cal.work_day[d] && it->cal.work_day[d];
+      draft.cal.holidays.insert(draft.cal.holidays.end(), it->cal.holidays.begin(),
+                                it->cal.holidays.end());
     }
-    std::sort(cal.holidays.begin(), cal.holidays.end());
-    cal.holidays.erase(std::unique(cal.holidays.begin(), cal.holidays.end()), cal.holidays.end());
+    if (std::none_of(draft.cal.work_day.begin(), draft.cal.work_day.end(),
+                     [](bool b) { return b; })) {
+      Error(draft.join_place, "the joined calendars have no working weekday in common");
+    }
+    draft.state = 2;
   }
 
   // Exactly "DDDD-DD-DD": the library's reader skips the separators and anything
@@ -256,7 +759,15 @@ class Reader {
     return true;
   }
 
-  std::string file_;
+  const SourceLoader* load_;
+  std::string main_file_;           // the source being built
+  std::string file_;                // the file being read
+  std::vector<std::string> stack_;  // the files being read, outermost first
+  std::set<std::string> loaded_;    // every file read or being read
+  bool main_parsed_ = false;
+  std::map<std::string, HolidaySet> sets_;
+  std::vector<std::string> set_order_;  // the sets as defined
+  std::vector<CalendarDraft> drafts_;
   SourceResult result_;
 };
 
@@ -268,9 +779,61 @@ std::string FormatError(const SourceError& error) {
          error.message;
 }
 
+SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name,
+                                const SourceLoader& load) {
+  return Reader(&load).Read(text, file_name);
+}
+
 SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name) {
-  if (std::optional<SourceError> e = CheckSourceBounds(text, file_name)) return {{}, {*e}};
-  return Reader(file_name).Read(text);
+  return Reader(nullptr).Read(text, file_name);
+}
+
+namespace {
+
+// A TOML basic string.
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (b < 0x20 || b == 0x7F) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04X", b);
+      out += buffer;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string PrintCalendarSource(const std::vector<SourceCalendar>& calendars) {
+  const dates::DayUnits last_civil = dates::DateRecToUnits({2100, 2, 28});
+  std::string out;
+  for (const SourceCalendar& cal : calendars) {
+    out += std::string(out.empty() ? "" : "\n") + "[[calendar]]\ncode = " + Quoted(cal.code) + "\n";
+    if (!cal.name.empty()) out += "name = " + Quoted(cal.name) + "\n";
+    out += "workdays = [";
+    bool first = true;
+    for (int d : {1, 2, 3, 4, 5, 6, 0}) {
+      if (!cal.work_day[d]) continue;
+      out += std::string(first ? "" : ", ") + "\"" + kWeekdayNames[d] + "\"";
+      first = false;
+    }
+    out += "]\nholidays = [";
+    for (size_t k = 0; k < cal.holidays.size(); ++k) {
+      const int32_t h = cal.holidays[k];
+      const std::string sql = DayText(h);
+      out += k % 6 == 0 ? "\n  " : " ";
+      out += h > last_civil ? "\"" + sql + "\"," : sql + ",";
+    }
+    out += cal.holidays.empty() ? "]\n" : "\n]\n";
+  }
+  return out;
 }
 
 }  // namespace tallycal::tool

@@ -1,24 +1,35 @@
 // The calendar file tooling behind the tallycal command, kept free of any I/O so
-// that tests and fuzz targets can link it: the TOML source reader, the file
-// writer, the file-to-source printer and the file checker.
+// that tests and fuzz targets can link it: the TOML source reader and the
+// file-to-source printer. The file's encoder and checker are the calendar
+// library's (calendar/file_writer.h, calendar/file_check.h).
 #ifndef TALLYCAL_TOOLS_CALENDAR_TOOL_H
 #define TALLYCAL_TOOLS_CALENDAR_TOOL_H
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "calendar/file_check.h"
+#include "calendar/file_writer.h"
+
 namespace tallycal::tool {
 
-// One calendar as the source describes it.
+// One calendar as the source describes it: what the file encodes (code, weekdays,
+// holidays) and a name that only the source holds.
 struct SourceCalendar {
-  std::string code;                // 1 to 8 bytes, upper-case, no blank
-  std::array<bool, 7> work_day{};  // Sunday..Saturday
-  std::vector<int32_t> holidays;   // DayUnits, ascending, each once
+  std::string code;                 // 1 to 8 bytes, upper-case, no blank
+  std::string name{};               // optional; only the source holds it (a file has no place)
+  std::array<bool, 7> work_day{};   // Sunday..Saturday
+  std::vector<int32_t> holidays{};  // DayUnits, ascending, each once
 };
+
+using calendar::CheckCalendarFile;
+using calendar::FormatProblem;
+using calendar::Problem;
 
 struct SourceError {
   std::string file;
@@ -33,30 +44,39 @@ std::string FormatError(const SourceError& error);
 struct SourceResult {
   std::vector<SourceCalendar> calendars;  // valid only when errors is empty
   std::vector<SourceError> errors;
+  std::vector<SourceError> warnings;  // the source is still valid (a holiday set no calendar uses)
 };
 
-// Reads a calendar source in TOML. Every error is collected; a result with any
-// error must not be written.
+// What a loader gives for a file that a source includes: its text, or why not.
+struct SourceFile {
+  bool found = false;
+  std::string text{};
+  std::string error{};  // when !found: "No such file or directory", ...
+};
+
+// Loads an included file by the path the reader resolved: the include's text
+// relative to the folder of the file naming it (unless absolute), lexically
+// normalised, so that "a/../b.toml" and "b.toml" are one file.
+using SourceLoader = std::function<SourceFile(const std::string& path)>;
+
+// Reads a calendar source in TOML: [[calendar]] tables, [holidays.NAME] sets of
+// dates and rules, and `include` of files holding more sets, read through `load`.
+// Every error is collected; a result with any error must not be written.
+SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name,
+                                const SourceLoader& load);
+
+// The same without a loader: a source that includes a file is refused.
 SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name);
 
-// The calendar file bytes of valid calendars (as ReadCalendarSource gives them):
-// eight entries, holiday runs laid out one after another in calendar order,
-// unused entries zero with a blank code.
+// A source of plain calendars (code, name, workdays, holidays) that reads back to
+// exactly `calendars`: what the rules, sets and joins of a source came to. Days
+// after 2100-02-28, where the numbering leaves the civil calendar, are quoted.
+std::string PrintCalendarSource(const std::vector<SourceCalendar>& calendars);
+
+// The calendar file bytes of valid calendars (as ReadCalendarSource gives them),
+// through the library's encoder: the names are left out, as the file has no place
+// for them.
 std::vector<uint8_t> WriteCalendarFile(const std::vector<SourceCalendar>& calendars);
-
-// A point of a calendar file that breaks a constraint.
-struct Problem {
-  int entry = -1;     // 0..7, or -1 for the file as a whole
-  std::string field;  // "Code", "HolidayCount", ..., or "size"
-  std::string value;  // the offending value as text
-  std::string message;
-};
-
-// "entry 2 FirstHoliday = 0: message" or "file size = 100: message".
-std::string FormatProblem(const Problem& problem);
-
-// Checks every constraint of the calendar file format on arbitrary bytes.
-std::vector<Problem> CheckCalendarFile(std::span<const uint8_t> bytes);
 
 struct ShowResult {
   std::string source;               // TOML source text, as much as can be said

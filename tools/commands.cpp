@@ -2,14 +2,15 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 
 #include "atomic_write.h"
 #include "batch.h"
-#include "calendar/image.h"
+#include "calendar/file_format.h"
+#include "calendar_rules_cmd.h"
 #include "calendar_tool.h"
 #include "date_warnings.h"
 #include "file_use.h"
@@ -38,19 +39,11 @@ InputFile ReadCalendarFile(const std::string& path) {
   return ReadInputFile(path, cal::kMaxFileSize, "calendar file");
 }
 
-// An entry that no calendar uses: a blank code and every other byte zero.
-bool IsUnused(std::span<const uint8_t> entry) {
-  return std::all_of(entry.begin(), entry.begin() + cal::kCodeLength,
-                     [](uint8_t b) { return b == ' '; }) &&
-         std::all_of(entry.begin() + cal::kCodeLength, entry.end(),
-                     [](uint8_t b) { return b == 0; });
-}
-
 // "# STD: holidays 2020-01-01 to 2030-12-26" for each calendar in use.
 std::string HolidayRangeComments(std::span<const uint8_t> bytes) {
   std::string out;
   for (uint32_t i = 0; bytes.size() >= cal::kHeaderSize && i < cal::kEntryCount; ++i) {
-    if (IsUnused(bytes.subspan(cal::kEntrySize * i, cal::kEntrySize))) continue;
+    if (cal::IsUnusedEntry(bytes.data() + cal::kEntrySize * i)) continue;
     const cal::CalendarEntry e = cal::ReadEntry(bytes.data(), static_cast<uint8_t>(i));
     std::string code(e.code.bytes, cal::kCodeLength);
     code.erase(code.find_last_not_of(' ') + 1);
@@ -65,6 +58,16 @@ std::string HolidayRangeComments(std::span<const uint8_t> bytes) {
   return out.empty() ? out : out + "\n";
 }
 
+// Throws CallError when the gate refuses the bytes of `path` for `code`.
+void RefuseUnusable(std::span<const uint8_t> bytes, const std::string& code, bool force,
+                    const std::string& path) {
+  const std::vector<Problem> refused = CheckBytesForUse(bytes, code, force);
+  if (refused.empty()) return;
+  std::string list;
+  for (const Problem& p : refused) list += "\n  " + FormatProblem(p);
+  throw CallError{"refusing calendar " + path + " (--force uses it anyway):" + list};
+}
+
 }  // namespace
 
 int CalendarBuild(const std::string& source, const std::string& output, std::ostream& err) {
@@ -74,9 +77,13 @@ int CalendarBuild(const std::string& source, const std::string& output, std::ost
       st.st_ino == text.inode) {
     throw InputError{"the output " + output + " is the source " + source + "; nothing written"};
   }
-  const SourceResult read = ReadCalendarSource(text.bytes, source);
+  const SourceResult read = ReadCalendarSource(text.bytes, source, LoadSourceFile);
   for (const SourceError& e : read.errors) Warn(err, FormatError(e));
   if (!read.errors.empty()) return kExitUsage;
+  for (SourceError w : read.warnings) {
+    w.message = "warning: " + w.message;
+    Warn(err, FormatError(w));
+  }
   WriteFileAtomically(output, WriteCalendarFile(read.calendars));
   return kExitOk;
 }
@@ -113,19 +120,17 @@ int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std
                      ", or - to read requests from standard input"};
   }
   std::unique_ptr<LoadedCalendar> loaded;
+  std::string loaded_path;
   CalendarChoice calendar{nullptr, options.code};
+  calendar.conventions = options.conventions;
   std::optional<SelectedCalendar> selected;
   if (spec.needs_calendar) {
     const std::string path = options.file.empty() ? SampleCalendarPath() : options.file;
     InputFile file = ReadCalendarFile(path);
     std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.end());
     file.bytes.clear();
-    const std::vector<Problem> refused = CheckBytesForUse(bytes, options.code, options.force);
-    if (!refused.empty()) {
-      std::string list;
-      for (const Problem& p : refused) list += "\n  " + FormatProblem(p);
-      throw CallError{"refusing calendar " + path + " (--force uses it anyway):" + list};
-    }
+    RefuseUnusable(bytes, options.code, options.force, path);
+    loaded_path = path;
     loaded = std::make_unique<LoadedCalendar>(std::move(bytes), path);
     loaded->RequireCode(options.code);
     calendar.handle = loaded->handle();
@@ -134,6 +139,31 @@ int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std
   DateWarnings warnings(err, options.quiet, selected);
   if (batch) {
     const BatchFormat format = options.format == "json" ? BatchFormat::kJson : BatchFormat::kText;
+    if (options.csv.delimiter != 0) {
+      // A per-record code goes through the same gate as the run's own.
+      const CodeCheck check = [&](const std::string& code) {
+        try {
+          if (loaded) {
+            RefuseUnusable(loaded->bytes(), code, options.force, loaded_path);
+            loaded->RequireCode(code);
+          }
+        } catch (const CallError& e) {
+          return e.message;
+        }
+        return std::string();
+      };
+      std::map<std::string, std::optional<SelectedCalendar>> calendars;
+      const DaysSeen seen = [&](const std::string& code, std::span<const int32_t> days) {
+        if (!loaded) return warnings.See(days);
+        auto found = calendars.find(code);
+        if (found == calendars.end()) {
+          found = calendars.emplace(code, SelectCalendar(loaded->bytes(), code)).first;
+        }
+        warnings.See(days, found->second);
+      };
+      return RunCsvBatch(options.operation, format, options.csv, calendar, options.flags, check,
+                         seen, in, out, err);
+    }
     return RunBatch(options.operation, format, calendar, options.flags, warnings, in, out, err);
   }
   const RequestResult answer =
@@ -143,9 +173,9 @@ int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std
     Warn(err, answer.error);
     return answer.exit_code;
   }
-  out << answer.result + "\n";
+  if (!answer.is_list || !answer.result.empty()) out << answer.result + "\n";
   out.flush();
-  return kExitOk;
+  return answer.exit_code;
 }
 
 }  // namespace tallycal::tool

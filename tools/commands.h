@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "csv_batch.h"
 #include "requests.h"
 
 namespace tallycal::tool {
@@ -25,7 +26,8 @@ int CalendarShow(const std::string& file, std::ostream& out, std::ostream& err);
 // file that hosts of the library cannot load by name.
 int CalendarCheck(const std::string& file, std::ostream& out);
 
-// The options of a call subcommand (dif, add, sub, to-units, to-sql, to-art).
+// The options of a call subcommand (dif, add, sub, the conversions and the
+// conventions: is-workday, roll, list, nth).
 struct CallOptions {
   Operation operation = Operation::kDif;
   std::vector<std::string> args;  // the fields, or "-" for batch mode
@@ -35,6 +37,9 @@ struct CallOptions {
   bool force = false;           // use a calendar file that the checks refuse
   bool quiet = false;           // no warnings
   RequestFlags flags{};
+  // The working-day conventions (--convention, --inclusive) and CSV batch input.
+  CalendarChoice::Conventions conventions{};
+  CsvOptions csv{};
 };
 
 // Loads the calendar when the operation needs one, then answers the request of

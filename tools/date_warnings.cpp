@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "calendar/image.h"
+#include "calendar/file_format.h"
 #include "dates/day_units.h"
 #include "quoting.h"
 #include "requests.h"
@@ -31,9 +31,7 @@ std::optional<SelectedCalendar> SelectCalendar(std::span<const uint8_t> bytes,
                                                const std::string& code) {
   if (bytes.size() < cal::kHeaderSize) return std::nullopt;
   std::string upper = code;  // the library's upper-casing: a-z only
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  cal::UpperCodeInPlace(upper.data());
   cal::CalendarCode padded;
   cal::PadCalendarCode(upper.c_str(), padded);
   cal::CalendarIndex index = 0;
@@ -50,6 +48,11 @@ DateWarnings::DateWarnings(std::ostream& err, bool quiet, std::optional<Selected
     : err_(err), quiet_(quiet), calendar_(std::move(calendar)) {}
 
 void DateWarnings::See(std::span<const int32_t> days) {
+  See(days, calendar_);
+}
+
+void DateWarnings::See(std::span<const int32_t> days,
+                       const std::optional<SelectedCalendar>& calendar) {
   if (quiet_) return;
   for (const int32_t day : days) {
     if (!warned_gregorian_ && day > LastGregorianDay()) {
@@ -58,16 +61,16 @@ void DateWarnings::See(std::span<const int32_t> days) {
            "warning: a date after 2100-02-28: the library's calendar has 2100-02-29, so from "
            "2100-03-01 on its dates and weekdays differ from the Gregorian ones");
     }
-    if (!warned_horizon_ && calendar_ && calendar_->holidays) {
-      const int first_year = dates::UnitsToDateRec(calendar_->holidays->first).Year;
-      const int last_year = dates::UnitsToDateRec(calendar_->holidays->last).Year;
+    if (calendar && calendar->holidays && !warned_horizon_.contains(calendar->code)) {
+      const int first_year = dates::UnitsToDateRec(calendar->holidays->first).Year;
+      const int last_year = dates::UnitsToDateRec(calendar->holidays->last).Year;
       const int year = dates::UnitsToDateRec(day).Year;
       if (year < first_year || year > last_year) {
-        warned_horizon_ = true;
+        warned_horizon_.insert(calendar->code);
         const std::string years = first_year == last_year ? "in " + std::to_string(first_year)
                                                           : "from " + std::to_string(first_year) +
                                                                 " to " + std::to_string(last_year);
-        Warn(err_, "warning: calendar " + Quoted(calendar_->code) + " lists holidays " + years +
+        Warn(err_, "warning: calendar " + Quoted(calendar->code) + " lists holidays " + years +
                        " only; outside those years every working weekday counts");
       }
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <span>
 #include <string>
 
@@ -39,15 +40,19 @@ class DateWarnings {
  public:
   DateWarnings(std::ostream& err, bool quiet, std::optional<SelectedCalendar> calendar = {});
 
-  // Looks at the inputs and the result of one request.
+  // Looks at the inputs and the result of one request on the run's calendar.
   void See(std::span<const int32_t> days);
+
+  // The same for a request on `calendar` (a batch whose lines name their
+  // calendars); each calendar gets at most one horizon warning.
+  void See(std::span<const int32_t> days, const std::optional<SelectedCalendar>& calendar);
 
  private:
   std::ostream& err_;
   bool quiet_;
   std::optional<SelectedCalendar> calendar_;
   bool warned_gregorian_ = false;
-  bool warned_horizon_ = false;
+  std::set<std::string> warned_horizon_;  // the calendars warned about
 };
 
 }  // namespace tallycal::tool

@@ -31,28 +31,28 @@ class Descriptor {
 
 }  // namespace
 
-InputFile ReadInputFile(const std::string& path, size_t limit, const char* what) {
+std::optional<InputFile> TryReadInputFile(const std::string& path, size_t limit, std::string& why) {
   const bool standard_input = path == "-";
-  const std::string name = standard_input ? "standard input" : path;
-  auto fail = [&](const std::string& why) {
-    return InputError{std::string("cannot read ") + what + " " + name + ": " + why};
+  auto fail = [&](std::string reason) -> std::optional<InputFile> {
+    why = std::move(reason);
+    return std::nullopt;
   };
   // O_NONBLOCK: opening a FIFO or a device must not wait; it is refused below.
   const Descriptor fd(standard_input ? STDIN_FILENO
                                      : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) throw fail(std::strerror(errno));
+  if (fd.get() < 0) return fail(std::strerror(errno));
   InputFile file;
   if (!standard_input) {
     struct stat st {};
-    if (fstat(fd.get(), &st) != 0) throw fail(std::strerror(errno));
+    if (fstat(fd.get(), &st) != 0) return fail(std::strerror(errno));
     if (!S_ISREG(st.st_mode)) {
-      throw fail(S_ISDIR(st.st_mode) ? "a folder, not a regular file" : "not a regular file");
+      return fail(S_ISDIR(st.st_mode) ? "a folder, not a regular file" : "not a regular file");
     }
     file.has_write_bit = (st.st_mode & 0222) != 0;
     file.device = st.st_dev;
     file.inode = st.st_ino;
     if (static_cast<uintmax_t>(st.st_size) > limit) {
-      throw fail("longer than " + std::to_string(limit) + " bytes");
+      return fail("longer than " + std::to_string(limit) + " bytes");
     }
   }
   // Grows in steps, so a short file costs little and a long stream stops at the bound.
@@ -64,13 +64,23 @@ InputFile ReadInputFile(const std::string& path, size_t limit, const char* what)
     }
     const ssize_t n = read(fd.get(), file.bytes.data() + done, file.bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw fail(std::strerror(errno));
+    if (n < 0) return fail(std::strerror(errno));
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
-  if (done > limit) throw fail("longer than " + std::to_string(limit) + " bytes");
+  if (done > limit) return fail("longer than " + std::to_string(limit) + " bytes");
   file.bytes.resize(done);
   return file;
+}
+
+InputFile ReadInputFile(const std::string& path, size_t limit, const char* what) {
+  std::string why;
+  std::optional<InputFile> file = TryReadInputFile(path, limit, why);
+  if (!file) {
+    const std::string name = path == "-" ? "standard input" : path;
+    throw InputError{std::string("cannot read ") + what + " " + name + ": " + why};
+  }
+  return std::move(*file);
 }
 
 }  // namespace tallycal::tool

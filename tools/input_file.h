@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace tallycal::tool {
@@ -26,6 +27,10 @@ struct InputFile {
 // missing or unreadable file, anything but a regular file or standard input, and
 // more than `limit` bytes.
 InputFile ReadInputFile(const std::string& path, size_t limit, const char* what);
+
+// The same, giving back the reason alone ("not a regular file", "No such file or
+// directory", ...) in `why` instead of throwing; none when the file is refused.
+std::optional<InputFile> TryReadInputFile(const std::string& path, size_t limit, std::string& why);
 
 }  // namespace tallycal::tool
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "calendar/image.h"
+#include "calendar/file_format.h"
 #include "quoting.h"
 #include "tallycal.h"
 #include "tool_status.h"
@@ -87,9 +87,7 @@ LoadedCalendar::~LoadedCalendar() {
 void LoadedCalendar::RequireCode(const std::string& code) const {
   // The library's upper-casing: a-z only.
   std::string upper = code;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  cal::UpperCodeInPlace(upper.data());
   cal::CalendarCode padded;
   cal::PadCalendarCode(upper.c_str(), padded);
   cal::CalendarIndex index = 0;

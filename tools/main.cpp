@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "calendar_rules_cmd.h"
 #include "commands.h"
+#include "convention_options.h"
+#include "conventions.h"
 #include "requests.h"
 #include "tool_status.h"
 
@@ -31,6 +35,11 @@ using namespace tallycal::tool;
 // disk, a closed descriptor) ends it with one message and kExitFailed, as output
 // that is lost is no success.
 class StdoutBuffer : public std::streambuf {
+ public:
+  // The exit code of a failed write: kExitFailed, or kExitUsage for is-workday and
+  // nth, whose 1 means "no".
+  static inline int failure_code = kExitFailed;
+
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
     Write(s, static_cast<size_t>(n));
@@ -55,7 +64,7 @@ class StdoutBuffer : public std::streambuf {
   [[noreturn]] static void Fail() {
     if (errno == EPIPE) _exit(kExitOk);
     Warn(std::cerr, std::string("cannot write standard output: ") + std::strerror(errno));
-    _exit(kExitFailed);
+    _exit(failure_code);
   }
 };
 
@@ -75,7 +84,8 @@ constexpr const char* kExitCodesHelp =
     "outside 16 bits, problems found by show or check, output that could not be\n"
     "written; 2 input rejected before any call (usage, a bad DATE, COUNT or UNITS, a\n"
     "missing, unreadable, non-regular or oversized file, a malformed source). In batch\n"
-    "mode, the highest code of any line. A broken pipe ends quietly with 0.\n";
+    "mode, the highest code of any line. A broken pipe ends quietly with 0.\n"
+    "is-workday and nth answer by their code: 0 yes (found), 1 no (none), 2 any error.\n";
 
 constexpr const char* kBatchHelp =
     "Batch mode: give - in place of the arguments to read one request per line from\n"
@@ -92,7 +102,8 @@ int Main(int argc, char** argv) {
   app.footer(kExitCodesHelp);
 
   std::string source, output, file;
-  CLI::App* calendar = app.add_subcommand("calendar", "build, show or check calendar files");
+  CLI::App* calendar = app.add_subcommand(
+      "calendar", "build, show, check, expand or import calendar sources and files");
   calendar->require_subcommand(1);
   calendar->footer(kExitCodesHelp);
   CLI::App* build = calendar->add_subcommand("build", "build a calendar file from TOML source");
@@ -105,8 +116,22 @@ int Main(int argc, char** argv) {
   CLI::App* check = calendar->add_subcommand("check", "check a calendar file's constraints");
   check->add_option("FILE", file, "calendar file")->required();
   check->footer(kExitCodesHelp);
+  CLI::App* expand = calendar->add_subcommand(
+      "expand", "print a source with every holiday set, rule and join expanded to dates");
+  expand->add_option("SOURCE", source, "TOML source file")->required();
+  expand->footer(kExitCodesHelp);
+  std::string ics, set_name, years;
+  CLI::App* import = calendar->add_subcommand(
+      "import", "print a holiday set (TOML, for `include`) made from an iCalendar file");
+  import->add_option("FILE", ics, "iCalendar file (.ics)")->required();
+  import->add_option("--set", set_name, "name of the holiday set to write")->required();
+  import->add_option("--years", years,
+                     "A,B: expand repeating events over the years A to B (default: the years "
+                     "the file's own events name)");
+  import->footer(kExitCodesHelp);
 
   CallOptions call;
+  ConventionArgs convention_args;
   std::vector<std::pair<CLI::App*, Operation>> calls;
   for (const OperationSpec& spec : AllOperations()) {
     CLI::App* sub = app.add_subcommand(spec.name, spec.help);
@@ -116,8 +141,8 @@ int Main(int argc, char** argv) {
       for (char& ch : upper) ch = static_cast<char>(ch - 'a' + 'A');
       fields += " " + upper;
     }
-    sub->footer(std::string(kBatchHelp) + "Batch fields:" + fields + "\nExample: " + spec.example +
-                "\n\n" + kExitCodesHelp);
+    sub->footer(ConventionHelp(spec.operation) + kBatchHelp + "Batch fields:" + fields +
+                "\nExample: " + spec.example + "\n\n" + kExitCodesHelp);
     sub->add_option("ARGS", call.args, ("the arguments" + fields + ", or -").c_str())->required();
     if (spec.needs_calendar) {
       sub->add_option("-f,--file", call.file,
@@ -133,7 +158,8 @@ int Main(int argc, char** argv) {
                     "print the library's 16-bit count, wrapped, for a count outside "
                     "-32768..32767");
     }
-    if (spec.operation != Operation::kDif && spec.operation != Operation::kToUnits) {
+    if (spec.operation == Operation::kAdd || spec.operation == Operation::kSub ||
+        spec.operation == Operation::kToSql || spec.operation == Operation::kToArt) {
       sub->add_flag("--raw", call.flags.raw,
                     "print the library's text for a day after 9999-12-31 or before "
                     "1900-01-01 (and take any 32-bit UNITS)");
@@ -143,9 +169,25 @@ int Main(int argc, char** argv) {
                   "years)");
     sub->add_option("--format", call.format, "batch output: text or json")
         ->check(CLI::IsMember({"text", "json"}));
+    AddConventionOptions(*sub, spec, call, convention_args);
     calls.emplace_back(sub, spec.operation);
   }
   app.positionals_at_end(false);
+
+  // A mistyped subcommand: the nearest one.
+  if (argc > 1 && argv[1][0] != '-') {
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands({})) names.push_back(sub->get_name());
+    if (std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+      const std::string nearest = NearestName(argv[1], names);
+      if (!nearest.empty()) {
+        Warn(std::cerr,
+             "no subcommand " + Quoted(argv[1]) + "; did you mean " + Quoted(nearest) + "?");
+        Warn(std::cerr, "run tallycal --help for the usage");
+        return kExitUsage;
+      }
+    }
+  }
 
   try {
     app.parse(argc, argv);
@@ -158,13 +200,19 @@ int Main(int argc, char** argv) {
 
   StdoutBuffer stdout_buffer;
   std::ostream out(&stdout_buffer);
+  bool yes_or_no = false;  // is-workday and nth: every error exits 2
   auto dispatch = [&]() -> int {
     if (build->parsed()) return CalendarBuild(source, output, std::cerr);
     if (show->parsed()) return CalendarShow(file, out, std::cerr);
     if (check->parsed()) return CalendarCheck(file, out);
+    if (expand->parsed()) return RunCalendarExpand(source, out, std::cerr);
+    if (import->parsed()) return RunCalendarImport(ics, set_name, years, out, std::cerr);
     for (const auto& [sub, operation] : calls) {
       if (sub->parsed()) {
         call.operation = operation;
+        yes_or_no = AnswersYesOrNo(operation);
+        if (yes_or_no) StdoutBuffer::failure_code = kExitUsage;
+        FinishConventionOptions(*sub, convention_args, call);
         return RunCall(call, std::cin, out, std::cerr);
       }
     }
@@ -178,7 +226,7 @@ int Main(int argc, char** argv) {
     code = kExitUsage;
   } catch (const CallError& e) {
     Warn(std::cerr, e.message);
-    code = kExitFailed;
+    code = yes_or_no ? kExitUsage : kExitFailed;
   } catch (const std::bad_alloc&) {
     Warn(std::cerr, "out of memory");
     code = kExitUsage;

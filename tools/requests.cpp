@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "conventions.h"
 #include "tallycal.h"
 #include "tool_status.h"
 
@@ -49,6 +50,31 @@ const std::vector<OperationSpec> kOperations = {
      false,
      "ART date text of a day number or a date",
      "printf '12924\\n2024-02-05\\n' | tallycal to-art -"},
+    // The conventions (conventions.cpp answers them).
+    {Operation::kIsWorkday,
+     "is-workday",
+     {"date"},
+     true,
+     "yes (exit 0) when DATE is a working day, else no (exit 1); 2 for an error",
+     "printf '2024-12-25\\n2024-12-27\\n' | tallycal is-workday -"},
+    {Operation::kRoll,
+     "roll",
+     {"date"},
+     true,
+     "DATE rolled onto a working day by --convention (default following)",
+     "printf '2024-12-25\\n' | tallycal roll --convention preceding -"},
+    {Operation::kList,
+     "list",
+     {"from", "to"},
+     true,
+     "the working days in [FROM, TO), one a line (--inclusive: [FROM, TO])",
+     "printf '2024-12-23 2024-12-31\\n' | tallycal list -"},
+    {Operation::kNth,
+     "nth",
+     {"n", "month"},
+     true,
+     "the N-th working day of MONTH (YYYY-MM); -1 the last; exit 1 when there is none",
+     "printf '1 2025-01\\n-1 2025-01\\n' | tallycal nth -"},
 };
 
 // A decimal whole number in [low, high], with an optional '+'.
@@ -119,6 +145,17 @@ RequestResult Success(std::string text, bool is_number) {
   return r;
 }
 
+// The days of a list result (one a line) as JSON strings separated by commas.
+std::string JsonDays(std::string_view days) {
+  std::string out;
+  for (size_t start = 0; start < days.size();) {
+    const size_t end = std::min(days.find('\n', start), days.size());
+    out.append(out.empty() ? "" : ",").append(JsonString(days.substr(start, end - start)));
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::span<const OperationSpec> AllOperations() {
@@ -146,6 +183,9 @@ int32_t LastGregorianDay() {
 
 RequestResult AnswerRequest(Operation operation, const std::vector<std::string>& f,
                             const CalendarChoice& calendar, const RequestFlags& flags) {
+  if (std::optional<RequestResult> answer = AnswerWithConventions(operation, f, calendar, flags)) {
+    return *answer;
+  }
   // The library upper-cases the code in place, so it gets a copy.
   std::vector<char> code(calendar.code.begin(), calendar.code.end());
   code.push_back('\0');
@@ -251,6 +291,11 @@ RequestResult AnswerRequest(Operation operation, const std::vector<std::string>&
       done.days = {units};
       return done;
     }
+    case Operation::kIsWorkday:
+    case Operation::kRoll:
+    case Operation::kList:
+    case Operation::kNth:
+      break;  // answered by AnswerWithConventions
   }
   return {};
 }
@@ -297,15 +342,18 @@ std::string JsonLine(long line_number, const OperationSpec& spec,
   std::string obj = "{\"line\":" + std::to_string(line_number);
   if (fields.size() == spec.fields.size()) {
     for (size_t i = 0; i < fields.size(); ++i) {
-      obj += ",\"" + std::string(spec.fields[i]) + "\":" + JsonString(fields[i]);
+      obj.append(",\"").append(spec.fields[i]).append("\":").append(JsonString(fields[i]));
     }
   } else {
     obj += ",\"fields\":[";
-    for (size_t i = 0; i < fields.size(); ++i) obj += (i ? "," : "") + JsonString(fields[i]);
+    for (size_t i = 0; i < fields.size(); ++i)
+      obj.append(i ? "," : "").append(JsonString(fields[i]));
     obj += "]";
   }
-  if (answer.error.empty()) {
-    obj += ",\"result\":" + (answer.is_number ? answer.result : JsonString(answer.result));
+  if (answer.error.empty() && answer.is_list) {
+    obj.append(",\"result\":[").append(JsonDays(answer.result)).append("]");
+  } else if (answer.error.empty()) {
+    obj.append(",\"result\":").append(answer.is_number ? answer.result : JsonString(answer.result));
   } else {
     obj += ",\"error\":" + JsonString(answer.error);
   }

@@ -14,7 +14,19 @@
 
 namespace tallycal::tool {
 
-enum class Operation { kDif, kAdd, kSub, kToUnits, kToSql, kToArt };
+enum class Operation {
+  kDif,
+  kAdd,
+  kSub,
+  kToUnits,
+  kToSql,
+  kToArt,
+  // The working-day conventions, built on the same exports (conventions.h).
+  kIsWorkday,
+  kRoll,
+  kList,
+  kNth,
+};
 
 // What the command line and batch mode know of an operation.
 struct OperationSpec {
@@ -35,6 +47,12 @@ const OperationSpec& SpecOf(Operation operation);
 struct CalendarChoice {
   const uint16_t* handle = nullptr;
   std::string code;
+  // How the request applies the conventions (--convention, --inclusive); the
+  // defaults are the library's own behaviour.
+  struct Conventions {
+    std::string roll{};      // roll: its convention; add, sub: roll the start first
+    bool inclusive = false;  // dif and list take TO too
+  } conventions{};
 };
 
 // How results that the library gives but that are not what a user asked for are
@@ -51,9 +69,10 @@ struct RequestFlags {
 // The answer to one request: its result text, or an error and its exit code.
 struct RequestResult {
   std::string result{};
-  bool is_number = false;  // the result is written bare in JSON
-  std::string error{};     // non-empty: the request failed
-  int exit_code = 0;
+  bool is_number = false;       // the result is written bare in JSON
+  std::string error{};          // non-empty: the request failed
+  int exit_code = 0;            // also set for an answer: is-workday's "no" is 1
+  bool is_list = false;         // the result is days, one a line
   std::vector<int32_t> days{};  // the day numbers of the inputs and the result
 };
 

@@ -32,7 +32,9 @@ struct CallError {
 
 // Writes "tallycal: message" as one line, in one write.
 inline void Warn(std::ostream& err, std::string_view message) {
-  err << ("tallycal: " + std::string(message) + "\n");
+  std::string line = "tallycal: ";
+  line.append(message).append("\n");
+  err << line;
 }
 
 }  // namespace tallycal::tool

@@ -3,7 +3,8 @@
 #  - the export directory names TALLYCAL.DLL and holds exactly the names and
 #    ordinals of the .def, undecorated;
 #  - it imports only system DLLs (libgcc, libstdc++ and winpthread are linked in);
-#  - with --stdcall (i686): every export returns with `ret $N`, N the bytes of its
+#  - it is a PE32+ image, or with --stdcall (i686) a PE32 image;
+#  - with --stdcall: every export returns with `ret $N`, N the bytes of its
 #    arguments, so the callee pops them as __stdcall requires.
 #
 #   check_dll.sh <TALLYCAL.DLL> <tallycal.def> <objdump> [--stdcall]
@@ -18,6 +19,10 @@ fail() {
 dump=$("$objdump" -p "$dll")
 base=$(awk '$1 == "Ordinal" && $2 == "Base" { print $3; exit }' <<<"$dump")
 [ -n "$base" ] || { fail "no export table"; exit 1; }
+
+magic=$(awk '$1 == "Magic" { gsub(/[()]/, ""); print $3; exit }' <<<"$dump")
+want_magic=$([ "$mode" = --stdcall ] && echo PE32 || echo PE32+)
+[ "$magic" = "$want_magic" ] || fail "a ${magic:-non-PE} image, expected $want_magic"
 
 name=$(awk '$1 == "Name" && NF == 3 { print $3; exit }' <<<"$dump")
 [ "${name^^}" = TALLYCAL.DLL ] || fail "export directory names '$name', expected TALLYCAL.DLL"
@@ -69,6 +74,6 @@ if [ "$mode" = --stdcall ]; then
 fi
 
 if [ $status -eq 0 ]; then
-  echo "check_dll: $(basename "$dll") ($(awk '/^Magic/ { gsub(/[()]/, ""); print $3; exit }' <<<"$dump")): $(wc -l <<<"$want") exports by name and ordinal${mode:+, each returns with ret \$N}: ok"
+  echo "check_dll: $(basename "$dll") ($magic): $(wc -l <<<"$want") exports by name and ordinal${mode:+, each returns with ret \$N}: ok"
 fi
 exit $status

@@ -3,9 +3,11 @@
 // name, and runs through them the case tables that the Linux suite runs
 // (tests/cases), then the checks that only Windows has: the DLL's resources, the
 // file layer and the FATALD report window. Prints every failure and
-// "N passed, M failed"; the exit code is 0 only when nothing failed.
+// "N passed, M failed"; the exit code is 0 only when nothing failed. With
+// --verbose it prints every check, a passed one as "ok: " and what it saw, so that
+// the runs of two builds can be compared line for line.
 //
-//   tallycal-host [--dll PATH]          the tests
+//   tallycal-host [--dll PATH] [--verbose]   the tests
 //   tallycal-host [--dll PATH] --screenshot
 //       shows one report and keeps it open from writing "fatald.ready" (its window
 //       rectangle) until "fatald.done" exists, both in the current folder
@@ -39,10 +41,12 @@ constexpr char kAdvice[] =
 
 int passed = 0;
 int failed = 0;
+bool verbose = false;
 
 bool Check(bool ok, const std::string& what) {
   if (ok) {
     ++passed;
+    if (verbose) std::printf("ok: %s\n", what.c_str());
   } else {
     ++failed;
     std::printf("FAIL: %s\n", what.c_str());
@@ -173,24 +177,25 @@ void RunWorkingDayTables(const Exports& e) {
   uint16_t handle =
       Load(e, WriteCalendarFile("std.cal",
                                 BuildCalendarFile({cases::StdCalendar(), cases::SatCalendar()})));
-  for (const cases::WorkingDayCase& c : cases::kWorkingDayCases) {
+  for (const cases::CountCase& c : cases::kCountCases) {
+    std::string code = c.code;
+    const std::string what = std::string("D ") + c.code + " " + c.from;
+    int16_t count = 12345;
+    const int32_t result = e.dif(&handle, code.data(), c.from, c.to, &count);
+    Check(result == c.result && count == c.count,
+          what + " gave " + std::to_string(result) + ", " + std::to_string(count));
+  }
+  for (const cases::MoveCase& c : cases::kMoveCases) {
     std::string code = c.code;
     const std::string what = std::string(1, c.op) + " " + c.code + " " + c.date;
-    if (c.op == 'D') {
-      int16_t count = 12345;
-      const int32_t result = e.dif(&handle, code.data(), c.date, c.to, &count);
-      Check(result == c.result && count == c.count,
-            what + " gave " + std::to_string(result) + ", " + std::to_string(count));
-    } else {
-      char buffer[16];
-      std::memset(buffer, '#', sizeof buffer);
-      buffer[15] = '\0';
-      const int16_t count = c.count;
-      const int32_t result =
-          (c.op == 'A' ? e.add : e.sub)(&handle, code.data(), c.date, buffer, &count);
-      Check(result == c.result && std::strcmp(buffer, c.out) == 0,
-            what + " gave " + std::to_string(result) + ", " + Quoted(buffer));
-    }
+    char buffer[16];
+    std::memset(buffer, '#', sizeof buffer);
+    buffer[15] = '\0';
+    const int16_t count = c.count;
+    const int32_t result =
+        (c.op == 'A' ? e.add : e.sub)(&handle, code.data(), c.date, buffer, &count);
+    Check(result == c.result && std::strcmp(buffer, c.out) == 0,
+          what + " gave " + std::to_string(result) + ", " + Quoted(buffer));
   }
   Check(e.destroy(&handle) == 1 && handle == 0, "DESTROYCALENDAR");
 
@@ -472,8 +477,10 @@ int main(int argc, char** argv) {
       dll_path = argv[++i];
     } else if (arg == "--screenshot") {
       screenshot = true;
+    } else if (arg == "--verbose") {
+      verbose = true;
     } else {
-      std::fprintf(stderr, "usage: tallycal-host [--dll PATH] [--screenshot]\n");
+      std::fprintf(stderr, "usage: tallycal-host [--dll PATH] [--verbose] [--screenshot]\n");
       return 2;
     }
   }

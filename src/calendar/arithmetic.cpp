@@ -1,10 +1,8 @@
 #include "calendar/arithmetic.h"
 
 #include <algorithm>
-#include <cstring>
+#include <new>
 #include <utility>
-
-#include "platform/memory.h"
 
 namespace tallycal::calendar {
 
@@ -58,38 +56,6 @@ bool IsAscending(const WorkCalendar& cal) {
     if (cal.Holiday(i) < cal.Holiday(i - 1)) return false;
   }
   return true;
-}
-
-// The block tag of an image: for up to eight holiday runs (FirstHoliday,
-// HolidayCount), whether the run is ascending. Six bytes a run: u16 first, i16
-// count, u8 state (0 unused, 1 ascending, 2 not), one spare.
-constexpr int kTagRuns = 8;
-constexpr int kTagRunBytes = 6;
-static_assert(kTagRuns * kTagRunBytes <= platform::kBlockTagBytes);
-enum : uint8_t { kRunUnused = 0, kRunAscending = 1, kRunNotAscending = 2 };
-
-bool RunAscending(const WorkCalendar& cal, const CalendarEntry& entry, void* tag) {
-  if (cal.holiday_count <= 1) return true;
-  if (tag == nullptr) return IsAscending(cal);
-  auto* runs = static_cast<uint8_t*>(tag);
-  for (int k = 0; k < kTagRuns; ++k) {
-    uint8_t* run = runs + kTagRunBytes * k;
-    uint16_t first = 0;
-    int16_t count = 0;
-    std::memcpy(&first, run, 2);
-    std::memcpy(&count, run + 2, 2);
-    if (run[4] == kRunUnused) {
-      const bool ascending = IsAscending(cal);
-      std::memcpy(run, &entry.first_holiday, 2);
-      std::memcpy(run + 2, &entry.holiday_count, 2);
-      run[4] = ascending ? kRunAscending : kRunNotAscending;
-      return ascending;
-    }
-    if (first == entry.first_holiday && count == entry.holiday_count) {
-      return run[4] == kRunAscending;
-    }
-  }
-  return IsAscending(cal);  // eight entries have at most eight runs: not reached
 }
 
 // Largest and smallest holiday of the run (the run need not be ascending).
@@ -194,7 +160,18 @@ bool Move(const WorkCalendar& cal, DayUnits day, int16_t count, int direction, D
 
 }  // namespace
 
-WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry, void* tag) {
+std::unique_ptr<ImageIndex> BuildImageIndex(const uint8_t* image, uint32_t size) {
+  std::unique_ptr<ImageIndex> derived(new (std::nothrow) ImageIndex);
+  if (derived == nullptr) return nullptr;
+  for (CalendarIndex i = 0; i < kEntryCount; ++i) {
+    const CalendarEntry entry = ReadEntry(image, i);
+    derived->ascending[i] =
+        HolidayRunInside(entry, size) && IsAscending(MakeWorkCalendar(image, entry));
+  }
+  return derived;
+}
+
+WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry) {
   WorkCalendar cal;
   cal.work_days_per_week = entry.work_days_per_week;
   std::copy(entry.work_day, entry.work_day + 7, cal.work_day);
@@ -202,7 +179,13 @@ WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry, 
     cal.holiday_count = entry.holiday_count;
     cal.holidays = image + kHeaderSize + 4 * (uint32_t{entry.first_holiday} - 1);
   }
-  cal.ascending = RunAscending(cal, entry, tag);
+  return cal;
+}
+
+WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry,
+                              const ImageIndex& derived, CalendarIndex which) {
+  WorkCalendar cal = MakeWorkCalendar(image, entry);
+  cal.ascending = derived.ascending[which];
   return cal;
 }
 

@@ -9,9 +9,11 @@
 #ifndef TALLYCAL_CALENDAR_ARITHMETIC_H
 #define TALLYCAL_CALENDAR_ARITHMETIC_H
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
-#include "calendar/image.h"
+#include "calendar/file_format.h"
 #include "dates/day_units.h"
 
 namespace tallycal::calendar {
@@ -33,18 +35,33 @@ struct WorkCalendar {
   bool IsWorkingWeekday(DayUnits d) const { return work_day[dates::WeekdayOf(d)] != 0; }
 };
 
-// Precondition: HolidayRunInside(entry, size of image). Whether the run is
-// ascending is found out once per image and kept in `tag` (the block tag of the
-// image's memory block: platform::kBlockTagBytes bytes, zero-filled before first
-// use and only ever used for this image, which never changes once loaded). A null
-// tag finds it out on every call.
+// What is derived once from a loaded image and kept with it for the working-day
+// calls. Built when the image is complete, never changed afterwards.
+struct ImageIndex {
+  // Per entry: its holiday run is non-decreasing (false for a run that does not
+  // lie inside the image, which no call reads).
+  std::array<bool, kEntryCount> ascending{};
+};
+
+// The index of an image of `size` bytes (at least kHeaderSize). Null when it
+// cannot be allocated; nothing throws.
+std::unique_ptr<ImageIndex> BuildImageIndex(const uint8_t* image, uint32_t size);
+
+// The entry's calendar, its holiday walks done in list order (the literal walk).
+// Precondition: HolidayRunInside(entry, size of image).
+WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry);
+
+// The same for entry `which` of the image that `derived` was built from: an
+// ascending run is searched by bisection, with the same results.
 WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry,
-                              void* tag = nullptr);
+                              const ImageIndex& derived, CalendarIndex which);
 
 // Working weekdays in [from, to), by whole weeks (WorkDaysPerWeek each, as stored) plus at most six
-// flags, less the holidays walked in list order that lie in [from, to); negated when to lies before
-// from. The holiday walk skips holidays below `from` and counts those below `to`, so it relies on
-// the run being ascending. Exact (not wrapped).
+// flags, less the holidays that the walk in list order counts; negated when to lies before from.
+// The walk skips holidays while they lie below `from`, then counts them while they lie below `to`,
+// stopping at the first one that does not. On an ascending run that is exactly the holidays in
+// [from, to); on any other run it is the holidays met before the walk stops, and a holiday of
+// [from, to) after that point is not subtracted. Any run is handled. Exact (not wrapped).
 int64_t CountWorkDaysExact(const WorkCalendar& cal, DayUnits from, DayUnits to);
 
 // The same count modulo 65536, read as signed: CountWorkDays(0, 73500) on a

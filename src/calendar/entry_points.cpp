@@ -1,10 +1,11 @@
 #include "calendar/entry_points.h"
 
 #include "calendar/arithmetic.h"
-#include "calendar/image.h"
+#include "calendar/file_format.h"
 #include "dates/sql_date.h"
 #include "frame/state.h"
 #include "frame/textz.h"
+#include "report/report.h"
 
 namespace tallycal::calendar {
 
@@ -15,10 +16,19 @@ bool ReadSqlDate(const char* text, DayUnits& day) {
   return dates::ParseSqlDate(s, day);
 }
 
-void WriteSqlDate(char* dest, DayUnits day) {
-  text::ShortText s(31);
-  s = dates::FormatSqlDate(day);
-  frame::TextToZ(dest, s);
+// The result date as DUNITSTOSQL writes it: its 10 characters straight into the
+// host's buffer, then the zero byte.
+void WriteResultDate(DayUnits day, char* dest) {
+  dest[dates::WriteSqlDate(day, dest)] = '\0';
+}
+
+// The calendar of entry `index`, with the image's derived data when the block
+// holds it.
+WorkCalendar CalendarOf(platform::Memory& memory, platform::Handle handle, const uint8_t* image,
+                        const CalendarEntry& entry, CalendarIndex index) {
+  const auto* derived = static_cast<const ImageIndex*>(memory.Attachment(handle));
+  return derived != nullptr ? MakeWorkCalendar(image, entry, *derived, index)
+                            : MakeWorkCalendar(image, entry);
 }
 
 // Steps 1 to 4 and 7 around `work`, which reads the dates, computes and writes
@@ -42,7 +52,7 @@ int32_t RunCall(platform::Platform& platform, const uint16_t* handle, char* code
   if (size >= kHeaderSize && FindCalendar(image, padded, index, platform.ui)) {
     const CalendarEntry entry = ReadEntry(image, index);
     if (HolidayRunInside(entry, size)) {
-      done = work(MakeWorkCalendar(image, entry, platform.memory.BlockTag(*handle)));
+      done = work(CalendarOf(platform.memory, *handle, image, entry, index));
     }
   }
   if (platform.memory.GlobalUnlock(*handle) == 0 && done) result = 1;
@@ -51,10 +61,17 @@ int32_t RunCall(platform::Platform& platform, const uint16_t* handle, char* code
 
 }  // namespace
 
-void UpperCodeInPlace(char* code) {
-  for (char* p = code; *p != '\0'; ++p) {
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 0x20);
+bool FindCalendar(const uint8_t* image, const CalendarCode& code, CalendarIndex& index,
+                  platform::Ui& ui) {
+  const CalendarCode requested = code;
+  index = 0;
+  if (image == nullptr) {
+    report::ReportFatalError(ui, report::kMessageCalendarNotLoaded, frame::CallGuard);
+    return false;
   }
+  if (LookupCalendar(image, requested, index)) return true;
+  report::ReportFatalError(ui, report::kMessageInvalidCalendarCode, frame::CallGuard);
+  return false;
 }
 
 int32_t CalendarDif(platform::Platform& platform, const uint16_t* handle, char* code,
@@ -76,7 +93,7 @@ int32_t MoveCall(platform::Platform& platform, const uint16_t* handle, char* cod
   return RunCall(platform, handle, code, [&](const WorkCalendar& cal) {
     DayUnits day = 0, moved = 0;
     if (!ReadSqlDate(date, day) || !move(cal, day, *count, moved)) return false;
-    WriteSqlDate(result, moved);
+    WriteResultDate(moved, result);
     return true;
   });
 }

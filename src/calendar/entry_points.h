@@ -16,9 +16,17 @@
 
 #include <cstdint>
 
+#include "calendar/file_format.h"
 #include "platform/platform.h"
 
 namespace tallycal::calendar {
+
+// LookupCalendar, reporting through the fatal-error report when it fails:
+// message 121 for a code that no entry holds; message 120 when there is no image
+// (then it returns false with index 0 and reads nothing). The report checks the
+// frame's CallGuard.
+bool FindCalendar(const uint8_t* image, const CalendarCode& code, CalendarIndex& index,
+                  platform::Ui& ui);
 
 int32_t CalendarDif(platform::Platform& platform, const uint16_t* handle, char* code,
                     const char* from, const char* to, int16_t* count);
@@ -26,10 +34,6 @@ int32_t CalendarAdd(platform::Platform& platform, const uint16_t* handle, char* 
                     const char* date, char* result, const int16_t* count);
 int32_t CalendarSub(platform::Platform& platform, const uint16_t* handle, char* code,
                     const char* date, char* result, const int16_t* count);
-
-// The entry points' in-place upper-casing of a zero-terminated code: a-z lowered
-// by 0x20, writing only the bytes that change.
-void UpperCodeInPlace(char* code);
 
 }  // namespace tallycal::calendar
 

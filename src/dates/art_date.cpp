@@ -27,7 +27,9 @@ int RightAligned(char* out, int16_t value, int width) {
   return n + length;
 }
 
-// The written form of `d` into `out` (16 bytes); returns its length.
+// The written form of `d` into `out` (16 bytes); returns its length. The one
+// writer of ART texts: of records that UnitsToDateRec made (Day 0..31, Month
+// 1..13, Year 1900..32767) and of any other record alike.
 int FormatArtChars(const DateRec& d, char* out) {
   if (d.Day >= 1 && d.Day <= 99 && d.Month >= 1 && d.Month <= 12 && d.Year >= 1000 &&
       d.Year <= 9999) {
@@ -58,25 +60,6 @@ int FormatArtChars(const DateRec& d, char* out) {
   const int length = RightAligned(year, d.Year, 4);
   std::memcpy(out + n, year + 2, static_cast<size_t>(length - 2));
   return n + length - 2;
-}
-
-// FormatArtChars of a record that UnitsToDateRec made: Day 0..31, Month 1..13,
-// Year 1900..32767, so the year shows its last two digits (last three from 10000).
-int FormatUnitsArtChars(DayUnits u, char* out) {
-  const DateRec d = UnitsToDateRec(u);
-  int n = 0;
-  out[n++] = d.Day >= 10 ? static_cast<char>('0' + d.Day / 10) : text::kBlank;
-  out[n++] = static_cast<char>('0' + d.Day % 10);
-  out[n++] = '-';
-  if (d.Month <= 12) {
-    std::memcpy(out + n, kMonthTable.data() + 3 * (d.Month - 1), 3);
-    n += 3;
-  }
-  out[n++] = '-';
-  if (d.Year >= 10000) out[n++] = static_cast<char>('0' + d.Year / 100 % 10);
-  out[n++] = static_cast<char>('0' + d.Year / 10 % 10);
-  out[n++] = static_cast<char>('0' + d.Year % 10);
-  return n;
 }
 
 // ParseArtDate on the text's bytes; `units` receives the number of the date read
@@ -132,7 +115,7 @@ bool ParseArtChars(std::string_view text, DateRec& d, DayUnits& units) {
   char rebuilt[8] = {
       s[0] == '0' ? text::kBlank : s[0], s[1], '-', abbrev[0], abbrev[1], abbrev[2], '-'};
   char written[16];
-  const int written_length = FormatUnitsArtChars(u, written);
+  const int written_length = FormatArtChars(UnitsToDateRec(u), written);
   return static_cast<size_t>(written_length) == 7 + tail.size() &&
          std::memcmp(written, rebuilt, 7) == 0 &&
          std::memcmp(written + 7, tail.data(), tail.size()) == 0;

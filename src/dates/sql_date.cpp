@@ -15,20 +15,8 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Value in decimal, right-aligned in a field of `width` blanks; a longer number
-// is written whole.
-text::ShortText RightAligned(int16_t value, int width) {
-  char digits[8];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  (void)ec;  // an int16_t always fits
-  const int length = static_cast<int>(end - digits);
-  text::ShortText field;
-  for (int i = length; i < width && i < text::kMaxTextLength; ++i) field.Append(text::kBlank);
-  field.Append(std::string_view(digits, static_cast<size_t>(length)));
-  return field;
-}
-
-// What Substring(start, count) of `text` holds, without the copy.
+// The `count` bytes of `text` from 1-based `start`, cut at its end; empty when
+// `start` lies past it.
 std::string_view Field(std::string_view text, size_t start, size_t count) {
   if (start > text.size()) return {};
   return text.substr(start - 1, count);
@@ -79,31 +67,6 @@ int32_t ParseIntOrZero(std::string_view text) {
   // Two's complement: a hex value with the top bit set reads as negative.
   const uint32_t result = negative ? 0u - value : value;
   return static_cast<int32_t>(result);
-}
-
-text::ShortText FormatZeroPadded(int16_t value, int16_t width) {
-  static constexpr std::string_view kStars = "****************";
-  text::ShortText t = RightAligned(value, width);
-  if (t.Length() > width) {
-    return text::ShortText::Of(kStars.substr(0, static_cast<size_t>(std::max<int16_t>(width, 0))));
-  }
-  if (value >= 0) {
-    for (int pos = 1; pos <= width && t.At(pos) == text::kBlank; ++pos) t.Set(pos, '0');
-  } else if (t.At(1) != '-') {
-    t.Set(1, '-');
-    for (int pos = 2; pos <= width && (t.At(pos) == text::kBlank || t.At(pos) == '-'); ++pos) {
-      t.Set(pos, '0');
-    }
-  }
-  return t;
-}
-
-void AppendText(text::ShortText& dest, const text::ShortText& src) {
-  dest.Append(src.View());
-}
-
-void AppendChar(text::ShortText& dest, char ch) {
-  dest.Append(ch);
 }
 
 bool ParseSqlDate(const text::ShortText& text, DayUnits& units) {

@@ -1,5 +1,5 @@
-// SQL date text, "YYYY-MM-DD", and the small number and text helpers it is built
-// from (the ART date text uses the same number rule).
+// SQL date text, "YYYY-MM-DD", and the number rule that its fields are read by
+// (the ART date text uses the same rule).
 //
 // Written form: exactly 10 characters for every day of the model; the year is
 // four digits up to 9999 and "****" from 10000 on.
@@ -24,14 +24,6 @@ namespace tallycal::dates {
 // Examples: "  12", "+12", "00012" -> 12; "-$1F" -> -31; "12 ", "1a", "0x1",
 // "$", "-", "$-1", "" -> 0.
 int32_t ParseIntOrZero(std::string_view text);
-
-// Value in decimal, right-aligned in Width characters with leading zeros ("-005"
-// for (-5, 4)); Width asterisks when it does not fit ((123, 2) -> "**").
-text::ShortText FormatZeroPadded(int16_t value, int16_t width);
-
-// Bounded concatenation: never past 255 characters nor past dest's capacity.
-void AppendText(text::ShortText& dest, const text::ShortText& src);
-void AppendChar(text::ShortText& dest, char ch);
 
 // Reads an SQL date text. On a month field that is not 1..12 returns false with
 // `units` untouched; otherwise `units` receives DateRecToUnits of the fields as

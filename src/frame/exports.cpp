@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "calendar/entry_points.h"
-#include "calendar/image.h"
+#include "calendar/load.h"
 #include "dates/art_date.h"
 #include "dates/sql_date.h"
 #include "frame/system_platform.h"
@@ -20,10 +20,11 @@ using tallycal::text::ShortText;
 
 namespace {
 
-// A date text goes out as its characters and a zero byte. The formatters write
-// at most 10 characters for any day number, so the cut at 31 that a text result
-// gets never applies and the characters can go straight to the host's buffer.
-int32_t WriteDateText(char* buffer, int length) {
+// Ends a date text that a writer has put into the host's buffer with its zero
+// byte, and gives the exports' success result. The writers put at most 10
+// characters for any day number, so the cut at 31 that a text result gets never
+// applies and the characters can go straight to the host's buffer.
+int32_t TerminateDateText(char* buffer, int length) {
   buffer[length] = '\0';
   return 1;
 }
@@ -62,7 +63,7 @@ int32_t TALLYCAL_CALL DSQLTOUNITS(const char* text, int32_t* units) {
 }
 
 int32_t TALLYCAL_CALL DUNITSTOSQL(char* buffer, const int32_t* units) {
-  return WriteDateText(buffer, tallycal::dates::WriteSqlDate(*units, buffer));
+  return TerminateDateText(buffer, tallycal::dates::WriteSqlDate(*units, buffer));
 }
 
 int32_t TALLYCAL_CALL DARTTOUNITS(const char* text, int32_t* units) {
@@ -74,7 +75,7 @@ int32_t TALLYCAL_CALL DUNITSTOART(char* buffer, const int32_t* units) {
   char text[16];  // the writer may use up to 16 bytes of room
   const int length = tallycal::dates::WriteArtDate(*units, text);
   std::memcpy(buffer, text, static_cast<size_t>(length));
-  return WriteDateText(buffer, length);
+  return TerminateDateText(buffer, length);
 }
 
 int16_t TALLYCAL_CALL WEP(int16_t /*exit_type*/) {

@@ -39,7 +39,8 @@ class HandleTable : public Memory {
   uint16_t GlobalUnlock(Handle handle) override;
   Handle GlobalFree(Handle handle) override;
   uint32_t GlobalSize(Handle handle) override;
-  void* BlockTag(Handle handle) override;
+  bool Attach(Handle handle, void* object, DestroyAttachment destroy) override;
+  void* Attachment(Handle handle) override;
 
   bool IsLive(Handle handle) const { return Find(handle) != nullptr; }
   // The lock count of a live block, 0 for anything else.
@@ -49,15 +50,18 @@ class HandleTable : public Memory {
  private:
   struct Slot {
     void* block;  // null when the handle is not live
-    void* tag;    // kBlockTagBytes, allocated with the block
     uint32_t bytes;
     uint32_t locks;
+    void* attachment;  // null when none
+    DestroyAttachment destroy;
   };
 
   const Slot* Find(Handle handle) const;
   Slot* Find(Handle handle) {
     return const_cast<Slot*>(static_cast<const HandleTable*>(this)->Find(handle));
   }
+  // Frees the slot's block and attachment and clears it.
+  static void Release(Slot& slot);
 
   // Indexed by handle (slot 0 unused). Taken zeroed from calloc on the first
   // allocation, so an unused table costs nothing and the pages of slots never used

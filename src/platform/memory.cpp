@@ -15,11 +15,14 @@ constexpr uint32_t kMaxLocks = UINT32_MAX;
 
 HandleTable::~HandleTable() {
   if (slots_ == nullptr) return;
-  for (uint32_t h = 1; h < kSlotCount; ++h) {
-    std::free(slots_[h].block);
-    std::free(slots_[h].tag);
-  }
+  for (uint32_t h = 1; h < kSlotCount; ++h) Release(slots_[h]);
   std::free(slots_);
+}
+
+void HandleTable::Release(Slot& slot) {
+  if (slot.attachment != nullptr) slot.destroy(slot.attachment);
+  std::free(slot.block);
+  slot = Slot{};
 }
 
 const HandleTable::Slot* HandleTable::Find(Handle handle) const {
@@ -42,13 +45,7 @@ Handle HandleTable::GlobalAlloc(uint16_t flags, uint32_t bytes) {
 
   void* block = std::calloc(1, bytes);
   if (block == nullptr) return 0;
-  // A separate allocation, so that the sanitizers still see both ends of the block.
-  void* tag = std::calloc(1, kBlockTagBytes);
-  if (tag == nullptr) {
-    std::free(block);
-    return 0;
-  }
-  slots_[handle] = Slot{block, tag, bytes, 0};
+  slots_[handle] = Slot{block, bytes, 0, nullptr, nullptr};
   ++live_;
   last_issued_ = handle;
   return handle;
@@ -71,9 +68,7 @@ uint16_t HandleTable::GlobalUnlock(Handle handle) {
 Handle HandleTable::GlobalFree(Handle handle) {
   Slot* slot = Find(handle);
   if (slot == nullptr || slot->locks > 0) return handle;
-  std::free(slot->block);
-  std::free(slot->tag);
-  *slot = Slot{nullptr, nullptr, 0, 0};
+  Release(*slot);
   --live_;
   return 0;
 }
@@ -83,9 +78,18 @@ uint32_t HandleTable::GlobalSize(Handle handle) {
   return slot == nullptr ? 0 : slot->bytes;
 }
 
-void* HandleTable::BlockTag(Handle handle) {
+bool HandleTable::Attach(Handle handle, void* object, DestroyAttachment destroy) {
   Slot* slot = Find(handle);
-  return slot == nullptr ? nullptr : slot->tag;
+  if (slot == nullptr || slot->attachment != nullptr || object == nullptr || destroy == nullptr)
+    return false;
+  slot->attachment = object;
+  slot->destroy = destroy;
+  return true;
+}
+
+void* HandleTable::Attachment(Handle handle) {
+  Slot* slot = Find(handle);
+  return slot == nullptr ? nullptr : slot->attachment;
 }
 
 uint32_t HandleTable::LockCount(Handle handle) const {

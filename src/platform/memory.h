@@ -33,14 +33,18 @@ class Memory {
   virtual Handle GlobalFree(Handle handle) = 0;
   virtual uint32_t GlobalSize(Handle handle) = 0;
 
-  // Optional per-block user slot: kBlockTagBytes zero-filled bytes kept beside a
-  // live block (not part of it: GlobalSize and the block's bytes are unaffected),
-  // freed with it. Meant for data derived from the block's content. Null for
-  // anything that is not a live block, and from implementations without tags.
-  virtual void* BlockTag(Handle /*handle*/) { return nullptr; }
+  // Optional: one object kept beside a live block (not part of it: GlobalSize and
+  // the block's bytes are unaffected), whose type only its maker knows. Attach
+  // gives the block `object` and returns true; the block then owns it and calls
+  // `destroy(object)` when it is freed. False, ownership staying with the caller,
+  // for anything that is not a live block, a block that already holds one, and
+  // implementations that keep nothing. Attachment gives the object, or null.
+  using DestroyAttachment = void (*)(void* object);
+  virtual bool Attach(Handle /*handle*/, void* /*object*/, DestroyAttachment /*destroy*/) {
+    return false;
+  }
+  virtual void* Attachment(Handle /*handle*/) { return nullptr; }
 };
-
-inline constexpr uint32_t kBlockTagBytes = 64;
 
 // The process-wide handle table that the exports use.
 Memory& SystemMemory();

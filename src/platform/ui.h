@@ -123,7 +123,7 @@ class Ui {
   virtual void ExitProcess(int32_t exit_code) = 0;
 };
 
-// The real window layer for Linux (ui_posix.cpp). A dialog is presented on the
+// The real window layer for Linux (posix/ui.cpp). A dialog is presented on the
 // process's terminal when it has one and is in its foreground, as one line on
 // standard error otherwise.
 Ui& SystemUi();

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "frame/state.h"
 #include "report/error_window.h"
 
 namespace tallycal::report {
@@ -21,7 +20,7 @@ constexpr int32_t kUnguardedExitCode = 999;
 
 }  // namespace
 
-void ReportFatalError(platform::Ui& ui, int16_t message_id) {
+void ReportFatalError(platform::Ui& ui, int16_t message_id, int32_t call_guard) {
   FatalDialogName = FATALD_NAME;
 
   std::unique_ptr<ErrorApplication> application =
@@ -36,7 +35,7 @@ void ReportFatalError(platform::Ui& ui, int16_t message_id) {
   }
   application.reset();
 
-  if (frame::CallGuard == frame::kCallGuardMarker) return;
+  if (call_guard == kCallGuardMarker) return;
   ui.ExitProcess(kUnguardedExitCode);
   // The system's ExitProcess never comes back. A test double records the request
   // and returns, and so does the report.

@@ -59,19 +59,6 @@ class ShortText {
     if (length < length_) length_ = static_cast<uint8_t>(std::max(length, 0));
   }
 
-  // `count` bytes from `start`: a start below 1 counts as 1, a negative count as
-  // 0, a start past the end gives the empty text, and the count stops at the end.
-  // The result has capacity 255.
-  ShortText Substring(int start, int count) const {
-    if (start < 1) start = 1;
-    if (count < 0) count = 0;
-    ShortText out;
-    if (start > length_) return out;
-    int available = length_ - start + 1;
-    out.Assign(std::string_view(chars_ + start - 1, std::min(count, available)));
-    return out;
-  }
-
   // 1-based position of the leftmost occurrence of `pattern`, or 0 when the
   // pattern is empty, longer than the text, or absent.
   int Search(std::string_view pattern) const {

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "calendar/arithmetic.h"
-#include "calendar/image.h"
-#include "platform/memory.h"
+#include "calendar/file_format.h"
 #include "support/calendar_builder.h"
 
 namespace tallycal::calendar {
@@ -199,7 +198,7 @@ TEST(ArithmeticEquivalence, RandomCalendarsAgreeWithTheLiteralWalks) {
   const Order orders[] = {Order::kAscending, Order::kWithDuplicates, Order::kShuffled,
                           Order::kOneSwap, Order::kDescending};
   for (int round = 0; round < 60; ++round) {
-    // Several calendars in one file, sharing one block tag as a loaded image does.
+    // Several calendars in one file, sharing one index as a loaded image does.
     std::vector<CalendarLayout> layouts;
     const int32_t base = round % 3 == 0 ? kFirstDay : round % 3 == 1 ? 12000 : kLastDay - 900;
     const int spread = 300 + static_cast<int>(rng() % 600);
@@ -208,45 +207,47 @@ TEST(ArithmeticEquivalence, RandomCalendarsAgreeWithTheLiteralWalks) {
       layouts.push_back(RandomLayout(rng, orders[(round + c) % 5], holidays, base, spread));
     }
     const std::vector<uint8_t> image = BuildCalendarFile(layouts);
-    std::array<uint8_t, platform::kBlockTagBytes> tag{};
-    for (int pass = 0; pass < 2; ++pass) {  // the first pass fills the tag, the second reads it
-      for (CalendarIndex i = 0; i < 4; ++i) {
-        const CalendarEntry entry = ReadEntry(image.data(), i);
-        ASSERT_TRUE(HolidayRunInside(entry, static_cast<uint32_t>(image.size())));
-        const literal::Cal ref = literal::FromImage(image, i);
-        for (void* t : {static_cast<void*>(tag.data()), static_cast<void*>(nullptr)}) {
-          const WorkCalendar cal = MakeWorkCalendar(image.data(), entry, t);
-          ExpectSame(cal, ref, rng, base, spread, 40);
-        }
-      }
+    const auto derived = BuildImageIndex(image.data(), static_cast<uint32_t>(image.size()));
+    ASSERT_NE(derived, nullptr);
+    for (CalendarIndex i = 0; i < 4; ++i) {
+      const CalendarEntry entry = ReadEntry(image.data(), i);
+      ASSERT_TRUE(HolidayRunInside(entry, static_cast<uint32_t>(image.size())));
+      const literal::Cal ref = literal::FromImage(image, i);
+      ExpectSame(MakeWorkCalendar(image.data(), entry, *derived, i), ref, rng, base, spread, 40);
+      ExpectSame(MakeWorkCalendar(image.data(), entry), ref, rng, base, spread, 40);
     }
   }
 }
 
-TEST(ArithmeticEquivalence, TheBlockTagOfTheSystemMemoryIsKeptPerRun) {
-  platform::Memory& memory = platform::SystemMemory();
+TEST(ArithmeticEquivalence, TheImageIndexMarksEachAscendingRun) {
   std::mt19937 rng(7);
   std::vector<CalendarLayout> layouts = {RandomLayout(rng, Order::kAscending, 200, 12000, 700),
-                                         RandomLayout(rng, Order::kShuffled, 200, 12000, 700)};
+                                         RandomLayout(rng, Order::kShuffled, 200, 12000, 700),
+                                         RandomLayout(rng, Order::kWithDuplicates, 50, 12000, 700),
+                                         {.code = "ONE", .holidays = {12100}},
+                                         {.code = "OUT", .holidays = {12100, 12200}}};
+  layouts.back().first_holiday = 60000;  // a run outside the image
   const std::vector<uint8_t> image = BuildCalendarFile(layouts);
-  const platform::Handle h =
-      memory.GlobalAlloc(platform::kGmemMoveable, static_cast<uint32_t>(image.size()));
-  ASSERT_NE(h, 0);
-  auto* block = static_cast<uint8_t*>(memory.GlobalLock(h));
-  ASSERT_NE(block, nullptr);
-  std::memcpy(block, image.data(), image.size());
-  void* tag = memory.BlockTag(h);
-  ASSERT_NE(tag, nullptr);
-  for (int pass = 0; pass < 2; ++pass) {
-    for (CalendarIndex i = 0; i < 2; ++i) {
-      const WorkCalendar cal = MakeWorkCalendar(block, ReadEntry(block, i), tag);
-      EXPECT_EQ(cal.ascending, i == 0);
-      ExpectSame(cal, literal::FromImage(image, i), rng, 12000, 700, 30);
+  const auto derived = BuildImageIndex(image.data(), static_cast<uint32_t>(image.size()));
+  ASSERT_NE(derived, nullptr);
+  for (CalendarIndex i = 0; i < 8; ++i) {
+    SCOPED_TRACE(int{i});
+    bool want = true;  // no run, one holiday, or a non-decreasing run
+    if (i == 4) {
+      want = false;  // outside the image
+    } else if (i < layouts.size()) {
+      const CalendarLayout& l = layouts[i];
+      want = (l.holiday_count.has_value() && *l.holiday_count <= 1) ||
+             std::is_sorted(l.holidays.begin(), l.holidays.end());
     }
+    EXPECT_EQ(derived->ascending[i], want);
+    const CalendarEntry entry = ReadEntry(image.data(), i);
+    const WorkCalendar cal = MakeWorkCalendar(image.data(), entry, *derived, i);
+    EXPECT_EQ(cal.ascending, want);
+    if (i != 4) ExpectSame(cal, literal::FromImage(image, i), rng, 12000, 700, 30);
   }
-  EXPECT_EQ(memory.GlobalUnlock(h), 0);
-  EXPECT_EQ(memory.GlobalFree(h), 0);
-  EXPECT_EQ(memory.BlockTag(h), nullptr);
+  // Without the index every walk is done in list order.
+  EXPECT_FALSE(MakeWorkCalendar(image.data(), ReadEntry(image.data(), 0)).ascending);
 }
 
 TEST(ArithmeticEquivalence, LongRunsAndLargeCounts) {
@@ -261,8 +262,10 @@ TEST(ArithmeticEquivalence, LongRunsAndLargeCounts) {
   std::shuffle(shuffled.holidays.begin(), shuffled.holidays.end(), rng);
   for (const CalendarLayout& layout : {s, shuffled}) {
     const std::vector<uint8_t> image = BuildCalendarFile({layout});
-    std::array<uint8_t, platform::kBlockTagBytes> tag{};
-    const WorkCalendar cal = MakeWorkCalendar(image.data(), ReadEntry(image.data(), 0), tag.data());
+    const auto derived = BuildImageIndex(image.data(), static_cast<uint32_t>(image.size()));
+    ASSERT_NE(derived, nullptr);
+    const WorkCalendar cal =
+        MakeWorkCalendar(image.data(), ReadEntry(image.data(), 0), *derived, 0);
     const literal::Cal ref = literal::FromImage(image, 0);
     std::uniform_int_distribution<int32_t> day(-31000, 20000);
     for (int q = 0; q < 40; ++q) {

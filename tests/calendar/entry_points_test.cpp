@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "calendar/image.h"
+#include "calendar/file_format.h"
+#include "calendar/load.h"
 #include "cases/working_day_cases.h"
 #include "frame/state.h"
 #include "platform/fake/fake_files.h"
@@ -22,6 +23,31 @@ namespace {
 using platform::MemoryOp;
 using testing::BuildCalendarFile;
 using testing::CalendarLayout;
+
+CalendarCode Code(const char* text) {
+  CalendarCode c;
+  PadCalendarCode(text, c);
+  return c;
+}
+
+TEST(FindCalendar, ReportsWhatItCannotFind) {
+  const auto image = BuildCalendarFile({{.code = "STD"}, {.code = "SAT"}});
+  platform::FakeUi ui;
+  CalendarIndex index = 5;
+  EXPECT_TRUE(FindCalendar(image.data(), Code("SAT"), index, ui));
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(static_cast<int>(ui.ShownMessages().size()), 0);
+
+  EXPECT_FALSE(FindCalendar(image.data(), Code("NOPE"), index, ui));
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(static_cast<int>(ui.ShownMessages().size()), 1);
+  EXPECT_EQ(ui.ShownMessages().back(), "Kestrune-Network data contains invalid calendar codes");
+
+  index = 5;
+  EXPECT_FALSE(FindCalendar(nullptr, Code("STD"), index, ui));
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(ui.ShownMessages().back(), "Kestrune-Calendar could not be loaded");
+}
 
 // On the calendars STD and SAT of the shared case tables.
 class EntryPoints : public ::testing::Test {
@@ -62,17 +88,18 @@ class EntryPoints : public ::testing::Test {
 };
 
 TEST_F(EntryPoints, WorkedExamples) {
-  for (const cases::WorkingDayCase& c : cases::kWorkingDayCases) {
+  for (const cases::CountCase& c : cases::kCountCases) {
+    SCOPED_TRACE(::testing::Message() << "D " << c.code << " " << c.from);
+    int16_t count = 12345;
+    EXPECT_EQ(Dif(c.code, c.from, c.to, count), c.result);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(memory.LockCount(handle), 0u);
+  }
+  for (const cases::MoveCase& c : cases::kMoveCases) {
     SCOPED_TRACE(::testing::Message() << c.op << " " << c.code << " " << c.date);
-    if (c.op == 'D') {
-      int16_t count = 12345;
-      EXPECT_EQ(Dif(c.code, c.date, c.to, count), c.result);
-      EXPECT_EQ(count, c.count);
-    } else {
-      std::string out;
-      EXPECT_EQ(Move(c.op == 'A', c.code, c.date, c.count, out), c.result);
-      EXPECT_EQ(out, c.out);
-    }
+    std::string out;
+    EXPECT_EQ(Move(c.op == 'A', c.code, c.date, c.count, out), c.result);
+    EXPECT_EQ(out, c.out);
     EXPECT_EQ(memory.LockCount(handle), 0u);
   }
 }

@@ -21,38 +21,76 @@ inline testing::CalendarLayout SatCalendar() {
 }
 
 // On the file of StdCalendar() and SatCalendar(). The code is passed in a writable
-// copy; add and sub write into a 16-byte buffer of '#' with a zero at its end.
-struct WorkingDayCase {
-  char op;  // D dif, A add, S sub
+// copy.
+
+// DCALDIF from `from` to `to`: the count it writes (into a variable holding 12345)
+// and its result.
+struct CountCase {
+  const char* code;
+  const char* from;
+  const char* to;
+  int16_t count;  // expected output
+  int32_t result;
+};
+
+inline constexpr CountCase kCountCases[] = {
+    {.code = "std", .from = "1989-09-18", .to = "1989-09-25", .count = 4, .result = 1},
+    {.code = "STD", .from = "1989-09-25", .to = "1989-09-18", .count = -4, .result = 1},
+    {.code = "STD", .from = "1989-09-18", .to = "1989-09-18", .count = 0, .result = 1},
+    {.code = "sat", .from = "1989-09-18", .to = "1989-09-25", .count = 6, .result = 1},
+};
+
+// DCALADD (op 'A') and DCALSUB (op 'S') of `count` working days from `date`: what
+// a 16-byte buffer of '#' with a zero at its end holds afterwards, and the result.
+struct MoveCase {
+  char op;
   const char* code;
   const char* date;
-  const char* to;  // dif only
-  int16_t count;   // add/sub input, dif expected output
+  int16_t count;  // input
   const char* out;
   int32_t result;
 };
 
-inline constexpr WorkingDayCase kWorkingDayCases[] = {
-    {'D', "std", "1989-09-18", "1989-09-25", 4, "", 1},
-    {'D', "STD", "1989-09-25", "1989-09-18", -4, "", 1},
-    {'D', "STD", "1989-09-18", "1989-09-18", 0, "", 1},
-    {'D', "sat", "1989-09-18", "1989-09-25", 6, "", 1},
-    {'A', "STD", "1989-09-19", nullptr, 1, "1989-09-21", 1},
-    {'A', "STD", "1989-09-23", nullptr, 1, "1989-09-26", 1},
-    {'A', "STD", "1989-09-23", nullptr, 0, "1989-09-25", 1},
-    {'S', "STD", "1989-09-25", nullptr, 1, "1989-09-22", 1},
-    {'S', "STD", "1989-09-22", nullptr, -1, "1989-09-25", 1},
-    {'A', "Sat", "1989-09-22", nullptr, 1, "1989-09-23", 1},
-    {'A', "STD", "1989-13-01", nullptr, 1, "###############", 0},
-    {'A', "", "1989-09-23", nullptr, 1, "1989-09-26", 1},  // empty code: calendar 0
-    {'A', "STDXXXXX", "1989-09-19", nullptr, 1, "###############", 0},
-    {'A', "STD",
-     "1989-09-19"
-     "0123456789012345678901234567",
-     nullptr, 1, "1989-09-21", 1},
-    {'S', "STD", "1900-01-02", nullptr, 5, "###############", 0},  // before 1900-01-01
-    {'A', "STD", "1989-09-19", nullptr, INT16_MIN, "###############", 0},
-    {'S', "STD", "1989-09-19", nullptr, INT16_MIN, "###############", 0},
+inline constexpr const char* kUntouched = "###############";
+
+inline constexpr MoveCase kMoveCases[] = {
+    {.op = 'A', .code = "STD", .date = "1989-09-19", .count = 1, .out = "1989-09-21", .result = 1},
+    {.op = 'A', .code = "STD", .date = "1989-09-23", .count = 1, .out = "1989-09-26", .result = 1},
+    {.op = 'A', .code = "STD", .date = "1989-09-23", .count = 0, .out = "1989-09-25", .result = 1},
+    {.op = 'S', .code = "STD", .date = "1989-09-25", .count = 1, .out = "1989-09-22", .result = 1},
+    {.op = 'S', .code = "STD", .date = "1989-09-22", .count = -1, .out = "1989-09-25", .result = 1},
+    {.op = 'A', .code = "Sat", .date = "1989-09-22", .count = 1, .out = "1989-09-23", .result = 1},
+    {.op = 'A', .code = "STD", .date = "1989-13-01", .count = 1, .out = kUntouched, .result = 0},
+    // An empty code: calendar 0.
+    {.op = 'A', .code = "", .date = "1989-09-23", .count = 1, .out = "1989-09-26", .result = 1},
+    {.op = 'A',
+     .code = "STDXXXXX",
+     .date = "1989-09-19",
+     .count = 1,
+     .out = kUntouched,
+     .result = 0},
+    // Only the first 31 characters of a date text count.
+    {.op = 'A',
+     .code = "STD",
+     .date = "1989-09-19"
+             "0123456789012345678901234567",
+     .count = 1,
+     .out = "1989-09-21",
+     .result = 1},
+    // Before 1900-01-01.
+    {.op = 'S', .code = "STD", .date = "1900-01-02", .count = 5, .out = kUntouched, .result = 0},
+    {.op = 'A',
+     .code = "STD",
+     .date = "1989-09-19",
+     .count = INT16_MIN,
+     .out = kUntouched,
+     .result = 0},
+    {.op = 'S',
+     .code = "STD",
+     .date = "1989-09-19",
+     .count = INT16_MIN,
+     .out = kUntouched,
+     .result = 0},
 };
 
 // Codes of every length, by DCALDIF from 2024-01-01 to 2024-01-08 on the file of

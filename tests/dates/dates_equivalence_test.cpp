@@ -11,6 +11,7 @@
 #include "dates/art_date.h"
 #include "dates/day_units.h"
 #include "dates/sql_date.h"
+#include "literal_text.h"
 
 namespace tallycal::dates {
 namespace {
@@ -18,6 +19,8 @@ namespace {
 using text::ShortText;
 
 namespace literal {
+
+using namespace literal_text;
 
 int32_t DaysBeforeYear(int16_t year) {
   const int32_t y = static_cast<int16_t>(year - 1900);
@@ -61,10 +64,10 @@ DateRec UnitsToDateRec(DayUnits u) {
 
 bool ParseSqlDate(const ShortText& text, DayUnits& units) {
   DateRec d;
-  d.Year = static_cast<int16_t>(ParseIntOrZero(text.Substring(1, 4).View()));
-  d.Month = static_cast<int16_t>(ParseIntOrZero(text.Substring(6, 2).View()));
+  d.Year = static_cast<int16_t>(ParseIntOrZero(Substring(text, 1, 4).View()));
+  d.Month = static_cast<int16_t>(ParseIntOrZero(Substring(text, 6, 2).View()));
   if (d.Month < 1 || d.Month > 12) return false;
-  d.Day = static_cast<int16_t>(ParseIntOrZero(text.Substring(9, 2).View()));
+  d.Day = static_cast<int16_t>(ParseIntOrZero(Substring(text, 9, 2).View()));
   units = literal::DateRecToUnits(d);
   const DateRec back = literal::UnitsToDateRec(units);
   return back.Year == d.Year && back.Month == d.Month && back.Day == d.Day;
@@ -93,7 +96,7 @@ ShortText FormatArtDate(const DateRec& d) {
   ShortText out;
   AppendRightAligned(out, d.Day, 2);
   out.Append('-');
-  out.Append(ShortText::Of(kMonthTable).Substring(3 * d.Month - 2, 3).View());
+  out.Append(Substring(ShortText::Of(kMonthTable), 3 * d.Month - 2, 3).View());
   out.Append('-');
   ShortText year;
   AppendRightAligned(year, d.Year, 4);
@@ -107,15 +110,15 @@ bool ParseArtDate(ShortText text, DateRec& d) {
   if (s.Length() == 8 || s.Length() == 10) s.Insert("0", 1);
   if (s.Length() != 9 && s.Length() != 11) return false;
   if (s.At(3) != '-' || s.At(7) != '-') return false;
-  d.Day = static_cast<int16_t>(ParseIntOrZero(s.Substring(1, 2).View()));
-  const int32_t y = ParseIntOrZero(s.Substring(8, s.Length() - 7).View());
+  d.Day = static_cast<int16_t>(ParseIntOrZero(Substring(s, 1, 2).View()));
+  const int32_t y = ParseIntOrZero(Substring(s, 8, s.Length() - 7).View());
   ShortText tail;
   if (s.Length() == 9) {
     d.Year = static_cast<int16_t>(y <= 39 ? y + 2000 : y + 1900);
-    tail = s.Substring(8, 2);
+    tail = Substring(s, 8, 2);
   } else {
     d.Year = static_cast<int16_t>(y);
-    tail = s.Substring(10, 2);
+    tail = Substring(s, 10, 2);
   }
   char abbrev[3] = {static_cast<char>(s.At(4) & ~0x20), static_cast<char>(s.At(5) | 0x20),
                     static_cast<char>(s.At(6) | 0x20)};
@@ -124,7 +127,7 @@ bool ParseArtDate(ShortText text, DateRec& d) {
   d.Hour = d.Minute = d.Second = 0;
   const DayUnits u = literal::DateRecToUnits(d);
   d.DayOfWeek = static_cast<int16_t>(WeekdayOf(u));
-  ShortText rebuilt = s.Substring(1, 2);
+  ShortText rebuilt = Substring(s, 1, 2);
   rebuilt.Append('-');
   rebuilt.Append(a);
   rebuilt.Append('-');

@@ -50,22 +50,6 @@ TEST(SqlDate, ParseIntOrZero) {
   for (const Case& c : cases) EXPECT_EQ(ParseIntOrZero(c.text), c.value) << '"' << c.text << '"';
 }
 
-TEST(SqlDate, FormatZeroPadded) {
-  struct Case {
-    int16_t value, width;
-    const char* text;
-  } cases[] = {
-      {5, 2, "05"},       {12, 2, "12"},      {0, 2, "00"},     {123, 2, "**"},
-      {1900, 4, "1900"},  {-5, 4, "-005"},    {-12, 4, "-012"}, {-123, 4, "-123"},
-      {-1234, 4, "****"}, {-5, 2, "-5"},      {-5, 1, "*"},     {10, 1, "*"},
-      {7, 0, ""},         {32767, 4, "****"}, {0, 4, "0000"},   {-32768, 6, "-32768"},
-      {13, 2, "13"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FormatZeroPadded(c.value, c.width).View(), c.text) << c.value << "," << c.width;
-  }
-}
-
 // DSQLTOUNITS through the export, host variable pre-filled with a sentinel.
 TEST(SqlDate, ExportAcceptsAndRejects) {
   for (const cases::SqlReadCase& c : cases::kSqlReadCases) {

@@ -13,7 +13,8 @@
 #include <string>
 
 #include "calendar/entry_points.h"
-#include "calendar/image.h"
+#include "calendar/file_format.h"
+#include "calendar/load.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_memory.h"
 #include "platform/fake/fake_ui.h"
@@ -67,7 +68,10 @@ class FaultingMemory : public platform::Memory {
     Arm(MemoryOp::kSize, "global size");
     return fake_.GlobalSize(h);
   }
-  void* BlockTag(platform::Handle h) override { return fake_.BlockTag(h); }
+  bool Attach(platform::Handle h, void* object, DestroyAttachment destroy) override {
+    return fake_.Attach(h, object, destroy);
+  }
+  void* Attachment(platform::Handle h) override { return fake_.Attachment(h); }
 
  private:
   void Arm(MemoryOp op, const char* name) {

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "calendar/entry_points.h"
-#include "calendar/image.h"
+#include "calendar/file_format.h"
+#include "calendar/load.h"
 #include "dates/day_units.h"
 #include "dates/sql_date.h"
 #include "load_scale.h"

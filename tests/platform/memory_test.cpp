@@ -117,6 +117,45 @@ TYPED_TEST(MemoryContractTest, LocksAreCountedAndALockedBlockIsNotFreed) {
   EXPECT_EQ(memory.GlobalFree(h), h) << "a second free";
 }
 
+// What is attached to a block is destroyed with it, exactly once: when the block
+// is freed, or when the table itself goes.
+TYPED_TEST(MemoryContractTest, AnAttachmentIsOwnedByItsBlockAndDestroyedWithIt) {
+  static int destroyed = 0;
+  destroyed = 0;
+  const Memory::DestroyAttachment destroy = [](void* object) {
+    ++destroyed;
+    delete static_cast<int*>(object);
+  };
+  {
+    TypeParam memory;
+    const Handle h = memory.GlobalAlloc(kGmemMoveable, 200);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(memory.Attachment(h), nullptr);
+    int* object = new int(7);
+    ASSERT_TRUE(memory.Attach(h, object, destroy));
+    EXPECT_EQ(memory.Attachment(h), object);
+    EXPECT_EQ(memory.GlobalSize(h), 200u) << "beside the block, not in it";
+
+    int second = 0;
+    EXPECT_FALSE(memory.Attach(h, &second, destroy)) << "a block holds one attachment";
+    EXPECT_FALSE(memory.Attach(0, &second, destroy));
+    EXPECT_FALSE(memory.Attach(static_cast<Handle>(h + 1), &second, destroy)) << "not live";
+    EXPECT_EQ(memory.Attachment(static_cast<Handle>(h + 1)), nullptr);
+
+    ASSERT_NE(memory.GlobalLock(h), nullptr);
+    EXPECT_EQ(memory.GlobalFree(h), h) << "refused while locked";
+    EXPECT_EQ(destroyed, 0);
+    memory.GlobalUnlock(h);
+    EXPECT_EQ(memory.GlobalFree(h), 0);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(memory.Attachment(h), nullptr);
+
+    const Handle kept = memory.GlobalAlloc(kGmemMoveable, 10);
+    ASSERT_TRUE(memory.Attach(kept, new int(8), destroy));
+  }
+  EXPECT_EQ(destroyed, 2) << "a block still live when its table goes";
+}
+
 // Handle numbering of the real table.
 
 TEST(HandleTableTest, HandlesGoRoundRobinAndWrapFrom65535To1) {

@@ -4,10 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "frame/state.h"
 #include "platform/fake/fake_ui.h"
 #include "report/error_window.h"
 
@@ -21,18 +21,14 @@ using ::testing::ElementsAreArray;
 constexpr char kInvalidCode[] = "Kestrune-Network data contains invalid calendar codes";
 constexpr char kNotLoaded[] = "Kestrune-Calendar could not be loaded";
 
+// A call's position in the recorded sequence, or the sequence's length when absent.
+std::ptrdiff_t Position(const std::vector<std::string>& calls, const std::string& call) {
+  return std::find(calls.begin(), calls.end(), call) - calls.begin();
+}
+
 class ReportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_guard_ = frame::CallGuard;
-    frame::CallGuard = frame::kCallGuardMarker;
-  }
-  void TearDown() override { frame::CallGuard = saved_guard_; }
-
   FakeUi ui_;
-
- private:
-  int32_t saved_guard_ = 0;
 };
 
 TEST_F(ReportTest, ShowsTheMessageBeforeTheWindowIsFirstSeenAndReturnsOnceClosed) {
@@ -45,13 +41,28 @@ TEST_F(ReportTest, ShowsTheMessageBeforeTheWindowIsFirstSeenAndReturnsOnceClosed
     SCOPED_TRACE(c.closing);
     FakeUi ui;
     ui.SetCloseBy(c.close_by);
-    ReportFatalError(ui, kMessageInvalidCalendarCode);
+    ReportFatalError(ui, kMessageInvalidCalendarCode, kCallGuardMarker);
 
-    EXPECT_THAT(ui.Calls(),
-                ElementsAre("IsClassRegistered FATALD", "LoadIcon FATALD", "RegisterClass FATALD",
-                            "CreateDialog FATALD", "ShowWindow 0", "LoadString 121", "GetDlgItem 2",
-                            std::string("SetWindowText 2 ") + kInvalidCode, "ShowWindow 1",
-                            c.closing, "DestroyWindow", "PostQuitMessage 0", "GetMessage Quit"));
+    const std::vector<std::string>& calls = ui.Calls();
+    const std::string set_text = std::string("SetWindowText 2 ") + kInvalidCode;
+    // Made hidden; the message is in control 2 before the one show that makes the
+    // window visible.
+    EXPECT_LT(Position(calls, "CreateDialog FATALD"), Position(calls, set_text));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ShowWindow 1"), 1);
+    EXPECT_LT(Position(calls, set_text), Position(calls, "ShowWindow 1"));
+    // The close (OK or Close) comes after the show, destroys the window, and the
+    // quit that this posts ends the loop: nothing is fetched after it.
+    const std::ptrdiff_t closed = Position(calls, c.closing);
+    ASSERT_LT(closed + 2, static_cast<std::ptrdiff_t>(calls.size()));
+    EXPECT_LT(Position(calls, "ShowWindow 1"), closed);
+    EXPECT_EQ(calls[closed + 1], "DestroyWindow");
+    EXPECT_EQ(calls[closed + 2], "PostQuitMessage 0");
+    EXPECT_EQ(calls.back(), "GetMessage Quit");
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.starts_with("GetMessage"); }),
+              2);
+    // The guard holds the marker: no exit.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ExitProcess 999"), 0);
     EXPECT_THAT(ui.ShownMessages(), ElementsAre(kInvalidCode));
     ASSERT_EQ(ui.Windows().size(), 1u);
     EXPECT_EQ(ui.Windows()[0].caption, "Terminating Error");
@@ -63,7 +74,7 @@ TEST_F(ReportTest, ShowsTheMessageBeforeTheWindowIsFirstSeenAndReturnsOnceClosed
 }
 
 TEST_F(ReportTest, RegistersTheDialogClassWithTheFataldIcon) {
-  ReportFatalError(ui_, kMessageInvalidCalendarCode);
+  ReportFatalError(ui_, kMessageInvalidCalendarCode, kCallGuardMarker);
 
   ASSERT_EQ(ui_.Classes().size(), 1u);
   const platform::WindowClass& registered = ui_.Classes()[0];
@@ -79,9 +90,9 @@ TEST_F(ReportTest, RegistersTheDialogClassWithTheFataldIcon) {
 }
 
 TEST_F(ReportTest, SecondReportReusesTheClassAndShowsItsOwnMessageInANewWindow) {
-  ReportFatalError(ui_, kMessageInvalidCalendarCode);
+  ReportFatalError(ui_, kMessageInvalidCalendarCode, kCallGuardMarker);
   ui_.ClearCalls();
-  ReportFatalError(ui_, kMessageCalendarNotLoaded);
+  ReportFatalError(ui_, kMessageCalendarNotLoaded, kCallGuardMarker);
 
   EXPECT_THAT(ui_.Calls(), ElementsAre("IsClassRegistered FATALD", "CreateDialog FATALD",
                                        "ShowWindow 0", "LoadString 120", "GetDlgItem 2",
@@ -96,20 +107,19 @@ TEST_F(ReportTest, SecondReportReusesTheClassAndShowsItsOwnMessageInANewWindow) 
 }
 
 // The guard is compared in all 32 bits, after the window has gone.
-TEST_F(ReportTest, EndsTheProcessWithCode999UnlessCallGuardHoldsTheMarker) {
+TEST_F(ReportTest, EndsTheProcessWithCode999UnlessTheGuardHoldsTheMarker) {
   struct Case {
     int32_t guard;
     bool exits;
   };
-  const int32_t marker = frame::kCallGuardMarker;
+  const int32_t marker = kCallGuardMarker;
   for (const Case& c :
        {Case{marker, false}, Case{0, true}, Case{marker ^ 0x00010000, true},
         Case{static_cast<int32_t>(static_cast<uint32_t>(marker) ^ 0x80000000u), true},
         Case{marker ^ 1, true}}) {
     SCOPED_TRACE(c.guard);
     FakeUi ui;
-    frame::CallGuard = c.guard;
-    ReportFatalError(ui, kMessageInvalidCalendarCode);
+    ReportFatalError(ui, kMessageInvalidCalendarCode, c.guard);
 
     EXPECT_EQ(ui.ExitCode(), c.exits ? std::optional<int32_t>(999) : std::nullopt);
     ASSERT_GE(ui.Calls().size(), 2u);
@@ -130,8 +140,7 @@ TEST_F(ReportTest, DialogThatCannotBeMadeGoesStraightToTheGuard) {
     SCOPED_TRACE(guarded);
     FakeUi ui;
     ui.SetCreateDialogFails(true);
-    frame::CallGuard = guarded ? frame::kCallGuardMarker : 0;
-    ReportFatalError(ui, kMessageInvalidCalendarCode);
+    ReportFatalError(ui, kMessageInvalidCalendarCode, guarded ? kCallGuardMarker : 0);
 
     std::vector<std::string> expected = made_nothing;
     if (!guarded) expected.emplace_back("ExitProcess 999");

@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "frame/state.h"
 #include "platform/ui.h"
 #include "report/report.h"
 #include "support/child_process.h"
@@ -44,13 +43,12 @@ constexpr char kAdvice[] =
 constexpr auto kPatience = std::chrono::seconds(10);
 
 int ReportWithGuard(int32_t guard) {
-  frame::CallGuard = guard;
-  ReportFatalError(platform::SystemUi(), kMessageInvalidCalendarCode);
+  ReportFatalError(platform::SystemUi(), kMessageInvalidCalendarCode, guard);
   return 0;
 }
 
 TEST(SystemUiTest, WithoutATerminalWritesOneLineToStandardErrorAndReturns) {
-  ChildResult child = RunDetached([] { return ReportWithGuard(frame::kCallGuardMarker); });
+  ChildResult child = RunDetached([] { return ReportWithGuard(kCallGuardMarker); });
   ASSERT_TRUE(child.exited) << "signal " << child.signal;
   EXPECT_EQ(child.exit_code, 0);
   EXPECT_EQ(child.err, kLine);
@@ -86,7 +84,7 @@ TEST(SystemUiTest, ClosedPipeOnStandardErrorDoesNotEndTheProcess) {
         pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
         raise(SIGPIPE);
       }
-      ReportWithGuard(frame::kCallGuardMarker);
+      ReportWithGuard(kCallGuardMarker);
       sigset_t pending, mask;
       sigpending(&pending);
       pthread_sigmask(SIG_BLOCK, nullptr, &mask);
@@ -231,7 +229,7 @@ int ReportOnTerminal() {
   signal(SIGHUP, SIG_IGN);  // survives the closing of the terminal's master side
   termios before{};
   if (tcgetattr(STDIN_FILENO, &before) != 0) return 9;
-  ReportWithGuard(frame::kCallGuardMarker);
+  ReportWithGuard(kCallGuardMarker);
   termios after{};
   if (tcgetattr(STDIN_FILENO, &after) != 0) return kNoTerminalAfter;
   return SameSettings(before, after) ? kSettingsRestored : kSettingsChanged;
@@ -346,7 +344,7 @@ TEST(SystemUiTest, InTheBackgroundOfATerminalWritesTheLineWithoutBeingStopped) {
     pid_t background = fork();
     if (background == 0) {
       setpgid(0, 0);
-      _exit(ReportWithGuard(frame::kCallGuardMarker));
+      _exit(ReportWithGuard(kCallGuardMarker));
     }
     setpgid(background, background);
     int status = 0;

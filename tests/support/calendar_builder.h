@@ -1,6 +1,8 @@
 // Builds calendar file bytes from a readable description, so tests never carry
-// opaque binaries. Entries are laid out as the file format defines; the holiday
-// runs of the calendars follow each other in the shared list in calendar order.
+// opaque binaries. The library's encoder (calendar/file_writer.h) lays the file
+// out; on top of it a layout can override the fields that malformed fixtures need
+// (counts and runs that disagree with the rest, runs outside the image, a
+// Reserved byte).
 #ifndef TALLYCAL_TESTS_SUPPORT_CALENDAR_BUILDER_H
 #define TALLYCAL_TESTS_SUPPORT_CALENDAR_BUILDER_H
 

@@ -16,21 +16,6 @@ TEST(ShortText, AssignmentKeepsTheFirstCapacityBytes) {
   EXPECT_EQ(full.Length(), 255);
 }
 
-TEST(ShortText, SubstringClampsStartAndCount) {
-  const ShortText t = ShortText::Of("2024-02-05");
-  struct Case {
-    int start, count;
-    const char* want;
-  } cases[] = {
-      {1, 4, "2024"}, {6, 2, "02"}, {9, 2, "05"}, {9, 5, "05"}, {0, 2, "20"},
-      {-3, 1, "2"},   {3, -1, ""},  {11, 1, ""},  {10, 1, "5"}, {12, 3, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.start << "," << c.count);
-    EXPECT_EQ(t.Substring(c.start, c.count).View(), c.want);
-  }
-}
-
 TEST(ShortText, SearchFindsTheLeftmostOccurrence) {
   const ShortText t = ShortText::Of("abcabc");
   EXPECT_EQ(t.Search("bc"), 2);

@@ -1,84 +1,19 @@
 // The tallycal command end to end: each case runs the real binary through a shell
 // in a child without a terminal and compares its whole output and exit code. The
 // calendar sources are the files in fixtures/.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
+#include "cli_case.h"
 
 namespace {
 
-using tallycal::testing::ChildResult;
-using tallycal::testing::RunDetached;
-
-// One row: the shell text, run in a new folder of its own that holds only what
-// the row names, and everything it must give, the folder's files afterwards
-// included.
-struct Case {
-  std::vector<std::string> calendars{};  // NAME: fixtures/NAME.toml, built into NAME.cal
-  std::vector<std::string> copies{};     // further fixtures copied into the folder
-  std::string script;                    // $T is the tool
-  int exit_code = 0;
-  std::string out{};
-  std::string err{};
-  // The folder's entries afterwards, sorted, one per line ("name" or "name/");
-  // unset: the same as before the script ran.
-  std::optional<std::string> files{};
-};
-
-ChildResult RunShell(const std::string& dir, const std::string& script) {
-  // Separate lines, so that a script that starts a background job runs it in the
-  // folder too.
-  const std::string line = "cd '" + dir + "' || exit 127\nT='" TALLYCAL_TOOL "'\n" + script;
-  return RunDetached([&] {
-    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-    return 127;
-  });
-}
-
-std::string Listing(const std::filesystem::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    names.insert(e.path().filename().string() + (e.is_directory() ? "/" : ""));
-  }
-  std::string out;
-  for (const std::string& n : names) out += n + "\n";
-  return out;
-}
-
-void RunCase(const Case& c) {
-  SCOPED_TRACE(c.script);
-  char name[] = "/tmp/tallycal-cli-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const std::filesystem::path dir = name;
-  const std::filesystem::path fixtures = TALLYCAL_TOOL_FIXTURES;
-  for (const std::string& file : c.copies) std::filesystem::copy_file(fixtures / file, dir / file);
-  for (const std::string& calendar : c.calendars) {
-    std::filesystem::copy_file(fixtures / (calendar + ".toml"), dir / (calendar + ".toml"));
-    const ChildResult built =
-        RunShell(dir, "$T calendar build " + calendar + ".toml -o " + calendar + ".cal");
-    ASSERT_TRUE(built.exited && built.exit_code == 0) << calendar << ": " << built.err;
-  }
-  const std::string before = Listing(dir);
-  const ChildResult r = RunShell(dir, c.script);
-  EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.exit_code, c.exit_code);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, c.err);
-  EXPECT_EQ(Listing(dir), c.files.value_or(before));
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add);
-  std::filesystem::remove_all(dir);
-}
+using tallycal::testing::CliCase;
+using tallycal::testing::RunCliCases;
+using Case = CliCase;
 
 void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) RunCase(c);
+  RunCliCases(cases);
 }
 
 const std::string kNotSql = " is not an SQL date (YYYY-MM-DD, 1900-01-01 to 9999-12-31)\n";
@@ -532,3 +467,44 @@ TEST(TallycalCli, BatchMode) {
 }
 
 }  // namespace
+
+// office.toml includes feed.toml for its one holiday set and defines a set that no
+// calendar uses; closed.ics is one all-day event over three days.
+TEST(TallycalCli, RuleSourcesIncludesAndImport) {
+  const std::string unused =
+      "tallycal: office.toml:3:1: warning: holiday set \"unused\" is not used by any calendar\n";
+  RunCases({
+      {.copies = {"office.toml", "feed.toml"},
+       .script = "$T calendar build office.toml -o office.cal && $T dif -f office.cal "
+                 "2024-12-23 2024-12-26",
+       .out = "2\n",
+       .err = unused,
+       .files = "feed.toml\noffice.cal\noffice.toml\n"},
+      {.copies = {"office.toml", "feed.toml"},
+       .script = "$T calendar expand office.toml",
+       .out = "# Expanded from office.toml by `tallycal calendar expand`.\n\n[[calendar]]\n"
+              "code = \"OFF\"\nworkdays = [\"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\"]\n"
+              "holidays = [\n  2024-12-24,\n]\n",
+       .err = unused},
+      {.copies = {"office.toml"},
+       .script = "$T calendar build office.toml -o office.cal; echo $?; test ! -e office.cal",
+       .out = "2\n",
+       .err = "tallycal: office.toml:1:12: cannot read \"feed.toml\": No such file or "
+              "directory\ntallycal: office.toml:9:8: holiday set \"office\" is not defined\n"},
+      // Read as every source is: a regular file or -, bounded.
+      {.copies = {"feed.toml"},
+       .script = "$T calendar expand /dev/zero; echo $?; $T calendar import . --set x; echo $?; "
+                 "$T calendar expand - < feed.toml",
+       .exit_code = 2,
+       .out = "2\n2\n",
+       .err = "tallycal: cannot read /dev/zero: not a regular file\n"
+              "tallycal: cannot read .: a folder, not a regular file\n"
+              "tallycal: -:1:1: warning: holiday set \"office\" is not used by any calendar\n"
+              "tallycal: -: no [[calendar]] table\n"},
+      {.copies = {"closed.ics"},
+       .script = "$T calendar import closed.ics --set closed",
+       .out = "# The holiday set \"closed\", imported from an iCalendar file by `tallycal "
+              "calendar import`.\n\n[holidays.closed]\ndates = [\n  2024-12-24,  # Closed\n"
+              "  2024-12-25,  # Closed\n  2024-12-26,  # Closed\n]\n"},
+  });
+}

@@ -27,7 +27,9 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
 list(SORT installed)
 foreach(f lib/libtallycal.so lib/libtallycal.so.1 include/tallycal.h bin/tallycal
-          share/tallycal/sample.cal lib/pkgconfig/tallycal.pc lib/cmake/tallycal/tallycalConfig.cmake)
+          share/tallycal/sample.cal lib/pkgconfig/tallycal.pc lib/cmake/tallycal/tallycalConfig.cmake
+          share/tallycal/sample.toml share/man/man1/tallycal.1
+          share/bash-completion/completions/tallycal)
   if(NOT f IN_LIST installed)
     message(FATAL_ERROR "not installed: ${f}; installed: ${installed}")
   endif()
@@ -64,5 +66,14 @@ run(${CMAKE_COMMAND} --build ${WORK_DIR}/host-build)
 run_host(${WORK_DIR}/host-build/host ${sample})
 if(NOT run_out STREQUAL "2024-12-31\n")
   message(FATAL_ERROR "find_package host printed '${run_out}'")
+endif()
+
+# Moved elsewhere, the installed tool still finds its library (RUNPATH
+# $ORIGIN/../lib) and its sample calendar, with no LD_LIBRARY_PATH.
+set(moved ${WORK_DIR}/moved)
+file(RENAME ${prefix} ${moved})
+run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${moved}/bin/tallycal is-workday 2024-12-27)
+if(NOT run_out STREQUAL "yes\n")
+  message(FATAL_ERROR "moved tallycal printed '${run_out}'")
 endif()
 message(STATUS "install test passed")

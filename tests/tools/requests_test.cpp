@@ -110,13 +110,14 @@ TEST(FieldCountError, SingularForOneField) {
 }
 
 TEST(OperationTable, IndexedByOperationWithTheCommandNames) {
-  const std::vector<std::string> names = {"dif", "add", "sub", "to-units", "to-sql", "to-art"};
+  const std::vector<std::string> names = {"dif",    "add",        "sub",  "to-units", "to-sql",
+                                          "to-art", "is-workday", "roll", "list",     "nth"};
   ASSERT_EQ(AllOperations().size(), names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     const OperationSpec& spec = AllOperations()[i];
     EXPECT_EQ(&SpecOf(spec.operation), &spec);
     EXPECT_EQ(spec.name, names[i]);
-    EXPECT_EQ(spec.needs_calendar, i < 3) << spec.name;
+    EXPECT_EQ(spec.needs_calendar, i < 3 || i >= 6) << spec.name;
   }
 }
 

@@ -30,7 +30,10 @@ class FakeMemory : public Memory {
   uint16_t GlobalUnlock(Handle handle) override;
   Handle GlobalFree(Handle handle) override;
   uint32_t GlobalSize(Handle handle) override;
-  void* BlockTag(Handle handle) override { return table_.BlockTag(handle); }
+  bool Attach(Handle handle, void* object, DestroyAttachment destroy) override {
+    return table_.Attach(handle, object, destroy);
+  }
+  void* Attachment(Handle handle) override { return table_.Attachment(handle); }
 
   // The nth call of `op` from now fails, once (nth below 1 counts as 1).
   void FailNext(MemoryOp op, int nth = 1) { Schedule(op).Arm(nth, false); }

@@ -15,7 +15,7 @@ set(icon_generator ${CMAKE_CURRENT_BINARY_DIR}/write_fatald_ico)
 set(icon_file ${CMAKE_CURRENT_BINARY_DIR}/fatald.ico)
 add_custom_command(
   OUTPUT ${icon_generator}
-  COMMAND ${TALLYCAL_HOST_CXX} -std=c++20 -Wall -Wextra -Wpedantic -I${PROJECT_SOURCE_DIR}/src
+  COMMAND ${TALLYCAL_HOST_CXX} -std=c++20 ${TALLYCAL_WARNING_OPTIONS} -I${PROJECT_SOURCE_DIR}/src
           ${resources_dir}/write_fatald_ico.cpp -o ${icon_generator}
   DEPENDS ${resources_dir}/write_fatald_ico.cpp ${resources_dir}/fatald_icon.h
           ${resources_dir}/fatald.h

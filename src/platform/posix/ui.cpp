@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/ui_layout.h"
 #include "platform/ui.h"
 #include "resources/resources.h"
 
@@ -39,8 +40,6 @@ using resources::ControlKind;
 using resources::ControlTemplate;
 using resources::DialogTemplate;
 
-// Dialog units across one character cell of the terminal.
-constexpr int kUnitsPerColumn = 4;
 // How long the bytes of an escape sequence may lag behind its ESC.
 constexpr int kEscapeSequenceWaitMs = 50;
 
@@ -156,63 +155,6 @@ EscapeKind ReadAfterEscape(int fd) {
   return EscapeKind::kSequence;
 }
 
-// A control's text as the window shows it: a single '&' marks the access key and
-// is not shown ("&&" shows one '&'); control characters other than line breaks
-// are shown as '?'.
-std::string DisplayText(std::string_view text) {
-  std::string shown;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '&') {
-      if (i + 1 < text.size() && text[i + 1] == '&') shown += text[++i];
-      continue;
-    }
-    if (c == '\r') continue;
-    auto byte = static_cast<unsigned char>(c);
-    shown += (byte < 0x20 && c != '\n') || byte == 0x7F ? '?' : c;
-  }
-  return shown;
-}
-
-// Word-wraps `text` to lines of at most `width` characters, breaking at blanks and
-// at line breaks; a word longer than a line is cut. An empty text is one empty line.
-std::vector<std::string> Wrap(std::string_view text, size_t width) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  do {
-    size_t end = text.find('\n', start);
-    std::string_view paragraph =
-        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    std::string line;
-    size_t at = 0;
-    while (at < paragraph.size()) {
-      if (paragraph[at] == ' ') {
-        ++at;
-        continue;
-      }
-      size_t word_end = paragraph.find(' ', at);
-      if (word_end == std::string_view::npos) word_end = paragraph.size();
-      std::string_view word = paragraph.substr(at, word_end - at);
-      while (word.size() > width) {
-        if (!line.empty()) lines.push_back(std::move(line));
-        lines.emplace_back(word.substr(0, width));
-        line.clear();
-        word.remove_prefix(width);
-      }
-      if (!line.empty() && line.size() + 1 + word.size() > width) {
-        lines.push_back(std::move(line));
-        line.clear();
-      }
-      if (!line.empty()) line += ' ';
-      line += word;
-      at = word_end;
-    }
-    lines.push_back(std::move(line));
-    start = end == std::string_view::npos ? text.size() + 1 : end + 1;
-  } while (start <= text.size());
-  return lines;
-}
-
 struct Window {
   WindowHandle handle = 0;
   const DialogTemplate* dialog = nullptr;
@@ -223,73 +165,6 @@ struct Window {
   bool raw = false;   // the terminal's settings are changed and `saved` holds them
   termios saved{};
 };
-
-// The box that presents `window` on a terminal, each line ended by `line_end`.
-std::string DrawBox(const Window& window, std::string_view line_end) {
-  const int columns = (window.dialog->rect.width + kUnitsPerColumn - 1) / kUnitsPerColumn;
-  const size_t inside = static_cast<size_t>(std::max(columns - 2, 8));
-  const size_t text_width = inside - 2;
-  std::string box(line_end);
-  const std::string border = "+" + std::string(inside, '-') + "+" + std::string(line_end);
-  auto row = [&](std::string_view text, bool centred) {
-    size_t left = centred ? (text_width - text.size()) / 2 : 0;
-    box += "| " + std::string(left, ' ');
-    box += text;
-    box += std::string(text_width - left - text.size(), ' ') + " |";
-    box += line_end;
-  };
-
-  box += border;
-  for (const std::string& line : Wrap(DisplayText(window.caption), text_width)) row(line, false);
-  box += border;
-  row("", false);
-
-  // Controls from top to bottom; template order where they start level.
-  std::vector<size_t> order(window.dialog->controls.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return window.dialog->controls[a].rect.y < window.dialog->controls[b].rect.y;
-  });
-  for (size_t index : order) {
-    const ControlTemplate& control = window.dialog->controls[index];
-    if ((control.style & kWsVisible) == 0) continue;
-    const std::string text = DisplayText(window.texts[index]);
-    const uint32_t type = control.style & kControlTypeMask;
-    switch (control.kind) {
-      case ControlKind::kPushButton:
-        row("", false);
-        row("[ " + text + " ]", true);
-        break;
-      case ControlKind::kStaticText:
-        for (const std::string& line : Wrap(text, text_width)) row(line, type == kSsCenter);
-        break;
-      case ControlKind::kStatic:
-        // A grey rectangle is a bar; an icon has no picture in text.
-        if (type == kSsGrayRect) row(std::string(text_width, '-'), false);
-        break;
-    }
-  }
-  row("", false);
-  box += border;
-  return box;
-}
-
-// "<caption>: <message>" and a line feed, where the message is the text of the
-// dialog's first static text control; line breaks within become blanks.
-std::string StandardErrorLine(const Window& window) {
-  std::string message;
-  for (size_t i = 0; i < window.dialog->controls.size(); ++i) {
-    if (window.dialog->controls[i].kind == ControlKind::kStaticText) {
-      message = window.texts[i];
-      break;
-    }
-  }
-  std::string line = window.caption + ": " + message;
-  for (char& c : line) {
-    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-  }
-  return line + "\n";
-}
 
 class PosixUi final : public Ui {
  public:
@@ -442,7 +317,7 @@ class PosixUi final : public Ui {
       window.terminal = -1;
       close(fd);
     }
-    WriteStandardError(StandardErrorLine(window));
+    WriteStandardError(StandardErrorLine(*window.dialog, window.caption, window.texts));
     queue_.push_back(Message{window.handle, MessageKind::kClose, 0});
   }
 
@@ -471,8 +346,8 @@ class PosixUi final : public Ui {
   static void Draw(const Window& window) {
     const tcflag_t adds_cr = OPOST | ONLCR;
     SignalBlock block({SIGTTOU});
-    WriteAll(window.terminal,
-             DrawBox(window, (window.saved.c_oflag & adds_cr) == adds_cr ? "\n" : "\r\n"));
+    const std::string_view line_end = (window.saved.c_oflag & adds_cr) == adds_cr ? "\n" : "\r\n";
+    WriteAll(window.terminal, DrawBox(*window.dialog, window.caption, window.texts, line_end));
   }
 
   static void Hide(Window& window) {

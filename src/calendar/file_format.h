@@ -14,14 +14,13 @@
 //
 // The producer of a file is trusted for its content, but nothing here reads
 // outside the image: a holiday run is checked against the image size before use.
-#ifndef TALLYCAL_CALENDAR_IMAGE_H
-#define TALLYCAL_CALENDAR_IMAGE_H
+//
+// Pure decoding: no platform, no report, no library-wide state.
+#ifndef TALLYCAL_CALENDAR_FILE_FORMAT_H
+#define TALLYCAL_CALENDAR_FILE_FORMAT_H
 
 #include <cstdint>
 #include <cstring>
-
-#include "platform/platform.h"
-#include "text/short_text.h"
 
 namespace tallycal::calendar {
 
@@ -31,7 +30,6 @@ inline constexpr uint32_t kHeaderSize = kEntrySize * kEntryCount;           // 1
 inline constexpr uint32_t kMaxFileSize = 65535;                             // one 16-bit read
 inline constexpr uint32_t kMaxHolidays = (kMaxFileSize - kHeaderSize) / 4;  // 16339
 inline constexpr int kCodeLength = 8;
-inline constexpr int kFileNameOpenBound = 79;
 
 // A calendar's code: 8 bytes, blank-padded, no length and no terminator.
 struct CalendarCode {
@@ -88,45 +86,15 @@ void PadCalendarCode(const char* source, CalendarCode& code);
 // the first entry whose code equals it in all 8 bytes. False, index 0, when none.
 bool LookupCalendar(const uint8_t* image, const CalendarCode& code, CalendarIndex& index);
 
-// LookupCalendar, reporting through the fatal-error report when it fails:
-// message 121 for a code that no entry holds; message 120 when there is no image
-// (then it returns false with index 0 and reads nothing).
-bool FindCalendar(const uint8_t* image, const CalendarCode& code, CalendarIndex& index,
-                  platform::Ui& ui);
+// The working-day entry points' in-place upper-casing of a zero-terminated code:
+// each byte from a to z becomes its capital (0x20 subtracted); only the bytes that
+// change are written, so an upper-case code in read-only memory is safe.
+void UpperCodeInPlace(char* code);
 
-// Why a load ended. Only kLoaded is success; LOADCALENDAR reports the rest as 0.
-enum class LoadOutcome : uint8_t {
-  kLoaded,
-  kEmptyName,   // the name normalises to the empty text
-  kOpenFailed,  // see `file_status`
-  kSizeFailed,
-  kTooShort,  // fewer than 176 bytes: not all eight entries
-  kTooLong,   // more than 65,535 bytes
-  kAllocFailed,
-  kLockFailed,    // handle written, block allocated
-  kReadFailed,    // handle written; see `file_status` (kShortRead for a short read)
-  kCloseFailed,   // handle written, image complete
-  kUnlockFailed,  // handle written, block still locked
-};
-
-struct LoadResult {
-  LoadOutcome outcome;
-  platform::FileStatus file_status;  // of the failing file step, else kOk
-};
-
-// The name that the open is given: TextFromZ's 255 bytes normalised (keeping the
-// host's letter case; the file layer deals with case), cut to 79.
-text::ShortText FileNameForOpen(const char* file_name);
-
-// LOADCALENDAR: writes 0 to *handle, then the new block's handle as soon as it is
-// allocated; a failure after that leaves the handle there for DESTROYCALENDAR.
-// CurrentCalendar receives the locked address (null when the lock fails).
-LoadResult LoadCalendar(platform::Platform& platform, uint16_t* handle, const char* file_name);
-
-// DESTROYCALENDAR: frees the block and clears *handle; 0 for a 0 handle or a
-// refused free, leaving *handle as it was.
-int32_t DestroyCalendar(platform::Memory& memory, uint16_t* handle);
+// True for an entry that no calendar uses: a blank code and every other byte 0.
+// `entry` points at its kEntrySize bytes.
+bool IsUnusedEntry(const uint8_t* entry);
 
 }  // namespace tallycal::calendar
 
-#endif  // TALLYCAL_CALENDAR_IMAGE_H
+#endif  // TALLYCAL_CALENDAR_FILE_FORMAT_H

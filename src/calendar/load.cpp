@@ -1,62 +1,33 @@
-#include "calendar/image.h"
+#include "calendar/load.h"
 
+#include <memory>
+
+#include "calendar/arithmetic.h"
+#include "calendar/file_format.h"
 #include "frame/state.h"
 #include "frame/textz.h"
-#include "report/report.h"
 #include "text/normalise.h"
 
 namespace tallycal::calendar {
 
-CalendarEntry ReadEntry(const uint8_t* image, CalendarIndex index) {
-  const uint8_t* p = image + kEntrySize * index;
-  CalendarEntry e;
-  std::memcpy(e.code.bytes, p, kCodeLength);
-  e.work_days_per_week = ReadU16(p + 8);
-  e.holiday_count = static_cast<int16_t>(ReadU16(p + 10));
-  e.first_holiday = ReadU16(p + 12);
-  std::memcpy(e.work_day, p + 14, 7);
-  e.reserved = p[21];
-  return e;
+namespace {
+
+void DestroyImageIndex(void* derived) {
+  delete static_cast<ImageIndex*>(derived);
 }
 
-bool HolidayRunInside(const CalendarEntry& entry, uint32_t size) {
-  if (entry.holiday_count <= 0) return true;
-  if (entry.first_holiday < 1) return false;
-  const uint32_t last = uint32_t{entry.first_holiday} + uint32_t(entry.holiday_count) - 1;
-  return last <= HolidayElementCount(size);
-}
-
-void PadCalendarCode(const char* source, CalendarCode& code) {
-  std::memset(code.bytes, ' ', kCodeLength);
-  for (int i = 0; i < kCodeLength && source[i] != '\0'; ++i) code.bytes[i] = source[i];
-}
-
-bool LookupCalendar(const uint8_t* image, const CalendarCode& code, CalendarIndex& index) {
-  index = 0;
-  // A file with one calendar keeps it in entry 0 and starts entry 1's code with a
-  // blank; an empty (all-blank) request also means "the first calendar".
-  if (code.bytes[0] == ' ' || image[kEntrySize] == ' ') return true;
-  for (CalendarIndex i = 0; i < kEntryCount; ++i) {
-    if (std::memcmp(image + kEntrySize * i, code.bytes, kCodeLength) == 0) {
-      index = i;
-      return true;
-    }
+// Builds the image's derived data and gives it to the block. Without it (no
+// memory, or a memory layer that keeps nothing beside a block) the working-day
+// calls walk the holidays in list order, with the same results.
+void AttachImageIndex(platform::Memory& memory, platform::Handle block, const uint8_t* image,
+                      uint32_t size) {
+  std::unique_ptr<ImageIndex> derived = BuildImageIndex(image, size);
+  if (derived != nullptr && memory.Attach(block, derived.get(), DestroyImageIndex)) {
+    (void)derived.release();  // the block owns it now
   }
-  return false;
 }
 
-bool FindCalendar(const uint8_t* image, const CalendarCode& code, CalendarIndex& index,
-                  platform::Ui& ui) {
-  const CalendarCode requested = code;
-  index = 0;
-  if (image == nullptr) {
-    report::ReportFatalError(ui, report::kMessageCalendarNotLoaded);
-    return false;
-  }
-  if (LookupCalendar(image, requested, index)) return true;
-  report::ReportFatalError(ui, report::kMessageInvalidCalendarCode);
-  return false;
-}
+}  // namespace
 
 text::ShortText FileNameForOpen(const char* file_name) {
   text::ShortText name =
@@ -103,6 +74,9 @@ LoadResult LoadCalendar(platform::Platform& platform, uint16_t* handle, const ch
     (void)platform.memory.GlobalUnlock(block);
     return fail(LoadOutcome::kReadFailed, status);
   }
+  // The image is complete and never changes again: what is derived from it now
+  // holds for every later call.
+  AttachImageIndex(platform.memory, block, image, static_cast<uint32_t>(size));
   status = platform.files.Close(file);
   if (status != FileStatus::kOk) {
     (void)platform.memory.GlobalUnlock(block);

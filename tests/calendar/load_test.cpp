@@ -1,10 +1,13 @@
-#include "calendar/image.h"
+// LOADCALENDAR and DESTROYCALENDAR over the platform doubles.
+#include "calendar/load.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "calendar/arithmetic.h"
+#include "calendar/file_format.h"
 #include "frame/state.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_memory.h"
@@ -19,86 +22,6 @@ using platform::FileStatus;
 using platform::MemoryOp;
 using testing::BuildCalendarFile;
 using testing::CalendarLayout;
-
-CalendarCode Code(const char* text) {
-  CalendarCode c;
-  PadCalendarCode(text, c);
-  return c;
-}
-
-TEST(CalendarImage, PadCalendarCode) {
-  struct Case {
-    const char* source;
-    const char* padded;
-  } cases[] = {{"", "        "},
-               {"STD", "STD     "},
-               {"ABCDEFGH", "ABCDEFGH"},
-               {"ABCDEFGHIJ", "ABCDEFGH"},
-               {"std", "std     "}};
-  for (const Case& c : cases) EXPECT_EQ(std::string(Code(c.source).bytes, 8), c.padded);
-}
-
-TEST(CalendarImage, LookupRules) {
-  const auto two = BuildCalendarFile({{.code = "STD"}, {.code = "SAT"}, {.code = "STD"}});
-  const auto one = BuildCalendarFile({{.code = "ONLY"}});
-  struct Case {
-    const std::vector<uint8_t>* image;
-    const char* code;
-    bool found;
-    int index;
-  } cases[] = {
-      {&two, "STD", true, 0},  {&two, "SAT", true, 1},       {&two, "", true, 0},
-      {&two, " SAT", true, 0},  // a code beginning with a blank means the first calendar
-      {&two, "sat", false, 0},  // letter case matters here; the entry points upper-case first
-      {&two, "XYZ", false, 0}, {&two, "SATURDAY", false, 0}, {&one, "ANYTHING", true, 0},
-      {&one, "ONLY", true, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    CalendarIndex index = 9;
-    EXPECT_EQ(LookupCalendar(c.image->data(), Code(c.code), index), c.found);
-    EXPECT_EQ(index, c.index);
-  }
-}
-
-TEST(CalendarImage, FindCalendarReportsWhatItCannotFind) {
-  const auto image = BuildCalendarFile({{.code = "STD"}, {.code = "SAT"}});
-  platform::FakeUi ui;
-  CalendarIndex index = 5;
-  EXPECT_TRUE(FindCalendar(image.data(), Code("SAT"), index, ui));
-  EXPECT_EQ(index, 1);
-  EXPECT_EQ(static_cast<int>(ui.ShownMessages().size()), 0);
-
-  EXPECT_FALSE(FindCalendar(image.data(), Code("NOPE"), index, ui));
-  EXPECT_EQ(index, 0);
-  EXPECT_EQ(static_cast<int>(ui.ShownMessages().size()), 1);
-  EXPECT_EQ(ui.ShownMessages().back(), "Kestrune-Network data contains invalid calendar codes");
-
-  index = 5;
-  EXPECT_FALSE(FindCalendar(nullptr, Code("STD"), index, ui));
-  EXPECT_EQ(index, 0);
-  EXPECT_EQ(ui.ShownMessages().back(), "Kestrune-Calendar could not be loaded");
-}
-
-TEST(CalendarImage, HolidayRunMustLieInsideTheImage) {
-  struct Case {
-    int16_t count;
-    uint16_t first;
-    uint32_t elements;  // whole elements in the image
-    bool inside;
-  } cases[] = {
-      {0, 0, 0, true},          {-5, 0, 0, true},        {1, 0, 1, false}, {1, 1, 1, true},
-      {2, 1, 1, false},         {3, 2, 4, true},         {3, 3, 4, false}, {2, 65535, 16339, false},
-      {32767, 1, 16339, false}, {16339, 1, 16339, true},
-  };
-  for (const Case& c : cases) {
-    CalendarEntry e{};
-    e.holiday_count = c.count;
-    e.first_holiday = c.first;
-    EXPECT_EQ(HolidayRunInside(e, kHeaderSize + 4 * c.elements + 3), c.inside)
-        << c.count << " from " << c.first;
-  }
-}
 
 // LOADCALENDAR step by step over the doubles: what each failing step leaves.
 class LoadCalendarTest : public ::testing::Test {
@@ -123,6 +46,10 @@ TEST_F(LoadCalendarTest, LoadsTheWholeFileAndUnlocks) {
   EXPECT_NE(frame::CurrentCalendar, nullptr);
   EXPECT_EQ(files.OpenedNames().back(), "/cal/std.cal");
   EXPECT_EQ(files.OpenFiles(), 0);
+  // The image's derived data is made once, here, and held by the block.
+  const auto* derived = static_cast<const ImageIndex*>(memory.Attachment(handle));
+  ASSERT_NE(derived, nullptr);
+  EXPECT_TRUE(derived->ascending[0]);
 
   EXPECT_EQ(DestroyCalendar(memory, &handle), 1);
   EXPECT_EQ(handle, 0);

@@ -1,0 +1,207 @@
+#include "data.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <span>
+
+#include "calendar/file_writer.h"
+#include "tallycal.h"
+
+namespace tallycal::bench {
+
+void Abort(const std::string& why) {
+  std::fprintf(stderr, "tallycal-bench: %s\n", why.c_str());
+  std::exit(1);
+}
+
+// ---- bench data -----------------------------------------------------------------
+
+std::string SqlText(int32_t units) {
+  char out[11];
+  FloorFormatSql(out, units);
+  return out;
+}
+
+QuantLib::Date QlDate(int32_t units) {
+  const Civil c = CivilFromDays(units + kUnitsEpoch);
+  return QuantLib::Date(static_cast<QuantLib::Day>(c.d), static_cast<QuantLib::Month>(c.m),
+                        static_cast<QuantLib::Year>(c.y));
+}
+
+Data MakeData() {
+  Data data;
+  std::mt19937 rng(19890917);
+  std::uniform_int_distribution<int32_t> day(kFirstBenchDay, kLastBenchDay);
+  const char* const kInvalidSql[] = {"2024-02-30", "2023-13-01", "2023-00-10", "2024-1-5",
+                                     "not a date", "",           "2100-02-3x", "1999-02-29"};
+  const char* const kInvalidArt[] = {"30-Feb-24", "15-Foo-91", "15-Jan-9x", "32-Dec-99",
+                                     "15 Jan 91", "",          "29-Feb-99", "x"};
+  for (int i = 0; i < 1024; ++i) {
+    const int32_t u = day(rng);
+    data.days.push_back(u);
+    data.sql_texts.push_back(SqlText(u));
+    char art[10];
+    FloorFormatArt(art, u);
+    data.art_texts.push_back(art);
+    data.mixed_sql.push_back(i % 4 == 3 ? kInvalidSql[(i / 4) % 8] : data.sql_texts.back());
+    data.mixed_art.push_back(i % 4 == 3 ? kInvalidArt[(i / 4) % 8] : data.art_texts.back());
+    data.ql_days.push_back(QlDate(u));
+  }
+  return data;
+}
+
+const Data& BenchData() {
+  static const Data data = MakeData();
+  return data;
+}
+
+// Holidays on distinct Mondays to Fridays, spread over the bench range, ascending.
+std::vector<int32_t> MakeHolidays(int count, uint32_t seed) {
+  std::vector<int32_t> weekdays;
+  for (int32_t u = kFirstBenchDay; u <= kLastBenchDay; ++u)
+    if (WeekdayOf(u) != 0 && WeekdayOf(u) != 6) weekdays.push_back(u);
+  std::mt19937 rng(seed);
+  std::shuffle(weekdays.begin(), weekdays.end(), rng);
+  weekdays.resize(static_cast<size_t>(count));
+  std::sort(weekdays.begin(), weekdays.end());
+  return weekdays;
+}
+
+std::vector<uint8_t> CalendarFile(const std::vector<int32_t>& holidays, size_t size) {
+  const calendar::CalendarSpec std_calendar{
+      "STD", {false, true, true, true, true, true, false}, holidays};
+  std::vector<uint8_t> out = calendar::EncodeCalendarFile({&std_calendar, 1});
+  if (out.size() < size) out.resize(size, 0);
+  return out;
+}
+
+namespace {
+
+std::string g_temp_dir;
+
+}  // namespace
+
+std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  if (g_temp_dir.empty()) {
+    char dir[] = "/tmp/tallycal-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr) Abort("cannot make a temporary directory");
+    g_temp_dir = dir;
+  }
+  const std::string path = g_temp_dir + "/" + name;
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!f) Abort("cannot write " + path);
+  return path;
+}
+
+void RemoveTempFiles() {
+  if (!g_temp_dir.empty()) std::filesystem::remove_all(g_temp_dir);
+  g_temp_dir.clear();
+}
+
+std::vector<LoadedCalendar*>& Calendars() {
+  static std::vector<LoadedCalendar*> calendars;
+  return calendars;
+}
+
+LoadedCalendar& CalendarWith(int holidays) {
+  for (LoadedCalendar* c : Calendars())
+    if (c->holiday_count == holidays) return *c;
+  Abort("no calendar with " + std::to_string(holidays) + " holidays");
+}
+
+void LoadCalendars() {
+  for (int count : kHolidayCounts) {
+    auto* c = new LoadedCalendar{
+        count, 0, {}, QuantLib::BespokeCalendar("bench" + std::to_string(count))};
+    c->floor.holidays = MakeHolidays(count, static_cast<uint32_t>(count) + 1);
+    const std::string path =
+        WriteFile("cal" + std::to_string(count) + ".bin", CalendarFile(c->floor.holidays));
+    if (!LOADCALENDAR(&c->handle, path.c_str())) Abort("LOADCALENDAR failed on " + path);
+    c->ql.addWeekend(QuantLib::Saturday);
+    c->ql.addWeekend(QuantLib::Sunday);
+    for (int32_t h : c->floor.holidays) c->ql.addHoliday(QlDate(h));
+    Calendars().push_back(c);
+  }
+}
+
+void DestroyCalendars() {
+  for (LoadedCalendar* c : Calendars()) DESTROYCALENDAR(&c->handle);
+}
+
+std::vector<Interval> Intervals(int span, int position) {
+  const int32_t room = kLastBenchDay - kFirstBenchDay - span - 40;
+  const int32_t start = kFirstBenchDay + (position == 0 ? 0 : position == 1 ? room / 2 : room);
+  std::vector<Interval> out;
+  for (int i = 0; i < 16; ++i) {
+    const int32_t from = start + 2 * i + (i % 3);
+    const int32_t to = from + span;
+    out.push_back({from, to, SqlText(from), SqlText(to), QlDate(from), QlDate(to)});
+  }
+  return out;
+}
+
+std::string CaseName(const char* what, int span, int holidays, int position) {
+  return std::string(what) + "/span:" + std::to_string(span) + "/hol:" + std::to_string(holidays) +
+         "/" + kPositions[position];
+}
+
+// ---- agreement before timing -------------------------------------------------------
+
+void CheckAgreement() {
+  const Data& data = BenchData();
+  for (size_t i = 0; i < data.days.size(); ++i) {
+    const int32_t u = data.days[i];
+    for (const std::string* t : {&data.sql_texts[i], &data.mixed_sql[i]}) {
+      int32_t a = 0, b = 0, c = 0, d = 0;
+      const bool ok = DSQLTOUNITS(t->c_str(), &a) != 0;
+      if (ok != FloorParseSql(t->c_str(), b) || ok != ChronoParseSql(t->c_str(), c) ||
+          ok != HinnantParseSql(t->c_str(), d) || (ok && (a != b || a != c || a != d)))
+        Abort("SQL parse disagrees on \"" + *t + "\"");
+    }
+    for (const std::string* t : {&data.art_texts[i], &data.mixed_art[i]}) {
+      int32_t a = 0, b = 0;
+      const bool ok = DARTTOUNITS(t->c_str(), &a) != 0;
+      if (ok != FloorParseArt(t->c_str(), b) || (ok && a != b))
+        Abort("ART parse disagrees on \"" + *t + "\"");
+    }
+    char lib[11], floor[11], chrono[11], hinnant[11];
+    DUNITSTOSQL(lib, &u);
+    FloorFormatSql(floor, u);
+    ChronoFormatSql(chrono, u);
+    HinnantFormatSql(hinnant, u);
+    if (std::strcmp(lib, floor) || std::strcmp(lib, chrono) || std::strcmp(lib, hinnant))
+      Abort(std::string("SQL format disagrees: ") + lib + " " + floor + " " + chrono);
+    DUNITSTOART(lib, &u);
+    FloorFormatArt(floor, u);
+    if (std::strcmp(lib, floor)) Abort(std::string("ART format disagrees: ") + lib + " " + floor);
+  }
+  for (LoadedCalendar* c : Calendars()) {
+    for (int span : kSpans) {
+      for (int p = 0; p < 3; ++p) {
+        for (const Interval& iv : Intervals(span, p)) {
+          char code[] = "std";
+          int16_t got = 0;
+          if (!DCALDIF(&c->handle, code, iv.from_text.c_str(), iv.to_text.c_str(), &got))
+            Abort("DCALDIF failed");
+          const int64_t floor = c->floor.Count(iv.from, iv.to);
+          const auto ql = c->ql.businessDaysBetween(iv.ql_from, iv.ql_to, true, false);
+          if (got != floor || floor != ql)
+            Abort("DCALDIF " + iv.from_text + ".." + iv.to_text + " on " +
+                  std::to_string(c->holiday_count) + " holidays: " + std::to_string(got) +
+                  ", floor " + std::to_string(floor) + ", QuantLib " + std::to_string(ql));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace tallycal::bench

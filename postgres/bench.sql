@@ -1,0 +1,87 @@
+-- The SQL benchmark, run by bench.sh in a throw-away server: tallycal.workdays
+-- over a million random spans (0 to 365 days) against plain SQL, and in parallel.
+-- psql variables: sample (the sample calendar's path), cores.
+\set ON_ERROR_STOP on
+SET datestyle = 'ISO, YMD';
+\o /dev/null
+CREATE EXTENSION tallycal;
+SELECT tallycal.load_calendar('sample', pg_read_binary_file(:'sample'));
+SELECT setseed(0.18);
+CREATE TABLE spans AS
+  SELECT f, f + (random() * 365)::integer AS t
+  FROM (SELECT date '2020-01-01' + (random() * 3287)::integer AS f
+        FROM generate_series(1, 1000000)) AS s;
+ALTER TABLE spans SET (parallel_workers = 4);
+CREATE TABLE few_spans AS SELECT * FROM spans LIMIT 10000;
+-- The sample's STD holidays (entry 0), read from the image, as a plain table.
+CREATE TABLE holidays (d date PRIMARY KEY);
+INSERT INTO holidays
+  SELECT tallycal.units_to_sql(get_byte(image, o) + (get_byte(image, o + 1) << 8)
+                               + (get_byte(image, o + 2) << 16) + (get_byte(image, o + 3) << 24))::date
+  FROM tallycal.calendars,
+       LATERAL (SELECT get_byte(image, 10) + (get_byte(image, 11) << 8) AS n,
+                       get_byte(image, 12) + (get_byte(image, 13) << 8) AS first) AS e,
+       LATERAL generate_series(0, n - 1) AS k,
+       LATERAL (SELECT 176 + 4 * (first - 1 + k) AS o) AS x
+  WHERE name = 'sample';
+VACUUM ANALYZE spans, few_spans, holidays;
+
+-- Best of `runs` timings of a query, in microseconds per row, and its result.
+CREATE FUNCTION pg_temp.timed(query text, row_count bigint, runs integer, OUT us_per_row float8,
+                              OUT result bigint) LANGUAGE plpgsql AS $$
+DECLARE
+  started timestamptz;
+  took float8;
+BEGIN
+  us_per_row := 'Infinity';
+  FOR i IN 1 .. runs LOOP
+    started := clock_timestamp();
+    EXECUTE query INTO result;
+    took := extract(epoch FROM clock_timestamp() - started) * 1e6 / row_count;
+    us_per_row := least(us_per_row, took);
+  END LOOP;
+END
+$$;
+\set extension 'SELECT sum(tallycal.workdays(''sample'', ''STD'', f, t)) FROM '
+-- Plain SQL counts as the library does: weekdays Monday to Friday, less every
+-- holiday in the span whatever its weekday.
+\set series 'SELECT sum((SELECT count(*) FILTER (WHERE extract(isodow FROM g) < 6) - count(*) FILTER (WHERE EXISTS (SELECT 1 FROM holidays AS h WHERE h.d = g::date)) FROM generate_series(f, t - 1, interval ''1 day'') AS g)) FROM '
+\set closed 'SELECT sum((t - f) / 7 * 5 + greatest(0, least((t - f) % 7, 6 - extract(isodow FROM f)::integer)) + greatest(0, (t - f) % 7 - (8 - extract(isodow FROM f)::integer)) - (SELECT count(*) FROM holidays AS h WHERE h.d >= f AND h.d < t)) FROM '
+
+SET max_parallel_workers_per_gather = 0;
+SELECT us_per_row AS ext_us, result AS ext_sum FROM pg_temp.timed(:'extension' || 'spans', 1000000, 5) \gset
+SELECT us_per_row AS few_ext_us, result AS few_ext_sum FROM pg_temp.timed(:'extension' || 'few_spans', 10000, 3) \gset
+SELECT us_per_row AS series_us, result AS series_sum FROM pg_temp.timed(:'series' || 'few_spans', 10000, 1) \gset
+SELECT us_per_row AS closed_us, result AS closed_sum FROM pg_temp.timed(:'closed' || 'spans', 1000000, 1) \gset
+SET parallel_setup_cost = 0;
+SET parallel_tuple_cost = 0;
+SET max_parallel_workers_per_gather = 1;
+SELECT us_per_row AS p1_us, result AS p1_sum FROM pg_temp.timed(:'extension' || 'spans', 1000000, 5) \gset
+SET max_parallel_workers_per_gather = 2;
+SELECT us_per_row AS p2_us, result AS p2_sum FROM pg_temp.timed(:'extension' || 'spans', 1000000, 5) \gset
+SET max_parallel_workers_per_gather = 4;
+SELECT us_per_row AS p4_us, result AS p4_sum FROM pg_temp.timed(:'extension' || 'spans', 1000000, 5) \gset
+
+\o
+\pset format unaligned
+\pset tuples_only on
+SELECT format('%-52s %s', 'results agree (extension, generate_series, closed form, parallel)',
+              CASE WHEN :few_ext_sum = :series_sum AND :ext_sum = :closed_sum
+                        AND :ext_sum = :p1_sum AND :ext_sum = :p2_sum AND :ext_sum = :p4_sum
+                   THEN 'PASS' ELSE 'FAIL' END);
+SELECT format('%-52s %s us/row  target < 1 us                   %s',
+              'tallycal.workdays, one core (1,000,000 rows)', to_char(:ext_us, '990.000'),
+              CASE WHEN :ext_us < 1 THEN 'PASS' ELSE 'FAIL' END);
+SELECT format('%-52s %s us/row  %sx slower; target >= 100x  %s',
+              'plain SQL, generate_series + holidays (10,000 rows)', to_char(:series_us, '990.000'),
+              to_char(:series_us / :few_ext_us, '99990'), CASE WHEN :series_us / :few_ext_us >= 100 THEN 'PASS' ELSE 'FAIL' END);
+SELECT format('%-52s %s us/row  %sx slower; no target',
+              'plain SQL, closed form + indexed holidays', to_char(:closed_us, '990.000'),
+              to_char(:closed_us / :ext_us, '9990.0'));
+SELECT format('%-52s %s us/row  speed-up %s; target >= %s  %s',
+              format('tallycal.workdays, %s parallel worker%s', k, CASE WHEN k > 1 THEN 's' ELSE '' END),
+              to_char(us, '990.000'), to_char(:ext_us / us, '90.00'),
+              to_char(0.7 * least(k, :cores - 1), '90.00'),
+              CASE WHEN :cores < 3 THEN 'SKIP (fewer than 3 cores)'
+                   WHEN :ext_us / us >= 0.7 * least(k, :cores - 1) THEN 'PASS' ELSE 'FAIL' END)
+FROM (VALUES (1, :p1_us::float8), (2, :p2_us), (4, :p4_us)) AS v(k, us);

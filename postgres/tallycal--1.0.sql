@@ -1,0 +1,85 @@
+-- The tallycal extension, version 1.0.
+\echo Use "CREATE EXTENSION tallycal" to load this file. \quit
+
+-- Calendar files live in the database, one image per name; pg_dump keeps the rows.
+CREATE TABLE tallycal.calendars (
+  name text PRIMARY KEY,
+  image bytea NOT NULL CHECK (octet_length(image) BETWEEN 176 AND 65535)
+);
+SELECT pg_catalog.pg_extension_config_dump('tallycal.calendars', '');
+
+GRANT USAGE ON SCHEMA tallycal TO PUBLIC;
+REVOKE ALL ON tallycal.calendars FROM PUBLIC;
+GRANT SELECT ON tallycal.calendars TO PUBLIC;
+
+-- Every change of the table makes every backend drop the images it holds.
+CREATE FUNCTION tallycal.calendars_changed() RETURNS trigger
+  LANGUAGE c AS 'MODULE_PATHNAME', 'tallycal_calendars_changed';
+CREATE TRIGGER calendars_changed
+  AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON tallycal.calendars
+  FOR EACH STATEMENT EXECUTE FUNCTION tallycal.calendars_changed();
+
+-- What `tallycal calendar check` reports for a calendar file; empty when nothing.
+CREATE FUNCTION tallycal.calendar_problems(image bytea) RETURNS text[]
+  LANGUAGE c IMMUTABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_calendar_problems';
+
+-- Stores (or replaces) a calendar file under a name, after the file checks.
+CREATE FUNCTION tallycal.load_calendar(name text, image bytea, force boolean DEFAULT false)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+  problems text[];
+BEGIN
+  IF name IS NULL OR image IS NULL OR force IS NULL THEN
+    RAISE EXCEPTION 'tallycal.load_calendar: name, image and force must not be null'
+      USING ERRCODE = '22004';
+  END IF;
+  problems := tallycal.calendar_problems(image);
+  IF octet_length(image) NOT BETWEEN 176 AND 65535 THEN
+    RAISE EXCEPTION 'calendar "%" is refused: %', name, problems[1]
+      USING ERRCODE = '22023';
+  END IF;
+  IF cardinality(problems) = 1 AND NOT force THEN
+    RAISE EXCEPTION 'calendar "%" is refused: %', name, problems[1]
+      USING ERRCODE = '22023',
+            HINT = 'Correct the file, or store it as it is with force => true.';
+  ELSIF cardinality(problems) > 1 AND NOT force THEN
+    RAISE EXCEPTION 'calendar "%" is refused: % (and % more)', name, problems[1],
+                    cardinality(problems) - 1
+      USING ERRCODE = '22023',
+            DETAIL = array_to_string(problems, E'\n'),
+            HINT = 'Correct the file, or store it as it is with force => true.';
+  END IF;
+  INSERT INTO tallycal.calendars AS c (name, image)
+    VALUES (load_calendar.name, load_calendar.image)
+    ON CONFLICT ON CONSTRAINT calendars_pkey DO UPDATE SET image = EXCLUDED.image;
+END
+$$;
+REVOKE EXECUTE ON FUNCTION tallycal.load_calendar(text, bytea, boolean) FROM PUBLIC;
+
+-- Working days. They read the table, hence STABLE.
+CREATE FUNCTION tallycal.workdays(calendar text, code text, from_date date, to_date date)
+  RETURNS integer LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_workdays';
+CREATE FUNCTION tallycal.add_workdays(calendar text, code text, d date, n integer)
+  RETURNS date LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_add_workdays';
+CREATE FUNCTION tallycal.sub_workdays(calendar text, code text, d date, n integer)
+  RETURNS date LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_sub_workdays';
+CREATE FUNCTION tallycal.is_workday(calendar text, code text, d date)
+  RETURNS boolean LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_is_workday';
+
+-- Date texts and day numbers (1989-09-17 is 0). A text that is not a date gives NULL.
+CREATE FUNCTION tallycal.sql_to_units(text) RETURNS integer
+  LANGUAGE c IMMUTABLE STRICT PARALLEL SAFE AS 'MODULE_PATHNAME', 'tallycal_sql_to_units';
+CREATE FUNCTION tallycal.units_to_sql(integer) RETURNS text
+  LANGUAGE c IMMUTABLE STRICT PARALLEL SAFE AS 'MODULE_PATHNAME', 'tallycal_units_to_sql';
+CREATE FUNCTION tallycal.art_to_units(text) RETURNS integer
+  LANGUAGE c IMMUTABLE STRICT PARALLEL SAFE AS 'MODULE_PATHNAME', 'tallycal_art_to_units';
+CREATE FUNCTION tallycal.units_to_art(integer) RETURNS text
+  LANGUAGE c IMMUTABLE STRICT PARALLEL SAFE AS 'MODULE_PATHNAME', 'tallycal_units_to_art';

@@ -1,0 +1,209 @@
+#include "core_adapter.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "calendar/arithmetic.h"
+#include "calendar/file_check.h"
+#include "calendar/file_format.h"
+#include "dates/art_date.h"
+#include "dates/day_units.h"
+#include "dates/sql_date.h"
+#include "text/short_text.h"
+
+namespace tallycal::pyext {
+
+static_assert(kFirstUnits == dates::kFirstDay && kLastUnits == dates::kLastDay);
+static_assert(kMinImageSize == calendar::kHeaderSize && kMaxImageSize == calendar::kMaxFileSize);
+static_assert(kCodeLength == calendar::kCodeLength && kCalendarCount == calendar::kEntryCount);
+
+namespace {
+
+// The exports read every date text through a 31-byte bound.
+constexpr int kDateTextBound = 31;
+
+text::ShortText DateText(std::string_view text) {
+  return text::ShortText(kDateTextBound, text.substr(0, std::min<size_t>(text.size(), 255)));
+}
+
+}  // namespace
+
+bool SqlToUnits(std::string_view text, Units& units) {
+  Units read = 0;
+  if (!dates::ParseSqlDate(DateText(text), read)) return false;
+  units = read;
+  return true;
+}
+
+bool ArtToUnits(std::string_view text, Units& units) {
+  Units read = 0;
+  if (!dates::ArtTextToUnits(DateText(text), read)) return false;
+  units = read;
+  return true;
+}
+
+std::string UnitsToSql(Units units) {
+  char out[16];
+  const int n = dates::WriteSqlDate(units, out);
+  return std::string(out, static_cast<size_t>(n));
+}
+
+std::string UnitsToArt(Units units) {
+  char out[16];
+  const int n = dates::WriteArtDate(units, out);
+  return std::string(out, static_cast<size_t>(n));
+}
+
+Units UnitsOfDate(int year, int month, int day) {
+  dates::DateRec rec;
+  rec.Year = static_cast<int16_t>(year);
+  rec.Month = static_cast<int16_t>(month);
+  rec.Day = static_cast<int16_t>(day);
+  return dates::DateRecToUnits(rec);
+}
+
+YearMonthDay DateOfUnits(Units units) {
+  const dates::DateRec rec = dates::UnitsToDateRec(units);
+  return {rec.Year, rec.Month, rec.Day};
+}
+
+bool LibraryHasDate(int year, int month, int day) {
+  if (year < 1900 || year > 32767 || month < 1 || month > 12 || day < 1) return false;
+  return day <= dates::MonthLength(static_cast<int16_t>(year), month);
+}
+
+std::vector<std::string> CheckImage(std::span<const uint8_t> bytes) {
+  std::vector<std::string> out;
+  for (const calendar::Problem& p : calendar::CheckCalendarFile(bytes))
+    out.push_back(calendar::FormatProblem(p));
+  return out;
+}
+
+// ---- WorkCalendarView
+
+// Count gives the arithmetic's exact count. On an ascending holiday run (where
+// the arithmetic's holiday walk is the difference of two lower bounds) it takes
+// the number of holidays below a day from a table over the run's span instead of
+// two binary searches, and the weekday flags of a partial week from a table.
+struct WorkCalendarView::Impl {
+  calendar::WorkCalendar cal;
+  bool tabled = false;
+  int32_t first = 0;           // the smallest holiday
+  int32_t total = 0;           // holidays in the run
+  std::vector<int32_t> below;  // below[d - first]: holidays less than day d
+  int64_t partial[7][7] = {};  // working flags in `rest` days from weekday wd
+
+  int32_t Below(int32_t day) const {
+    if (total == 0 || day <= first) return 0;
+    const auto i = static_cast<uint64_t>(int64_t{day} - first);
+    return i < below.size() ? below[i] : total;
+  }
+  void Build();
+};
+
+void WorkCalendarView::Impl::Build() {
+  for (int wd = 0; wd < 7; ++wd) {
+    for (int rest = 1; rest < 7; ++rest) {
+      partial[wd][rest] = partial[wd][rest - 1] + (cal.work_day[(wd + rest - 1) % 7] != 0);
+    }
+  }
+  if (!cal.ascending) return;
+  total = cal.holiday_count;
+  if (total > 0) {
+    first = cal.Holiday(0);
+    const int64_t span = int64_t{cal.Holiday(total - 1)} - first + 1;
+    constexpr int64_t kMaxTable = int64_t{1} << 22;  // 16 MB
+    if (span > kMaxTable) return;
+    below.assign(static_cast<size_t>(span), 0);
+    int32_t k = 0;
+    for (int64_t i = 0; i < span; ++i) {
+      while (k < total && cal.Holiday(k) < first + i) ++k;
+      below[static_cast<size_t>(i)] = k;
+    }
+  }
+  tabled = true;
+}
+
+WorkCalendarView::WorkCalendarView() : impl_(std::make_unique<Impl>()) {}
+WorkCalendarView::~WorkCalendarView() = default;
+
+int64_t WorkCalendarView::Count(Units from, Units to) const {
+  const Impl& m = *impl_;
+  if (!m.tabled) return calendar::CountWorkDaysExact(m.cal, from, to);
+  const bool negate = from > to;
+  if (negate) std::swap(from, to);
+  const int64_t span = int64_t{to} - from;
+  const int64_t total = m.partial[dates::WeekdayOf(from)][span % 7] +
+                        int64_t{m.cal.work_days_per_week} * (span / 7) -
+                        (m.Below(to) - m.Below(from));
+  return negate ? -total : total;
+}
+
+bool WorkCalendarView::IsWorkday(Units day) const {
+  return calendar::IsWorkingDay(impl_->cal, day);
+}
+
+bool WorkCalendarView::Add(Units day, int16_t count, Units& result) const {
+  return calendar::AddWorkDays(impl_->cal, day, count, result);
+}
+
+bool WorkCalendarView::Subtract(Units day, int16_t count, Units& result) const {
+  return calendar::SubtractWorkDays(impl_->cal, day, count, result);
+}
+
+// ---- CalendarImage
+
+CalendarImage::CalendarImage(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
+  const uint8_t* image = bytes_.data();
+  const auto size = static_cast<uint32_t>(bytes_.size());
+  // Whether each run ascends is found out here, once; without the index every
+  // run is walked in list order, with the same results.
+  const std::unique_ptr<calendar::ImageIndex> index = calendar::BuildImageIndex(image, size);
+  for (int i = 0; i < kCalendarCount; ++i) {
+    const calendar::CalendarEntry entry = calendar::ReadEntry(image, static_cast<uint8_t>(i));
+    WorkCalendarView& view = calendars_[i];
+    int flags = 0;
+    for (uint8_t f : entry.work_day) flags += f != 0;
+    view.has_working_weekday_ = flags > 0;
+    view.consistent_ = entry.work_days_per_week == flags;
+    view.usable_ = calendar::HolidayRunInside(entry, size);
+    if (view.usable_) {
+      view.impl_->cal = index != nullptr ? calendar::MakeWorkCalendar(image, entry, *index,
+                                                                      static_cast<uint8_t>(i))
+                                         : calendar::MakeWorkCalendar(image, entry);
+      view.impl_->Build();
+    }
+  }
+}
+
+int CalendarImage::Select(std::string_view code) const {
+  char upper[kCodeLength + 1] = {};
+  std::copy_n(code.begin(), std::min<size_t>(code.size(), kCodeLength), upper);
+  calendar::UpperCodeInPlace(upper);
+  calendar::CalendarCode padded;
+  calendar::PadCalendarCode(upper, padded);
+  calendar::CalendarIndex index = 0;
+  if (!calendar::LookupCalendar(bytes_.data(), padded, index)) return -1;
+  return index;
+}
+
+std::vector<std::string> CalendarImage::Codes() const {
+  std::vector<std::string> out;
+  for (int i = 0; i < kCalendarCount; ++i) {
+    const calendar::CalendarEntry entry =
+        calendar::ReadEntry(bytes_.data(), static_cast<uint8_t>(i));
+    std::string code(entry.code.bytes, kCodeLength);
+    code.erase(code.find_last_not_of(' ') + 1);
+    const bool requestable =
+        !code.empty() && code[0] != ' ' && std::all_of(code.begin(), code.end(), [](char c) {
+          const auto b = static_cast<unsigned char>(c);
+          return b >= 0x20 && b < 0x7F && !(c >= 'a' && c <= 'z');
+        });
+    // A request selects this entry only when the lookup lands on it.
+    if (requestable && Select(code) == i) out.push_back(code);
+  }
+  return out;
+}
+
+}  // namespace tallycal::pyext

@@ -1,0 +1,114 @@
+// The Python package's one window onto the library's C++ code: date texts, the
+// calendar image (decoding, code lookup, file checks) and the working-day
+// arithmetic. Only pure functions are used; nothing here touches the exports'
+// library-wide state (call guard, current calendar, handle table, report), so the
+// package can share a process with libtallycal.so.1.
+#ifndef TALLYCAL_PYTHON_CORE_ADAPTER_H
+#define TALLYCAL_PYTHON_CORE_ADAPTER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallycal::pyext {
+
+using Units = int32_t;  // the library's day number: 0 is 1989-09-17
+
+inline constexpr Units kFirstUnits = -32766;   // 1900-01-01
+inline constexpr Units kLastUnits = 11241769;  // 32767-12-31
+inline constexpr std::size_t kMinImageSize = 176;
+inline constexpr std::size_t kMaxImageSize = 65535;
+inline constexpr int kCodeLength = 8;
+inline constexpr int kCalendarCount = 8;
+
+// ---- dates
+
+// An SQL date text read as the library reads one (the first 31 bytes; fields at
+// fixed positions). `text` holds no zero byte.
+bool SqlToUnits(std::string_view text, Units& units);
+// An ART date text read as the library reads one.
+bool ArtToUnits(std::string_view text, Units& units);
+// The library's texts of any day number (at most 10 characters).
+std::string UnitsToSql(Units units);
+std::string UnitsToArt(Units units);
+
+struct YearMonthDay {
+  int year = 0, month = 0, day = 0;
+};
+// The day number of a year-month-day of the library's numbering (year 1900 to
+// 32767, month 1 to 12, day within the month).
+Units UnitsOfDate(int year, int month, int day);
+// The year-month-day of a day number in [kFirstUnits, kLastUnits].
+YearMonthDay DateOfUnits(Units units);
+// True when the library's numbering has this day (2100-02-29 yes, 1900-02-29 no).
+bool LibraryHasDate(int year, int month, int day);
+
+// ---- calendar files
+
+// Every broken constraint of a calendar file, as the tallycal command words it.
+std::vector<std::string> CheckImage(std::span<const uint8_t> bytes);
+
+// One calendar of an image, resolved for the arithmetic. Reads only its image.
+class WorkCalendarView {
+ public:
+  WorkCalendarView();
+  ~WorkCalendarView();
+  WorkCalendarView(const WorkCalendarView&) = delete;
+  WorkCalendarView& operator=(const WorkCalendarView&) = delete;
+
+  // False when the calendar's holidays do not lie inside the image: the library
+  // makes no call on such a calendar.
+  bool usable() const { return usable_; }
+  bool has_working_weekday() const { return has_working_weekday_; }
+  // WorkDaysPerWeek equals the number of working weekday flags.
+  bool consistent() const { return consistent_; }
+
+  // Working days in [from, to), negated when to < from; exact (not 16-bit).
+  int64_t Count(Units from, Units to) const;
+  bool IsWorkday(Units day) const;
+  // `day` moved by `count` working days (-32767..32767); false when the library's
+  // move gives no result.
+  bool Add(Units day, int16_t count, Units& result) const;
+  bool Subtract(Units day, int16_t count, Units& result) const;
+
+ private:
+  friend class CalendarImage;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  bool usable_ = false;
+  bool has_working_weekday_ = false;
+  bool consistent_ = false;
+};
+
+// A calendar file held in memory, immutable once made, so it may be shared
+// between threads.
+class CalendarImage {
+ public:
+  // Precondition: kMinImageSize <= bytes.size() <= kMaxImageSize.
+  explicit CalendarImage(std::vector<uint8_t> bytes);
+  CalendarImage(const CalendarImage&) = delete;
+  CalendarImage& operator=(const CalendarImage&) = delete;
+
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+  // The entry that the library selects for `code` (upper-cased a-z, blank-padded
+  // to 8 bytes, as the working-day exports do), or -1 when none. `code` holds no
+  // zero byte and at most 8 bytes.
+  int Select(std::string_view code) const;
+  // The codes a request can select, blanks trimmed, in entry order, each once.
+  std::vector<std::string> Codes() const;
+
+  const WorkCalendarView& calendar(int index) const { return calendars_[index]; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  WorkCalendarView calendars_[kCalendarCount];
+};
+
+}  // namespace tallycal::pyext
+
+#endif  // TALLYCAL_PYTHON_CORE_ADAPTER_H

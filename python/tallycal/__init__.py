@@ -1,0 +1,59 @@
+"""Working-day date arithmetic on tallycal calendar files, for scalars and numpy arrays.
+
+A calendar file holds up to eight calendars, each named by a code of up to eight
+characters: its working weekdays and its holidays. The package loads a file into
+memory, checks it as the ``tallycal calendar check`` command does, and counts,
+adds and subtracts working days on it with the library's own arithmetic, so its
+results equal those of the C interface (DCALDIF, DCALADD, DCALSUB) for the same
+file and dates.
+
+    >>> import numpy as np, tallycal
+    >>> cal = tallycal.Calendar("std.cal")
+    >>> cal.codes
+    ('STD', 'SIXDAY')
+    >>> cal.count("STD", "2024-12-01", "2025-01-01")
+    20
+    >>> cal.add("STD", "2024-12-20", 5)
+    datetime.date(2024, 12, 31)
+    >>> cal.add("STD", np.array(["2024-12-20", "2024-12-23"], dtype="M8[D]"), [5, 1])
+    array(['2024-12-31', '2024-12-24'], dtype='datetime64[D]')
+
+Conventions:
+
+* Dates in are ``str`` (an SQL date text ``YYYY-MM-DD``, read exactly as DSQLTOUNITS
+  reads it: fields at fixed positions, nothing after the tenth character looked
+  at, 1900-01-01 to 9999-12-31), ``datetime.date`` (and ``datetime.datetime``, by
+  its date) or ``numpy.datetime64`` of any unit (by its day). Sequences, numpy
+  arrays and anything with ``__array__`` are vectorised and broadcast as numpy
+  broadcasts. Results are ``datetime.date`` / ``int`` / ``bool`` for scalars and
+  ``datetime64[D]`` / ``int64`` / ``bool`` arrays otherwise.
+* Dates map by year-month-day. The library's numbering makes every year divisible
+  by 4 a leap year except 1900, so it has days that the Gregorian calendar lacks
+  (2100-02-29, 2200-02-29, ...): as text they work, but a result that would be
+  one raises ValueError. From 2100-03-01 on, the library's weekday of a date is
+  not the Gregorian one: it is one day later for each such extra day passed.
+* The library's range is 1900-01-01 to 32767-12-31; ``datetime.date`` stops at
+  9999-12-31, so a later scalar result raises ValueError (arrays hold it).
+* Counts are exact integers: the C interface's 16-bit wrap of DCALDIF is not
+  reproduced. Move counts must lie in -32767..32767 (else OverflowError).
+* Errors are exceptions, never a window and never a wait: an unknown code raises
+  :class:`UnknownCode` (a KeyError) naming the file's codes; a bad date text
+  raises ValueError quoting it; a calendar the library makes no call on, or a
+  file that breaks the format, raises :class:`CalendarError` (a ValueError).
+  Nothing the caller passes is ever written to.
+* A :class:`Calendar` never changes once loaded and may be shared between
+  threads; vectorised calls release the GIL while they compute.
+* The package calls no export of libtallycal.so.1 and shares no state with it.
+"""
+from ._tallycal import (Calendar, CalendarError, UnknownCode, art_to_units, sql_to_units,
+                        units_to_art, units_to_sql)
+
+__all__ = ["Calendar", "CalendarError", "UnknownCode", "sql_to_units", "units_to_sql",
+           "art_to_units", "units_to_art"]
+
+for _name in __all__:
+    try:
+        globals()[_name].__module__ = __name__
+    except (AttributeError, TypeError):
+        pass
+del _name

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The bash completion of tallycal: subcommands, options, option values and the
+# codes of the file given with -f. Usage: completion_test.sh COMPLETION TOOL CALENDAR
+set -euo pipefail
+# shellcheck source=/dev/null
+source "$1"
+_tallycal_command=$2
+calendar=$3
+failed=0
+
+# expect "WORDS" "WANTED": completes the last of WORDS and compares the replies.
+expect() {
+  read -ra COMP_WORDS <<<"$1"
+  if [[ $1 == *" " ]]; then COMP_WORDS+=(""); fi
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  _tallycal
+  local got="${COMPREPLY[*]}"
+  if [ "$got" != "$2" ]; then
+    echo "completing '$1': got '$got', wanted '$2'" >&2
+    failed=1
+  fi
+}
+
+expect "tallycal ad" "add"
+expect "tallycal is" "is-workday"
+expect "tallycal calendar ch" "check"
+expect "tallycal roll --convention modified-f" "modified-following"
+expect "tallycal dif --inc" "--inclusive"
+expect "tallycal add --format " "text json"
+expect "tallycal add -f $calendar -c " "STD SIXDAY"
+expect "tallycal add -f $calendar --code S" "STD SIXDAY"
+expect "tallycal add -c " ""
+exit "$failed"

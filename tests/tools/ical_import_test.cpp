@@ -1,0 +1,202 @@
+// iCalendar import, and the `calendar expand` and `calendar import` subcommands
+// over files held in memory.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "calendar_rules_cmd.h"
+#include "calendar_tool.h"
+#include "ical_import.h"
+
+namespace tallycal::tool {
+namespace {
+
+std::string Calendar(const std::string& events) {
+  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + events + "END:VCALENDAR\r\n";
+}
+
+std::string Event(const std::string& lines) {
+  return "BEGIN:VEVENT\r\nUID:" + std::to_string(std::hash<std::string>{}(lines)) + "\r\n" + lines +
+         "END:VEVENT\r\n";
+}
+
+// The dates of an imported source, without comments.
+std::vector<std::string> Dates(const std::string& source) {
+  std::vector<std::string> out;
+  const std::regex date(R"(\n  (\d{4}-\d\d-\d\d),)");
+  for (std::sregex_iterator it(source.begin(), source.end(), date), end; it != end; ++it) {
+    out.push_back((*it)[1]);
+  }
+  return out;
+}
+
+TEST(ICalImport, EventsToDates) {
+  const std::optional<YearRange> none;
+  const struct {
+    std::string ics;
+    std::optional<YearRange> years;
+    std::vector<std::string> dates;
+    size_t warnings;
+  } cases[] = {
+      // All-day events: one day, to an exclusive DTEND, through a DURATION.
+      {Calendar(Event("SUMMARY:New Year\r\nDTSTART;VALUE=DATE:20250101\r\n") +
+                Event("DTSTART;VALUE=DATE:20251224\r\nDTEND;VALUE=DATE:20251227\r\n") +
+                Event("DTSTART;VALUE=DATE:20250601\r\nDURATION:P2D\r\n")),
+       none,
+       {"2025-01-01", "2025-06-01", "2025-06-02", "2025-12-24", "2025-12-25", "2025-12-26"},
+       0},
+      // A yearly rule with COUNT, an EXDATE and an RDATE.
+      {Calendar(Event("DTSTART;VALUE=DATE:20200704\r\nRRULE:FREQ=YEARLY;COUNT=4\r\n"
+                      "EXDATE;VALUE=DATE:20210704\r\nRDATE;VALUE=DATE:20220705\r\n")),
+       none,
+       {"2020-07-04", "2022-07-04", "2022-07-05", "2023-07-04"},
+       0},
+      // An endless rule over the years given: the last Monday of May.
+      {Calendar(Event("DTSTART;VALUE=DATE:20000529\r\nRRULE:FREQ=YEARLY;BYMONTH=5;BYDAY=-1MO\r\n")),
+       YearRange{2023, 2025},
+       {"2023-05-29", "2024-05-27", "2025-05-26"},
+       0},
+      // Years also bound single events.
+      {Calendar(Event("DTSTART;VALUE=DATE:20190101\r\n") +
+                Event("DTSTART;VALUE=DATE:20240101\r\n")),
+       YearRange{2024, 2024},
+       {"2024-01-01"},
+       0},
+      // A timed event is taken on the date it starts as written in its own zone
+      // (23:30 in New York is the next day in UTC), with a warning; so is a UTC one.
+      {Calendar(Event("DTSTART;TZID=America/New_York:20250303T233000\r\n") +
+                Event("DTSTART:20250404T010000Z\r\n")),
+       none,
+       {"2025-03-03", "2025-04-04"},
+       2},
+      // An occurrence replaced by an overriding event moves.
+      {Calendar("BEGIN:VEVENT\r\nUID:m\r\nDTSTART;VALUE=DATE:20250105\r\n"
+                "RRULE:FREQ=WEEKLY;COUNT=3\r\nEND:VEVENT\r\n"
+                "BEGIN:VEVENT\r\nUID:m\r\nRECURRENCE-ID;VALUE=DATE:20250112\r\n"
+                "DTSTART;VALUE=DATE:20250113\r\nEND:VEVENT\r\n"),
+       none,
+       {"2025-01-05", "2025-01-13", "2025-01-19"},
+       0},
+      // Other components and events without a start: warned and skipped.
+      {Calendar("BEGIN:VTODO\r\nUID:t\r\nEND:VTODO\r\n" + Event("SUMMARY:no start\r\n")),
+       none,
+       {},
+       2},
+      // Days outside 1900-01-01..2100-02-28 are left out.
+      {Calendar(Event("DTSTART;VALUE=DATE:21000301\r\n")), none, {}, 1},
+  };
+  for (const auto& c : cases) {
+    const ICalImport r = ImportICalendar(c.ics, "feed", c.years);
+    EXPECT_EQ(r.errors, std::vector<std::string>{}) << c.ics;
+    EXPECT_EQ(Dates(r.source), c.dates) << c.ics;
+    EXPECT_EQ(r.warnings.size(), c.warnings) << c.ics << (r.warnings.empty() ? "" : r.warnings[0]);
+    // What the import prints is a source whose set reads back.
+    const SourceResult read = ReadCalendarSource(
+        r.source + "[[calendar]]\ncode = \"X\"\nworkdays = [\"Mon\"]\nuse = [\"feed\"]\n",
+        "f.toml");
+    EXPECT_TRUE(read.errors.empty()) << r.source;
+  }
+}
+
+TEST(ICalImport, Refusals) {
+  const struct {
+    std::string ics;
+    std::string set;
+    std::optional<YearRange> years;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {Calendar(Event("SUMMARY:Weekly\r\nDTSTART;VALUE=DATE:20250106\r\nRRULE:FREQ=WEEKLY\r\n")),
+       "s",
+       std::nullopt,
+       {"event \"Weekly\" (UID " +
+        std::to_string(std::hash<std::string>{}(
+            "SUMMARY:Weekly\r\nDTSTART;VALUE=DATE:20250106\r\nRRULE:FREQ=WEEKLY\r\n")) +
+        "): repeats without end (an RRULE with neither COUNT nor UNTIL); give the years to "
+        "expand it over (--years FIRST,LAST)"}},
+      {"", "s", std::nullopt, {"no iCalendar data (expected BEGIN:VCALENDAR ... END:VCALENDAR)"}},
+      {Calendar(""),
+       "a b",
+       std::nullopt,
+       {"set name \"a b\" may hold only letters, digits, \"_\" and \"-\""}},
+      {Calendar(""),
+       "s",
+       YearRange{2030, 2020},
+       {"years 2030,2020 must be two years in order within 1900..2099"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ImportICalendar(c.ics, c.set, c.years).errors, c.errors) << c.ics;
+  }
+}
+
+SourceLoader Files(std::map<std::string, std::string> files) {
+  return [files = std::move(files)](const std::string& path) {
+    const auto it = files.find(path);
+    if (it == files.end()) return SourceFile{.found = false, .error = "No such file or directory"};
+    return SourceFile{.found = true, .text = it->second};
+  };
+}
+
+TEST(RulesCommands, ExpandImportAndInclude) {
+  const std::string ics =
+      Calendar(Event("SUMMARY:Founders' day\r\nDTSTART;VALUE=DATE:20240301\r\n"
+                     "RRULE:FREQ=YEARLY;UNTIL=20250301\r\n"));
+  std::map<std::string, std::string> files = {{"feed.ics", ics}};
+  std::ostringstream imported, err;
+  EXPECT_EQ(RunCalendarImport("feed.ics", "company", "", imported, err, Files(files)), 0);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(imported.str(),
+            "# The holiday set \"company\", imported from an iCalendar file by `tallycal "
+            "calendar import`.\n\n[holidays.company]\ndates = [\n  2024-03-01,  # Founders' "
+            "day\n  2025-03-01,  # Founders' day\n]\n");
+
+  files["cal/feeds/company.toml"] = imported.str();
+  files["cal/office.toml"] =
+      "include = ['feeds/company.toml']\n"
+      "[holidays.unused]\n"
+      "[[calendar]]\ncode = \"OFFICE\"\nname = \"Head office\"\n"
+      "workdays = [\"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\"]\n"
+      "use = [\"company\"]\nholidays = [\"2100-02-29\"]\n";
+  std::ostringstream expanded, warn;
+  EXPECT_EQ(RunCalendarExpand("cal/office.toml", expanded, warn, Files(files)), 0);
+  EXPECT_EQ(warn.str(),
+            "tallycal: cal/office.toml:2:1: warning: holiday set \"unused\" is not used by any "
+            "calendar\n");
+  EXPECT_EQ(expanded.str(),
+            "# Expanded from cal/office.toml by `tallycal calendar expand`.\n\n"
+            "[[calendar]]\ncode = \"OFFICE\"\nname = \"Head office\"\n"
+            "workdays = [\"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\"]\nholidays = [\n"
+            "  2024-03-01, 2025-03-01, \"2100-02-29\",\n]\n");
+  // Building the expansion gives the file that building the source gives.
+  const SourceResult direct =
+      ReadCalendarSource(files["cal/office.toml"], "cal/office.toml", Files(files));
+  const SourceResult plain = ReadCalendarSource(expanded.str(), "expanded.toml");
+  ASSERT_TRUE(plain.errors.empty());
+  EXPECT_EQ(WriteCalendarFile(plain.calendars), WriteCalendarFile(direct.calendars));
+
+  const struct {
+    std::string file, set, years;
+    int code;
+    std::string err;
+  } failures[] = {
+      {"gone.ics", "s", "", 2, "tallycal: cannot read gone.ics: No such file or directory\n"},
+      {"feed.ics", "s", "2020", 2, "tallycal: --years \"2020\" must be FIRST,LAST (2024,2030)\n"},
+      {"feed.ics", "s", "2020,2019", 2,
+       "tallycal: feed.ics: years 2020,2019 must be two years in order within 1900..2099\n"},
+  };
+  for (const auto& f : failures) {
+    std::ostringstream out, e;
+    EXPECT_EQ(RunCalendarImport(f.file, f.set, f.years, out, e, Files(files)), f.code);
+    EXPECT_EQ(e.str(), f.err);
+    EXPECT_EQ(out.str(), "");
+  }
+  std::ostringstream out, e;
+  files["bad.toml"] = "[[calendar]]\ncode = \"A\"\nworkdays = [\"Mon\"]\nuse = [\"x\"]\n";
+  EXPECT_EQ(RunCalendarExpand("bad.toml", out, e, Files(files)), 2);
+  EXPECT_EQ(e.str(), "tallycal: bad.toml:4:8: holiday set \"x\" is not defined\n");
+  EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace
+}  // namespace tallycal::tool

@@ -1,0 +1,497 @@
+// Holiday rules, holiday sets, include, use and join in calendar sources, and the
+// shipped rule sources against published lists.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "calendar_tool.h"
+#include "dates/day_units.h"
+#include "dates/sql_date.h"
+#include "holiday_rules.h"
+
+namespace tallycal::tool {
+namespace {
+
+int32_t Day(const std::string& sql) {
+  dates::DayUnits u = 0;
+  EXPECT_TRUE(dates::ParseSqlDate(text::ShortText::Of(sql), u)) << sql;
+  return u;
+}
+
+std::string Text(int32_t day) {
+  return std::string(dates::FormatSqlDate(day).View());
+}
+
+std::vector<std::string> Texts(const std::vector<int32_t>& days) {
+  std::vector<std::string> out;
+  for (int32_t d : days) out.push_back(Text(d));
+  return out;
+}
+
+std::vector<std::string> Expand(std::vector<HolidayRule> rules, int first, int last,
+                                std::array<bool, 7> weekend = {true, false, false, false, false,
+                                                               false, true}) {
+  HolidayRuleSet set{
+      .first_year = first, .last_year = last, .weekend = weekend, .rules = std::move(rules)};
+  const RuleExpansion e = ExpandHolidayRules(set);
+  EXPECT_TRUE(e.out_of_range.empty());
+  return Texts(e.days);
+}
+
+HolidayRule Fixed(int month, int day, Observe observe = Observe::kNone) {
+  return {.kind = HolidayRule::Kind::kFixed, .month = month, .day = day, .observe = observe};
+}
+
+TEST(HolidayRules, EasterAtItsEarliestAndLatest) {
+  const struct {
+    int year;
+    CivilDate easter;
+  } cases[] = {
+      {1913, {1913, 3, 23}}, {2008, {2008, 3, 23}}, {1943, {1943, 4, 25}}, {2038, {2038, 4, 25}},
+      {1900, {1900, 4, 15}}, {2000, {2000, 4, 23}}, {2024, {2024, 3, 31}}, {2099, {2099, 4, 12}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EasterSunday(c.year), c.easter) << c.year;
+  // No Easter in 1900..2099 falls outside March 22 to April 25.
+  for (int y = 1900; y <= 2099; ++y) {
+    const CivilDate e = EasterSunday(y);
+    EXPECT_TRUE((e.month == 3 && e.day >= 22) || (e.month == 4 && e.day <= 25)) << y;
+    EXPECT_EQ(
+        dates::WeekdayOf(dates::DateRecToUnits(
+            {static_cast<int16_t>(y), static_cast<int16_t>(e.month), static_cast<int16_t>(e.day)})),
+        0)
+        << y;
+  }
+  EXPECT_EQ(Expand({{.kind = HolidayRule::Kind::kEaster, .easter_offset = -2},
+                    {.kind = HolidayRule::Kind::kEaster, .easter_offset = 39}},
+                   1913, 1913),
+            (std::vector<std::string>{"1913-03-21", "1913-05-01"}));
+}
+
+TEST(HolidayRules, NthWeekdayFromEitherEnd) {
+  const struct {
+    int year, month, weekday, nth;
+    std::optional<CivilDate> day;
+  } cases[] = {
+      {2024, 1, 1, 3, CivilDate{2024, 1, 15}},   // third Monday; the 1st is a Monday
+      {2024, 5, 1, -1, CivilDate{2024, 5, 27}},  // last Monday
+      {2024, 5, 5, -1, CivilDate{2024, 5, 31}},  // last Friday is the last day
+      {2024, 2, 4, 5, CivilDate{2024, 2, 29}},   // fifth Thursday of a leap February
+      {2023, 2, 4, 5, std::nullopt},             // February 2023 has four
+      {2024, 4, 1, 5, CivilDate{2024, 4, 29}},
+      {2024, 6, 1, 5, std::nullopt},  // June 2024 has four Mondays
+      {2024, 6, 1, -5, std::nullopt},
+      {2024, 9, 1, -5, CivilDate{2024, 9, 2}},
+      {2024, 11, 4, 4, CivilDate{2024, 11, 28}},  // Thanksgiving
+      {1900, 1, 1, 1, CivilDate{1900, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NthWeekday(c.year, c.month, c.weekday, c.nth), c.day)
+        << c.year << "-" << c.month << " weekday " << c.weekday << " nth " << c.nth;
+  }
+  // A rule for the fifth Monday of June gives only the years that have one.
+  EXPECT_EQ(Expand({{.kind = HolidayRule::Kind::kNthWeekday, .month = 6, .weekday = 1, .nth = 5}},
+                   2020, 2026),
+            (std::vector<std::string>{"2020-06-29", "2025-06-30", "2026-06-29"}));
+}
+
+TEST(HolidayRules, FixedDatesObservedOnEachWeekday) {
+  // July 4 on every weekday, 2021 (Sunday) to 2027 (Sunday), with 2026 a Saturday.
+  const std::map<Observe, std::vector<std::string>> expected = {
+      {Observe::kNone,
+       {"2021-07-04", "2022-07-04", "2023-07-04", "2024-07-04", "2025-07-04", "2026-07-04",
+        "2027-07-04"}},
+      {Observe::kNearest,
+       {"2021-07-04", "2021-07-05", "2022-07-04", "2023-07-04", "2024-07-04", "2025-07-04",
+        "2026-07-03", "2026-07-04", "2027-07-04", "2027-07-05"}},
+      {Observe::kSubstitute,
+       {"2021-07-04", "2021-07-05", "2022-07-04", "2023-07-04", "2024-07-04", "2025-07-04",
+        "2026-07-04", "2026-07-06", "2027-07-04", "2027-07-05"}},
+  };
+  for (const auto& [observe, days] : expected) {
+    EXPECT_EQ(Expand({Fixed(7, 4, observe)}, 2021, 2027), days) << static_cast<int>(observe);
+  }
+  // February 29 only in leap years; 2000 is one, 1900 and 2100 are not.
+  EXPECT_EQ(Expand({Fixed(2, 29)}, 1900, 2004),
+            (std::vector<std::string>{
+                "1904-02-29", "1908-02-29", "1912-02-29", "1916-02-29", "1920-02-29", "1924-02-29",
+                "1928-02-29", "1932-02-29", "1936-02-29", "1940-02-29", "1944-02-29", "1948-02-29",
+                "1952-02-29", "1956-02-29", "1960-02-29", "1964-02-29", "1968-02-29", "1972-02-29",
+                "1976-02-29", "1980-02-29", "1984-02-29", "1988-02-29", "1992-02-29", "1996-02-29",
+                "2000-02-29", "2004-02-29"}));
+}
+
+TEST(HolidayRules, SubstituteChainsAtChristmasAndNewYear) {
+  const std::vector<HolidayRule> christmas = {Fixed(12, 25, Observe::kSubstitute),
+                                              Fixed(12, 26, Observe::kSubstitute)};
+  const std::vector<HolidayRule> boxing_first = {christmas[1], christmas[0]};
+  const struct {
+    int year;
+    std::vector<std::string> days;
+  } cases[] = {
+      // Christmas on a Sunday, Boxing Day on the Monday: Christmas on Tuesday.
+      {2022, {"2022-12-25", "2022-12-26", "2022-12-27"}},
+      // Christmas on a Saturday: Monday 27 and Tuesday 28.
+      {2021, {"2021-12-25", "2021-12-26", "2021-12-27", "2021-12-28"}},
+      // Christmas on a Friday, Boxing Day on the Saturday: Monday 28.
+      {2020, {"2020-12-25", "2020-12-26", "2020-12-28"}},
+      {2024, {"2024-12-25", "2024-12-26"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Expand(christmas, c.year, c.year), c.days) << c.year;
+    // Written the other way round, the set of days is the same.
+    EXPECT_EQ(Expand(boxing_first, c.year, c.year), c.days) << c.year;
+  }
+  // New Year's Day on a Saturday (2022) and on a Sunday (2023), with January 2 a
+  // holiday too (as in Scotland): the chain runs to the Tuesday in both orders.
+  const std::vector<HolidayRule> new_year = {Fixed(1, 1, Observe::kSubstitute),
+                                             Fixed(1, 2, Observe::kSubstitute)};
+  const std::vector<HolidayRule> second_first = {new_year[1], new_year[0]};
+  EXPECT_EQ(Expand(new_year, 2022, 2023),
+            (std::vector<std::string>{"2022-01-01", "2022-01-02", "2022-01-03", "2022-01-04",
+                                      "2023-01-01", "2023-01-02", "2023-01-03"}));
+  EXPECT_EQ(Expand(second_first, 2022, 2023), Expand(new_year, 2022, 2023));
+  // Under `nearest`, New Year 2022 on a Saturday is observed in 2021.
+  EXPECT_EQ(Expand({Fixed(1, 1, Observe::kNearest)}, 2022, 2022),
+            (std::vector<std::string>{"2021-12-31", "2022-01-01"}));
+  // Another weekend (Friday and Saturday): Friday goes back to Thursday, Saturday
+  // on to Sunday.
+  const std::array<bool, 7> fri_sat = {false, false, false, false, false, true, true};
+  EXPECT_EQ(Expand({Fixed(1, 1, Observe::kNearest)}, 2021, 2022, fri_sat),
+            (std::vector<std::string>{"2020-12-31", "2021-01-01", "2022-01-01", "2022-01-02"}));
+}
+
+TEST(HolidayRules, FromToAndTheRangeOfTheNumbering) {
+  HolidayRule juneteenth = Fixed(6, 19, Observe::kNearest);
+  juneteenth.from = 2021;
+  juneteenth.to = 2022;
+  EXPECT_EQ(Expand({juneteenth}, 2019, 2023),
+            (std::vector<std::string>{"2021-06-18", "2021-06-19", "2022-06-19", "2022-06-20"}));
+  // A rule whose day leaves 1900-01-01..2100-02-28 is named; its other days stay.
+  HolidayRuleSet set{.first_year = 1900,
+                     .last_year = 1901,
+                     .rules = {{.kind = HolidayRule::Kind::kEaster, .easter_offset = -110}}};
+  const RuleExpansion e = ExpandHolidayRules(set);
+  EXPECT_EQ(Texts(e.days), std::vector<std::string>{"1900-12-18"});
+  EXPECT_EQ(e.out_of_range, std::vector<size_t>{0});
+}
+
+// --- Sources -------------------------------------------------------------------
+
+// A loader over files held in memory.
+SourceLoader Files(std::map<std::string, std::string> files) {
+  return [files = std::move(files)](const std::string& path) {
+    const auto it = files.find(path);
+    if (it == files.end()) return SourceFile{.error = "No such file or directory"};
+    return SourceFile{.found = true, .text = it->second};
+  };
+}
+
+std::vector<std::string> Messages(const std::vector<SourceError>& errors) {
+  std::vector<std::string> out;
+  for (const SourceError& e : errors) out.push_back(FormatError(e));
+  return out;
+}
+
+SourceResult Read(const std::string& source, const std::map<std::string, std::string>& files = {}) {
+  return ReadCalendarSource(source, "dir/cal.toml", Files(files));
+}
+
+// The holidays of each calendar as texts, by code, and its workdays as Sun..Sat.
+std::map<std::string, std::pair<std::string, std::vector<std::string>>> Calendars(
+    const SourceResult& r) {
+  EXPECT_EQ(Messages(r.errors), std::vector<std::string>{});
+  std::map<std::string, std::pair<std::string, std::vector<std::string>>> out;
+  for (const SourceCalendar& c : r.calendars) {
+    std::string week;
+    for (int d = 0; d < 7; ++d) week += c.work_day[d] ? "SMTWTFS"[d] : '-';
+    out[c.code] = {week, Texts(c.holidays)};
+  }
+  return out;
+}
+
+TEST(RuleSources, SetsUsedAndJoined) {
+  const SourceResult r = Read(R"(
+include = ["feeds/company.toml"]
+
+[holidays.a]
+years = [2022, 2022]
+dates = [2022-03-01]
+omit = [2022-12-27]
+rules = [{ month = 12, day = 25, observe = "substitute" }, { month = 12, day = 26, observe = "substitute" }]
+
+[[calendar]]
+code = "ONE"
+name = "First office"
+workdays = ["Mon", "Tue", "Wed", "Thu", "Fri"]
+use = ["a", "company"]
+holidays = [2022-03-01, 2022-07-01]
+
+[[calendar]]
+code = "two"
+workdays = ["Sun", "Mon", "Tue", "Wed", "Thu"]
+holidays = [2022-05-05]
+
+[[calendar]]
+code = "BOTH"
+join = ["one", "TWO"]
+holidays = [2022-08-08]
+
+[[calendar]]
+code = "SIX"
+join = ["BOTH"]
+workdays = ["Mon", "Tue", "Wed", "Sat"]
+)",
+                              {{"dir/feeds/company.toml",
+                                "include = ['../more/x.toml']\n"
+                                "[holidays.company]\n"
+                                "dates = [2022-06-06]\n"},
+                               {"dir/more/x.toml", "[holidays.unused]\ndates = []\n"}});
+  EXPECT_EQ(Messages(r.warnings),
+            std::vector<std::string>{
+                "dir/more/x.toml:1:1: holiday set \"unused\" is not used by any calendar"});
+  const auto cals = Calendars(r);
+  const std::vector<std::string> one = {"2022-03-01", "2022-06-06", "2022-07-01", "2022-12-25",
+                                        "2022-12-26"};
+  EXPECT_EQ(cals.at("ONE"), std::make_pair(std::string("-MTWTF-"), one));
+  EXPECT_EQ(cals.at("TWO").first, "SMTWT--");
+  const std::vector<std::string> both = {"2022-03-01", "2022-05-05", "2022-06-06", "2022-07-01",
+                                         "2022-08-08", "2022-12-25", "2022-12-26"};
+  EXPECT_EQ(cals.at("BOTH"), std::make_pair(std::string("-MTWT--"), both));
+  EXPECT_EQ(cals.at("SIX"), std::make_pair(std::string("-MTW---"), both));
+  EXPECT_EQ(r.calendars[0].name, "First office");
+}
+
+TEST(RuleSources, EachErrorWithItsPlace) {
+  const std::string cal = "[[calendar]]\ncode = \"C\"\nworkdays = [\"Mon\"]\n";
+  const std::string uses = cal + "use = [\"s\"]\n";
+  const std::string set = "[holidays.s]\nyears = [2020, 2021]\n";
+  const struct {
+    std::string source;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {uses + set + "rules = [{ month = 2, day = 30 }]\n",
+       {"dir/cal.toml:7:29: the date --02-30 never exists"}},
+      {uses + set + "rules = [{ month = 4, day = 31, observe = \"substitute\" }]\n",
+       {"dir/cal.toml:7:29: the date --04-31 never exists"}},
+      {uses + set +
+           "rules = [{ month = 2, weekday = \"Mon\" }, { day = 1 }, { easter = 1, "
+           "day = 2 }, 5]\n",
+       {"dir/cal.toml:7:10: a rule must be a fixed date (month, day), the n-th weekday of a "
+        "month (month, weekday, nth) or an offset from Easter Sunday (easter)",
+        "dir/cal.toml:7:42: a rule must be a fixed date (month, day), the n-th weekday of a "
+        "month (month, weekday, nth) or an offset from Easter Sunday (easter)",
+        "dir/cal.toml:7:55: a rule must be a fixed date (month, day), the n-th weekday of a "
+        "month (month, weekday, nth) or an offset from Easter Sunday (easter)",
+        "dir/cal.toml:7:80: a rule must be a table ({ month = 1, day = 1 }, ...)"}},
+      {uses + set +
+           "rules = [{ month = 13, day = 1 }, { month = 5, weekday = \"Mo\", nth = 0 "
+           "}, { easter = 1, observe = \"nearest\", colour = 2 }]\n",
+       {"dir/cal.toml:7:20: \"month\" must be a month, 1 to 12",
+        "dir/cal.toml:7:58: a weekday must be one of \"Sun\" \"Mon\" \"Tue\" \"Wed\" \"Thu\" "
+        "\"Fri\" \"Sat\"",
+        "dir/cal.toml:7:70: \"nth\" must be 1 to 5, or -1 to -5 from the end",
+        "dir/cal.toml:7:119: unknown key \"colour\" in a rule (expected month, day, weekday, "
+        "nth, easter, observe, from, to)",
+        "dir/cal.toml:7:99: \"observe\" applies to fixed dates (month, day) only"}},
+      {uses + set +
+           "rules = [{ month = 1, day = 1, observe = \"monday\", from = 2022, to = 2021 }]\n",
+       {"dir/cal.toml:7:42: \"observe\" must be \"none\", \"nearest\" or \"substitute\"",
+        "dir/cal.toml:7:70: \"to\" is before \"from\""}},
+      {uses + "[holidays.s]\nyears = [1899, 2100]\nrules = [{ month = 1, day = 1 }]\n",
+       {"dir/cal.toml:6:9: years [1899, 2100] reach outside 1900..2099, where rules can be "
+        "expanded (the numbering leaves the civil calendar in 2100)"}},
+      {uses + "[holidays.s]\nyears = [2021]\n",
+       {"dir/cal.toml:6:9: \"years\" must be [FIRST, "
+        "LAST], two years in order"}},
+      {uses + "[holidays.s]\nrules = [{ month = 1, day = 1 }]\n",
+       {"dir/cal.toml:6:9: a set with rules needs the years to expand them for (years = [FIRST, "
+        "LAST])"}},
+      {uses + set +
+           "weekend = [\"Sat\", \"Sun\", \"Sat\"]\nomit = [2020-01-02, 2020-01-01]\n"
+           "rules = [{ month = 1, day = 1 }]\nlabel = 1\n",
+       {"dir/cal.toml:10:9: unknown key \"label\" in a holiday set (expected years, weekend, "
+        "dates, omit, rules)",
+        "dir/cal.toml:7:26: weekend day \"Sat\" listed twice",
+        "dir/cal.toml:8:9: omit 2020-01-02: no rule of the set makes this day"}},
+      {uses + set + "weekend = [\"Sun\", \"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\", \"Sat\"]\n",
+       {"dir/cal.toml:7:11: a weekend of all seven days leaves no day to observe on"}},
+      // 200 days before Easter lies in the year before, and is kept.
+      {uses + set + "rules = [{ easter = -200 }]\n", {}},
+      {uses + "[holidays.s]\nyears = [1900, 1900]\nrules = [{ easter = -110 }]\n",
+       {"dir/cal.toml:7:10: the rule makes a day outside 1900-01-01..2100-02-28, where rules "
+        "apply"}},
+      {cal + "use = [\"s\", \"t\", 3]\n" + "[holidays.s]\n",
+       {"dir/cal.toml:4:18: \"use\" must be an array of holiday set names",
+        "dir/cal.toml:4:13: holiday set \"t\" is not defined"}},
+      {cal + "join = [\"X\", \"C\"]\n",
+       {"dir/cal.toml:4:9: calendar \"X\" is not defined in this source",
+        "dir/cal.toml:4:14: calendar \"C\" joins itself through \"C\""}},
+      {cal + "[[calendar]]\ncode = \"D\"\nworkdays = [\"Tue\"]\njoin = [\"C\"]\n",
+       {"dir/cal.toml:7:8: the joined calendars have no working weekday in common"}},
+      {cal + "name = \"tab\\there\"\njoin = []\n",
+       {"dir/cal.toml:4:8: \"name\" must be a text of at most 200 printable ASCII characters",
+        "dir/cal.toml:5:8: \"join\" must name at least one calendar"}},
+      {"[holidays.\"a b\"]\n[holidays]\nx = 1\n" + cal,
+       {"dir/cal.toml:1:1: holiday set name \"a b\" may hold only letters, digits, \"_\" and \"-\"",
+        "dir/cal.toml:3:5: holiday set \"x\" must be a table ([holidays.x])"}},
+      {"include = [\"cal.toml\", \"a.toml\", \"gone.toml\", 7]\n" + cal,
+       {"dir/cal.toml:1:12: include cycle: dir/cal.toml -> dir/cal.toml",
+        "dir/b.toml:2:1: [[calendar]] tables belong in the source being built; an included file "
+        "holds holiday sets",
+        "dir/b.toml:1:12: include cycle: dir/a.toml -> dir/b.toml -> dir/a.toml",
+        "dir/a.toml:2:1: holiday set \"b\" is defined twice (first at dir/b.toml:3:1)",
+        "dir/cal.toml:1:34: cannot read \"dir/gone.toml\": No such file or directory",
+        "dir/cal.toml:1:47: an include must be a file path (a non-empty string)"}},
+  };
+  const std::map<std::string, std::string> files = {
+      {"dir/a.toml", "include = ['b.toml']\n[holidays.b]\n"},
+      {"dir/b.toml", "include = ['./a.toml']\n[[calendar]]\n[holidays.b]\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Messages(Read(c.source, files).errors), c.errors) << c.source;
+  }
+  // Without a loader, an include is refused.
+  EXPECT_EQ(Messages(ReadCalendarSource("include = ['x.toml']\n" + cal, "cal.toml").errors),
+            std::vector<std::string>{
+                "cal.toml:1:12: cannot include \"x.toml\" here (no files can be read)"});
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+SourceResult ReadShipped(const std::string& name) {
+  const std::string path = TALLYCAL_SOURCE_DIR "/data/" + name;
+  const SourceResult r = ReadCalendarSource(ReadFile(path), path);
+  EXPECT_EQ(Messages(r.errors), std::vector<std::string>{}) << name;
+  EXPECT_EQ(Messages(r.warnings), std::vector<std::string>{}) << name;
+  return r;
+}
+
+TEST(RuleSources, PrintedSourceReadsBackToTheSameCalendars) {
+  for (const char* name : {"sample.toml", "holidays/england-and-wales.toml",
+                           "holidays/germany.toml", "holidays/united-states.toml"}) {
+    const SourceResult r = ReadShipped(name);
+    const std::string printed = PrintCalendarSource(r.calendars);
+    const SourceResult again = ReadCalendarSource(printed, "printed.toml");
+    ASSERT_TRUE(again.errors.empty()) << FormatError(again.errors[0]);
+    EXPECT_EQ(WriteCalendarFile(again.calendars), WriteCalendarFile(r.calendars)) << name;
+    EXPECT_EQ(again.calendars[0].name, r.calendars[0].name);
+  }
+  SourceCalendar late{.code = "Q\"", .name = "a \\ b", .work_day = {true}};
+  late.holidays = {Day("2100-02-28"), Day("2100-02-29"), Day("2100-03-01")};
+  EXPECT_EQ(PrintCalendarSource({late}),
+            "[[calendar]]\ncode = \"Q\\\"\"\nname = \"a \\\\ b\"\nworkdays = [\"Sun\"]\n"
+            "holidays = [\n  2100-02-28, \"2100-02-29\", \"2100-03-01\",\n]\n");
+}
+
+TEST(RuleSources, SampleKeepsItsDays) {
+  // The days the sample listed one by one before it became rules.
+  const char* easter[] = {"2020-04-12", "2021-04-04", "2022-04-17", "2023-04-09",
+                          "2024-03-31", "2025-04-20", "2026-04-05", "2027-03-28",
+                          "2028-04-16", "2029-04-01", "2030-04-21"};
+  std::vector<int32_t> std_days, six_days;
+  for (int y = 2020; y <= 2030; ++y) {
+    const std::string year = std::to_string(y);
+    const int32_t e = Day(easter[y - 2020]);
+    std_days.insert(std_days.end(), {Day(year + "-01-01"), e - 2, e + 1, Day(year + "-05-01"),
+                                     Day(year + "-12-25"), Day(year + "-12-26")});
+    six_days.insert(six_days.end(), {Day(year + "-01-01"), Day(year + "-12-25")});
+  }
+  const SourceResult r = ReadShipped("sample.toml");
+  ASSERT_EQ(r.calendars.size(), 2u);
+  EXPECT_EQ(r.calendars[0].code, "STD");
+  EXPECT_EQ(Texts(r.calendars[0].holidays), Texts(std_days));
+  EXPECT_EQ(r.calendars[1].code, "SIXDAY");
+  EXPECT_EQ(Texts(r.calendars[1].holidays), Texts(six_days));
+}
+
+// The holidays of the shipped calendar in `year` that fall Monday to Friday.
+std::vector<std::string> WeekdayHolidays(const SourceResult& r, int year) {
+  std::vector<std::string> out;
+  for (int32_t d : r.calendars.at(0).holidays) {
+    const int w = dates::WeekdayOf(d);
+    if (dates::UnitsToDateRec(d).Year == year && w != 0 && w != 6) out.push_back(Text(d));
+  }
+  return out;
+}
+
+TEST(ShippedHolidays, EnglandAndWales) {
+  // GOV.UK, "UK bank holidays" (Cabinet Office), England and Wales, for 2012 and
+  // later; the earlier years from the Banking and Financial Dealings Act 1971,
+  // Schedule 1, with the Royal Proclamations published in The London Gazette that
+  // moved the early May bank holiday of 1995 to 8 May, appointed 31 December 1999
+  // (the Millennium), moved the spring bank holiday of 2002 to 4 June and
+  // appointed 3 June 2002 (the Golden Jubilee), and appointed 29 April 2011 (the
+  // Royal Wedding).
+  const std::map<int, std::vector<std::string>> published = {
+      {1995,
+       {"1995-01-02", "1995-04-14", "1995-04-17", "1995-05-08", "1995-05-29", "1995-08-28",
+        "1995-12-25", "1995-12-26"}},
+      {1999,
+       {"1999-01-01", "1999-04-02", "1999-04-05", "1999-05-03", "1999-05-31", "1999-08-30",
+        "1999-12-27", "1999-12-28", "1999-12-31"}},
+      {2002,
+       {"2002-01-01", "2002-03-29", "2002-04-01", "2002-05-06", "2002-06-03", "2002-06-04",
+        "2002-08-26", "2002-12-25", "2002-12-26"}},
+      {2011,
+       {"2011-01-03", "2011-04-22", "2011-04-25", "2011-04-29", "2011-05-02", "2011-05-30",
+        "2011-08-29", "2011-12-26", "2011-12-27"}},
+      {2012,
+       {"2012-01-02", "2012-04-06", "2012-04-09", "2012-05-07", "2012-06-04", "2012-06-05",
+        "2012-08-27", "2012-12-25", "2012-12-26"}},
+      {2020,
+       {"2020-01-01", "2020-04-10", "2020-04-13", "2020-05-08", "2020-05-25", "2020-08-31",
+        "2020-12-25", "2020-12-28"}},
+      {2022,
+       {"2022-01-03", "2022-04-15", "2022-04-18", "2022-05-02", "2022-06-02", "2022-06-03",
+        "2022-08-29", "2022-09-19", "2022-12-26", "2022-12-27"}},
+      {2023,
+       {"2023-01-02", "2023-04-07", "2023-04-10", "2023-05-01", "2023-05-08", "2023-05-29",
+        "2023-08-28", "2023-12-25", "2023-12-26"}},
+      {2024,
+       {"2024-01-01", "2024-03-29", "2024-04-01", "2024-05-06", "2024-05-27", "2024-08-26",
+        "2024-12-25", "2024-12-26"}},
+  };
+  const SourceResult r = ReadShipped("holidays/england-and-wales.toml");
+  for (const auto& [year, days] : published) EXPECT_EQ(WeekdayHolidays(r, year), days) << year;
+}
+
+TEST(ShippedHolidays, UnitedStatesFederal) {
+  // U.S. Office of Personnel Management, "Federal Holidays", 2021 (the holidays
+  // of 5 U.S.C. 6103; Inauguration Day, 20 January, is a holiday only in the
+  // Washington area and is left out), with the Juneteenth National Independence
+  // Day Act (Public Law 117-17) of 17 June 2021.
+  const std::vector<std::string> published_2021 = {
+      "2021-01-01", "2021-01-18", "2021-02-15", "2021-05-31", "2021-06-18", "2021-07-05",
+      "2021-09-06", "2021-10-11", "2021-11-11", "2021-11-25", "2021-12-24", "2021-12-31"};
+  const SourceResult r = ReadShipped("holidays/united-states.toml");
+  EXPECT_EQ(WeekdayHolidays(r, 2021), published_2021);
+  // Juneteenth is not a holiday before 2021.
+  EXPECT_EQ(WeekdayHolidays(r, 2020).size(), 10u + 1u);  // and 2020-12-24 by executive order
+}
+
+TEST(ShippedHolidays, GermanyNationwide) {
+  // Federal Ministry of the Interior (Bundesministerium des Innern), "Gesetzliche
+  // Feiertage in Deutschland", 2017: the holidays of every state, with
+  // Reformation Day kept by every state that year.
+  const std::vector<std::string> published_2017 = {
+      "2017-01-01", "2017-04-14", "2017-04-17", "2017-05-01", "2017-05-25",
+      "2017-06-05", "2017-10-03", "2017-10-31", "2017-12-25", "2017-12-26"};
+  const SourceResult r = ReadShipped("holidays/germany.toml");
+  std::vector<std::string> all_2017, all_2018;
+  for (int32_t d : r.calendars.at(0).holidays) {
+    if (dates::UnitsToDateRec(d).Year == 2017) all_2017.push_back(Text(d));
+    if (dates::UnitsToDateRec(d).Year == 2018) all_2018.push_back(Text(d));
+  }
+  EXPECT_EQ(all_2017, published_2017);
+  EXPECT_EQ(all_2018.size(), 9u);  // no Reformation Day
+}
+
+}  // namespace
+}  // namespace tallycal::tool

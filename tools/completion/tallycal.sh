@@ -1,0 +1,71 @@
+# bash completion for tallycal: subcommands, their options, the values of
+# --convention and --format, and the calendar codes of the file given with -f.
+# shellcheck shell=bash
+
+_tallycal_codes() {
+  local file=$1
+  [ -r "$file" ] || return 0
+  "${_tallycal_command:-tallycal}" calendar show "$file" 2>/dev/null |
+    sed -n 's/^code = "\(.*\)"$/\1/p'
+}
+
+_tallycal() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=""
+  [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local subcommands="calendar dif add sub is-workday roll list nth to-units to-sql to-art"
+  local sub=${COMP_WORDS[1]:-}
+  COMPREPLY=()
+  if [ "$COMP_CWORD" -eq 1 ]; then
+    mapfile -t COMPREPLY < <(compgen -W "$subcommands --help --version" -- "$cur")
+    return 0
+  fi
+  if [ "$sub" = calendar ]; then
+    if [ "$COMP_CWORD" -eq 2 ]; then
+      mapfile -t COMPREPLY < <(compgen -W "build show check expand import" -- "$cur")
+    else
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    fi
+    return 0
+  fi
+  local file="" i
+  for ((i = 2; i < COMP_CWORD; i++)); do
+    case ${COMP_WORDS[i]} in
+      -f | --file) file=${COMP_WORDS[i + 1]:-} ;;
+    esac
+  done
+  case $prev in
+    -f | --file)
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return 0
+      ;;
+    -c | --code)
+      mapfile -t COMPREPLY < <(compgen -W "$(_tallycal_codes "$file")" -- "$cur")
+      return 0
+      ;;
+    --convention)
+      mapfile -t COMPREPLY < <(compgen -W "following preceding modified-following modified-preceding" -- "$cur")
+      return 0
+      ;;
+    --format)
+      mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+      return 0
+      ;;
+  esac
+  local options="--help --format --delimiter --header --columns --result-name --comment -q --quiet"
+  case $sub in
+    dif) options+=" -f --file -c --code --force --inclusive --wrap" ;;
+    list) options+=" -f --file -c --code --force --inclusive" ;;
+    add | sub) options+=" -f --file -c --code --force --convention --raw" ;;
+    roll) options+=" -f --file -c --code --force --convention" ;;
+    is-workday | nth) options+=" -f --file -c --code --force" ;;
+    to-sql | to-art) options+=" --raw" ;;
+  esac
+  if [[ $cur == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+  else
+    mapfile -t COMPREPLY < <(compgen -W "today -" -- "$cur")
+  fi
+  return 0
+}
+
+complete -F _tallycal tallycal

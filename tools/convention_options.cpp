@@ -1,0 +1,119 @@
+#include "convention_options.h"
+
+#include <algorithm>
+
+#include "conventions.h"
+#include "tool_status.h"
+
+namespace tallycal::tool {
+
+namespace {
+
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+char OneByte(const std::string& text, const char* option) {
+  if (text.size() != 1 || text[0] == '"' || text[0] == '\r' || text[0] == '\n') {
+    throw InputError{std::string(option) + " takes one character other than a quote or a line end"};
+  }
+  return text[0];
+}
+
+}  // namespace
+
+void AddConventionOptions(CLI::App& sub, const OperationSpec& spec, CallOptions& call,
+                          ConventionArgs& args) {
+  const Operation op = spec.operation;
+  if (op == Operation::kRoll || op == Operation::kAdd || op == Operation::kSub) {
+    std::vector<std::string> names(RollConventions().begin(), RollConventions().end());
+    sub.add_option("--convention", call.conventions.roll,
+                   op == Operation::kRoll
+                       ? "following (default), preceding, modified-following or modified-preceding"
+                       : "roll DATE onto a working day by this convention first, then move")
+        ->check(CLI::IsMember(names));
+  }
+  if (op == Operation::kDif || op == Operation::kList) {
+    sub.add_flag("--inclusive", call.conventions.inclusive, "take TO too: [FROM, TO]");
+  }
+  sub.add_option("--delimiter", args.delimiter,
+                 "batch input is CSV (RFC 4180) with this delimiter, for example , or ;");
+  sub.add_flag("--header", call.csv.header,
+               "CSV: the first line names the columns; written back with the result column");
+  sub.add_option("--columns", args.columns,
+                 std::string("CSV: the request's columns by name or 1-based position, comma-"
+                             "separated (default: the first ones)") +
+                     (spec.needs_calendar ? "; one more names the calendar code column" : ""));
+  sub.add_option("--result-name", call.csv.result_name,
+                 "CSV: the header of the result column (default: result)");
+  sub.add_option("--comment", args.comment, "CSV: lines starting with this character pass through");
+}
+
+void FinishConventionOptions(const CLI::App& sub, const ConventionArgs& args, CallOptions& call) {
+  const bool batch = call.args.size() == 1 && call.args[0] == "-";
+  if (sub.count("--format") > 0 && !batch) {
+    throw InputError{"--format applies to batch mode only: give - in place of the arguments"};
+  }
+  const bool csv_option = sub.count("--header") > 0 || sub.count("--columns") > 0 ||
+                          sub.count("--result-name") > 0 || sub.count("--comment") > 0;
+  if (args.delimiter.empty()) {
+    if (csv_option) {
+      throw InputError{"--header, --columns, --result-name and --comment need --delimiter"};
+    }
+    return;
+  }
+  if (!batch)
+    throw InputError{
+        "--delimiter applies to batch mode only: give - in place of the "
+        "arguments"};
+  call.csv.delimiter = OneByte(args.delimiter, "--delimiter");
+  if (!args.comment.empty()) call.csv.comment = OneByte(args.comment, "--comment");
+  call.csv.columns.clear();
+  if (!args.columns.empty()) {
+    size_t start = 0;
+    while (true) {
+      const size_t comma = args.columns.find(',', start);
+      call.csv.columns.push_back(args.columns.substr(start, comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+  const size_t fields = SpecOf(call.operation).fields.size();
+  if (call.csv.columns.size() == fields + 1 && SpecOf(call.operation).needs_calendar &&
+      sub.count("--code") > 0) {
+    throw InputError{"--columns names a calendar code column: --code cannot be given too"};
+  }
+}
+
+std::string NearestName(std::string_view given, const std::vector<std::string>& names) {
+  std::string best;
+  size_t best_distance = 3;
+  size_t prefixed = 0;
+  std::string prefix_match;
+  for (const std::string& name : names) {
+    const size_t d = EditDistance(given, name);
+    if (d < best_distance) {
+      best_distance = d;
+      best = name;
+    }
+    if (!given.empty() && name.starts_with(given)) {
+      ++prefixed;
+      prefix_match = name;
+    }
+  }
+  if (best.empty() && prefixed == 1) return prefix_match;
+  return best_distance <= std::max<size_t>(1, given.size() / 3) ? best : "";
+}
+
+}  // namespace tallycal::tool

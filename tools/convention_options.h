@@ -1,0 +1,38 @@
+// The command-line options of the conventions and of CSV batch input, kept apart
+// from the rest of the command line: --convention, --inclusive, --delimiter,
+// --header, --columns, --result-name, --comment; and the nearest subcommand to a
+// mistyped one.
+#ifndef TALLYCAL_TOOLS_CONVENTION_OPTIONS_H
+#define TALLYCAL_TOOLS_CONVENTION_OPTIONS_H
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+
+namespace tallycal::tool {
+
+// The options' texts as given, turned into CallOptions by FinishConventionOptions.
+struct ConventionArgs {
+  std::string delimiter;
+  std::string comment;
+  std::string columns;
+};
+
+void AddConventionOptions(CLI::App& sub, const OperationSpec& spec, CallOptions& call,
+                          ConventionArgs& args);
+
+// Fills `call` from `args` after parsing; throws InputError for options that do not
+// go together (CSV options without --delimiter or without -, a code column with
+// --code, --format json without -).
+void FinishConventionOptions(const CLI::App& sub, const ConventionArgs& args, CallOptions& call);
+
+// The name in `names` nearest to `given` (at most two edits, or `given` a prefix of
+// exactly one), or "" when none is near.
+std::string NearestName(std::string_view given, const std::vector<std::string>& names);
+
+}  // namespace tallycal::tool
+
+#endif  // TALLYCAL_TOOLS_CONVENTION_OPTIONS_H

@@ -1,0 +1,144 @@
+#include "csv_batch.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "conventions.h"
+#include "csv.h"
+#include "tool_status.h"
+
+namespace tallycal::tool {
+
+namespace {
+
+// The 0-based record index of each column of `options.columns` (or 0, 1, ... for
+// `count` columns when none are given).
+std::vector<size_t> ResolveColumns(const CsvOptions& options, size_t count,
+                                   const CsvRecord* header) {
+  std::vector<size_t> index;
+  if (options.columns.empty()) {
+    for (size_t i = 0; i < count; ++i) index.push_back(i);
+    return index;
+  }
+  for (const std::string& column : options.columns) {
+    size_t position = 0;
+    const char* end = column.data() + column.size();
+    const auto [p, ec] = std::from_chars(column.data(), end, position);
+    if (ec == std::errc() && p == end && !column.empty()) {
+      if (position == 0) throw InputError{"--columns: positions count from 1"};
+      index.push_back(position - 1);
+      continue;
+    }
+    if (header == nullptr) {
+      throw InputError{"--columns: column " + Quoted(column) + " is named, which needs --header"};
+    }
+    const auto& fields = header->fields;
+    const auto found = std::find_if(fields.begin(), fields.end(),
+                                    [&](const CsvField& f) { return f.value == column; });
+    if (found == fields.end()) {
+      std::string names;
+      for (const CsvField& f : fields) names += (names.empty() ? "" : ", ") + Quoted(f.value);
+      throw InputError{"--columns: no column " + Quoted(column) + " in the header; it has " +
+                       names};
+    }
+    index.push_back(static_cast<size_t>(found - fields.begin()));
+  }
+  return index;
+}
+
+}  // namespace
+
+int RunCsvBatch(Operation operation, BatchFormat format, const CsvOptions& options,
+                const CalendarChoice& calendar, const RequestFlags& flags,
+                const CodeCheck& check_code, const DaysSeen& seen, std::istream& in,
+                std::ostream& out, std::ostream& err) {
+  const OperationSpec& spec = SpecOf(operation);
+  const size_t wanted = spec.fields.size();
+  const bool code_column = options.columns.size() == wanted + 1;
+  if (!options.columns.empty() && options.columns.size() != wanted &&
+      !(code_column && spec.needs_calendar)) {
+    throw InputError{"--columns: " + std::string(spec.name) + " takes " + std::to_string(wanted) +
+                     " column" + (wanted == 1 ? "" : "s") +
+                     (spec.needs_calendar ? ", and a calendar code column after them" : "")};
+  }
+  const char delimiter = options.delimiter;
+  CsvReader reader(in, delimiter, options.comment, kMaxCsvRecord);
+  CsvRecord record;
+  int status = kExitOk;
+  auto fail = [&](long line, const std::string& message, int code) {
+    status = std::max(status, code);
+    Warn(err, "line " + std::to_string(line) + ": " + message);
+  };
+  auto end_of = [](const CsvRecord& r) { return r.end.empty() ? std::string("\n") : r.end; };
+
+  std::vector<size_t> columns;
+  bool have_header = !options.header;
+  if (have_header) columns = ResolveColumns(options, wanted, nullptr);
+  std::string checked_code;  // the last code found good
+  bool code_checked = false;
+  while (reader.Next(record)) {
+    if (record.kind != CsvRecord::Kind::kFields) {
+      if (!record.error.empty()) fail(record.line, record.error, kExitUsage);
+      if (format == BatchFormat::kText) out << CsvRaw(record, delimiter) + end_of(record);
+      continue;
+    }
+    if (!have_header) {
+      have_header = true;
+      if (!record.error.empty()) throw InputError{"line 1: the header: " + record.error};
+      columns = ResolveColumns(options, wanted, &record);
+      if (format == BatchFormat::kText) {
+        out << CsvRaw(record, delimiter) + delimiter + CsvQuote(options.result_name, delimiter) +
+                   end_of(record);
+      }
+      continue;
+    }
+    std::vector<std::string> fields;
+    RequestResult answer;
+    bool answered = false;  // the error, if any, is the request's own
+    bool rejected = true;   // the error, if any, rejects the record before any call
+    const size_t needed =
+        columns.empty() ? 0 : *std::max_element(columns.begin(), columns.end()) + 1;
+    const bool has_nul =
+        std::any_of(record.fields.begin(), record.fields.end(),
+                    [](const CsvField& f) { return f.raw.find('\0') != std::string::npos; });
+    if (!record.error.empty()) {
+      answer.error = record.error;
+    } else if (has_nul) {
+      answer.error = "the record holds a NUL byte";
+    } else if (record.fields.size() < needed) {
+      answer.error = "expected at least " + std::to_string(needed) + " fields, got " +
+                     std::to_string(record.fields.size());
+    } else {
+      rejected = false;
+      for (size_t i = 0; i < wanted; ++i) fields.push_back(record.fields[columns[i]].value);
+      CalendarChoice choice = calendar;
+      if (code_column) choice.code = record.fields[columns[wanted]].value;
+      if (code_column && !(code_checked && choice.code == checked_code)) {
+        answer.error = check_code ? check_code(choice.code) : "";
+        checked_code = choice.code;
+        code_checked = answer.error.empty();
+      }
+      if (answer.error.empty()) {
+        answer = AnswerRequest(operation, fields, choice, flags);
+        answered = true;
+        if (seen) seen(choice.code, answer.days);
+      }
+    }
+    if (!answer.error.empty()) {
+      const int code = answered && answer.exit_code != kExitOk ? answer.exit_code
+                       : rejected || AnswersYesOrNo(operation) ? kExitUsage
+                                                               : kExitFailed;
+      fail(record.line, answer.error, code);
+    }
+    if (format == BatchFormat::kJson) {
+      out << JsonLine(record.line, spec, fields, answer) + "\n";
+    } else {
+      const std::string result = answer.error.empty() ? OneLine(answer) : "";
+      out << CsvRaw(record, delimiter) + delimiter + CsvQuote(result, delimiter) + end_of(record);
+    }
+  }
+  out.flush();
+  return status;
+}
+
+}  // namespace tallycal::tool

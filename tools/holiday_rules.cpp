@@ -1,0 +1,135 @@
+#include "holiday_rules.h"
+
+#include <algorithm>
+#include <set>
+
+#include "dates/day_units.h"
+
+namespace tallycal::tool {
+
+namespace {
+
+using dates::DayUnits;
+
+DayUnits UnitsOf(const CivilDate& d) {
+  return dates::DateRecToUnits({.Year = static_cast<int16_t>(d.year),
+                                .Month = static_cast<int16_t>(d.month),
+                                .Day = static_cast<int16_t>(d.day)});
+}
+
+// The last day on which the numbering is the civil calendar's.
+const DayUnits kLastCivilDay = UnitsOf({2100, 2, 28});
+
+// The day a rule gives in a nominal year, as it falls; none when the year lacks it.
+std::optional<DayUnits> RuleDay(const HolidayRule& rule, int year) {
+  switch (rule.kind) {
+    case HolidayRule::Kind::kFixed:
+      if (rule.day > dates::MonthLength(static_cast<int16_t>(year), rule.month)) {
+        return std::nullopt;  // February 29 outside a leap year
+      }
+      return UnitsOf({year, rule.month, rule.day});
+    case HolidayRule::Kind::kNthWeekday: {
+      const std::optional<CivilDate> d = NthWeekday(year, rule.month, rule.weekday, rule.nth);
+      if (!d) return std::nullopt;
+      return UnitsOf(*d);
+    }
+    case HolidayRule::Kind::kEaster:
+      return UnitsOf(EasterSunday(year)) + rule.easter_offset;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CivilDate EasterSunday(int year) {
+  // The anonymous Gregorian algorithm: the paschal full moon from the golden
+  // number and the solar and lunar corrections of the century, then the Sunday
+  // after it.
+  const int a = year % 19;
+  const int b = year / 100, c = year % 100;
+  const int d = b / 4, e = b % 4;
+  const int f = (b + 8) / 25;
+  const int g = (b - f + 1) / 3;
+  const int h = (19 * a + b - d - g + 15) % 30;
+  const int i = c / 4, k = c % 4;
+  const int l = (32 + 2 * e + 2 * i - h - k) % 7;
+  const int m = (a + 11 * h + 22 * l) / 451;
+  const int n = h + l - 7 * m + 114;
+  return {year, n / 31, n % 31 + 1};
+}
+
+std::optional<CivilDate> NthWeekday(int year, int month, int weekday, int nth) {
+  const auto y = static_cast<int16_t>(year);
+  const int length = dates::MonthLength(y, month);
+  int day = 0;
+  if (nth > 0) {
+    const int first = dates::WeekdayOf(UnitsOf({year, month, 1}));
+    day = 1 + (weekday - first + 7) % 7 + 7 * (nth - 1);
+  } else {
+    const int last = dates::WeekdayOf(UnitsOf({year, month, length}));
+    day = length - (last - weekday + 7) % 7 - 7 * (-nth - 1);
+  }
+  if (day < 1 || day > length) return std::nullopt;
+  return CivilDate{year, month, day};
+}
+
+bool DayEverExists(int month, int day) {
+  return month >= 1 && month <= 12 && day >= 1 && day <= dates::MonthLength(2000, month);
+}
+
+RuleExpansion ExpandHolidayRules(const HolidayRuleSet& set) {
+  struct Fell {
+    size_t rule;
+    DayUnits day;
+  };
+  RuleExpansion out;
+  std::set<size_t> out_of_range;
+  std::set<DayUnits> days;
+  std::vector<Fell> fell;  // year by year, rules in order
+  auto in_range = [&](size_t rule, DayUnits d) {
+    if (d >= dates::kFirstDay && d <= kLastCivilDay) return true;
+    out_of_range.insert(rule);
+    return false;
+  };
+
+  for (int year = set.first_year; year <= set.last_year; ++year) {
+    for (size_t r = 0; r < set.rules.size(); ++r) {
+      const HolidayRule& rule = set.rules[r];
+      if ((rule.from && year < *rule.from) || (rule.to && year > *rule.to)) continue;
+      const std::optional<DayUnits> d = RuleDay(rule, year);
+      if (!d || !in_range(r, *d)) continue;
+      fell.push_back({r, *d});
+      days.insert(*d);
+    }
+  }
+
+  auto weekend = [&](DayUnits d) { return set.weekend[dates::WeekdayOf(d)]; };
+  for (const Fell& f : fell) {
+    const HolidayRule& rule = set.rules[f.rule];
+    if (rule.observe == Observe::kNone || !weekend(f.day)) continue;
+    DayUnits observed = f.day;
+    if (rule.observe == Observe::kNearest) {
+      for (int k = 1; k < 7; ++k) {
+        if (!weekend(f.day + k)) {
+          observed = f.day + k;
+          break;
+        }
+        if (!weekend(f.day - k)) {
+          observed = f.day - k;
+          break;
+        }
+      }
+    } else {
+      do {
+        ++observed;
+      } while (weekend(observed) || days.count(observed) != 0);
+    }
+    if (observed != f.day && in_range(f.rule, observed)) days.insert(observed);
+  }
+
+  out.days.assign(days.begin(), days.end());
+  out.out_of_range.assign(out_of_range.begin(), out_of_range.end());
+  return out;
+}
+
+}  // namespace tallycal::tool
