@@ -6,6 +6,9 @@
 // file shorter than the eight entries gives one problem, its size. The problems
 // that a use of one entry meets are refusing ones of the file or of that entry.
 //
+// The gate before a file's use refuses nothing with --force, and only problems
+// that the checker reports otherwise.
+//
 // When the printer says its source is exact (no issue, no note), the file is what the
 // writer makes of that source: reading the source gives no error, writing the
 // calendars read gives back the same bytes, and the checker finds no problem.
@@ -19,6 +22,7 @@
 
 #include "calendar/file_format.h"
 #include "calendar_tool.h"
+#include "file_use.h"
 #include "fuzz_support.h"
 
 namespace tool = tallycal::tool;
@@ -38,6 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint8_t i = 0; i < tallycal::calendar::kEntryCount; ++i) {
     for (const tool::Problem& p : tallycal::calendar::ProblemsForUse(bytes, i)) {
       FUZZ_CHECK(tallycal::calendar::IsRefusing(p) && (p.entry == -1 || p.entry == i));
+    }
+  }
+
+  FUZZ_CHECK(tool::CheckBytesForUse(bytes, "", true).empty());
+  for (const char* code : {"", "STD"}) {
+    for (const tool::Problem& p : tool::CheckBytesForUse(bytes, code, false)) {
+      FUZZ_CHECK(std::any_of(problems.begin(), problems.end(), [&](const tool::Problem& q) {
+        return tool::FormatProblem(q) == tool::FormatProblem(p);
+      }));
     }
   }
 

@@ -3,7 +3,9 @@
 // The whole input is a source. ReadCalendarSource must end on it; every error and
 // warning has a message and a place that is either none (line 0) or line and
 // column from 1. Includes are served from a few files held in memory (a holiday
-// set with rules, a file that includes itself, one with a calendar).
+// set with rules, a file that includes itself, one with a calendar). A source
+// beyond the bounds on what reaches the TOML parser (key parts, nesting, line
+// length) gives exactly the bounds error and nothing else.
 //
 // An accepted source holds 1 to 8 calendars, each with a code of 1 to 8 printable
 // ASCII characters without blank or a-z (all codes different), a working weekday,
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,6 +32,7 @@
 #include "calendar_tool.h"
 #include "dates/day_units.h"
 #include "fuzz_support.h"
+#include "source_bounds.h"
 
 namespace {
 
@@ -86,6 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(e.line == 0 ? e.column == 0 : e.line > 0 && e.column > 0);
       FUZZ_CHECK(!tool::FormatError(e).empty());
     }
+  }
+  if (const std::optional<tool::SourceError> bound = tool::CheckSourceBounds(text, "fuzz.toml")) {
+    FUZZ_CHECK(read.errors.size() == 1 && read.errors[0].message == bound->message);
+    FUZZ_CHECK(read.errors[0].line == bound->line && read.errors[0].column == bound->column);
   }
   if (!read.errors.empty()) return 0;
 

@@ -9,6 +9,7 @@
 #include "calendar_tool.h"
 #include "dates/day_units.h"
 #include "dates/sql_date.h"
+#include "file_use.h"
 
 namespace tallycal::tool {
 
@@ -187,18 +188,15 @@ ShowResult ShowCalendarFile(std::span<const uint8_t> bytes) {
 
 std::string RefusalForUse(std::span<const uint8_t> bytes, std::string_view code,
                           std::string_view file) {
-  std::vector<calendar::Problem> problems;
+  const std::vector<calendar::Problem> problems = CheckBytesForUse(bytes, std::string(code), false);
   std::string selected;
-  if (bytes.size() < kHeaderSize) {
-    problems = calendar::ProblemsForUse(bytes, 0);
-  } else {
+  if (bytes.size() >= kHeaderSize) {
     std::string upper(code.substr(0, std::min<size_t>(code.size(), calendar::kCodeLength)));
     calendar::UpperCodeInPlace(upper.data());
     calendar::CalendarCode padded;
     calendar::PadCalendarCode(upper.c_str(), padded);
     calendar::CalendarIndex index = 0;
     if (!calendar::LookupCalendar(bytes.data(), padded, index)) return {};
-    problems = calendar::ProblemsForUse(bytes, index);
     // The calendar by its code when that prints plainly, else by its entry.
     const calendar::CalendarCode& used = calendar::ReadEntry(bytes.data(), index).code;
     const bool plain = std::all_of(used.bytes, used.bytes + calendar::kCodeLength, [](char c) {
@@ -210,7 +208,7 @@ std::string RefusalForUse(std::span<const uint8_t> bytes, std::string_view code,
   std::string out = "calendar file ";
   out.append(file);
   if (!selected.empty()) out.append(" (").append(selected).append(")");
-  out += " has problems that change results:";
+  out += " has problems that change results (--force uses it anyway):";
   for (const calendar::Problem& p : problems) {
     out.append("\n  ").append(file).append(": ").append(calendar::FormatProblem(p));
   }

@@ -1,14 +1,11 @@
 #include "calendar_rules_cmd.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <sstream>
 
 #include "ical_import.h"
+#include "input_file.h"
 
 namespace tallycal::tool {
 
@@ -16,7 +13,6 @@ namespace {
 
 constexpr int kWriteFailed = 1;
 constexpr int kInputError = 2;
-constexpr std::uintmax_t kMaxSourceSize = 16u << 20;
 
 // "A,B" as two years; none for anything else.
 std::optional<YearRange> ParseYears(const std::string& text) {
@@ -37,24 +33,10 @@ int Finish(std::ostream& out, std::ostream& err) {
 }  // namespace
 
 SourceFile LoadSourceFile(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (ec) return {.found = false, .text = {}, .error = ec.message()};
-  if (!std::filesystem::is_regular_file(status)) {
-    return {.found = false, .text = {}, .error = "not a regular file"};
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {.found = false, .text = {}, .error = std::strerror(errno)};
-  std::string text;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<size_t>(in.gcount()));
-    if (text.size() > kMaxSourceSize) {
-      return {.found = false, .text = {}, .error = "longer than 16 MiB"};
-    }
-  }
-  if (in.bad()) return {.found = false, .text = {}, .error = "read error"};
-  return {.found = true, .text = std::move(text), .error = {}};
+  std::string why;
+  std::optional<InputFile> file = TryReadInputFile(path, kMaxSourceSize, why);
+  if (!file) return {.found = false, .text = {}, .error = why};
+  return {.found = true, .text = std::move(file->bytes), .error = {}};
 }
 
 int RunCalendarExpand(const std::string& source, std::ostream& out, std::ostream& err,

@@ -10,7 +10,9 @@
 
 namespace tallycal::tool {
 
-// Reads a source file from disk for `include`: a regular file of at most 16 MiB.
+// Reads a source file for `include` (and the source of `expand`, the iCalendar
+// file of `import`): a regular file or - for standard input, read once, of at
+// most 16 MiB (kMaxSourceSize).
 SourceFile LoadSourceFile(const std::string& path);
 
 // `calendar expand SOURCE.toml`: prints the source with every set, rule and join

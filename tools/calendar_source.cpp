@@ -28,6 +28,7 @@
 #include "dates/day_units.h"
 #include "dates/sql_date.h"
 #include "holiday_rules.h"
+#include "source_bounds.h"
 
 namespace tallycal::tool {
 
@@ -162,13 +163,18 @@ class Reader {
     const std::string normal = std::filesystem::path(file).lexically_normal().generic_string();
     loaded_.insert(normal);
     stack_.push_back(normal);
-    const std::string safe = ReplaceUnreachableCodePoints(text);
-    toml::parse_result parsed = toml::parse(safe, file);
-    if (!parsed) {
-      Error(parsed.error().source(), std::string(parsed.error().description()));
+    // Bounded before toml++ sees it, whose recursion only the stack bounds.
+    if (std::optional<SourceError> unbounded = CheckSourceBounds(text, file)) {
+      result_.errors.push_back(std::move(*unbounded));
     } else {
-      if (main) main_parsed_ = true;
-      ReadRoot(parsed.table(), main);
+      const std::string safe = ReplaceUnreachableCodePoints(text);
+      toml::parse_result parsed = toml::parse(safe, file);
+      if (!parsed) {
+        Error(parsed.error().source(), std::string(parsed.error().description()));
+      } else {
+        if (main) main_parsed_ = true;
+        ReadRoot(parsed.table(), main);
+      }
     }
     stack_.pop_back();
     file_ = outer;

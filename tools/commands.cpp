@@ -1,70 +1,81 @@
 #include "commands.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
-#include <sstream>
 
+#include "atomic_write.h"
 #include "batch.h"
+#include "calendar/file_format.h"
 #include "calendar_rules_cmd.h"
 #include "calendar_tool.h"
+#include "date_warnings.h"
+#include "file_use.h"
+#include "input_file.h"
 #include "loaded_calendar.h"
+#include "tallycal.h"
 #include "tool_status.h"
 
 namespace tallycal::tool {
 
 namespace {
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw InputError{"cannot read " + path + ": " + std::strerror(errno)};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw InputError{"cannot read " + path};
-  return text.str();
+namespace cal = tallycal::calendar;
+
+std::string SqlText(int32_t units) {
+  char text[16] = {};
+  DUNITSTOSQL(text, &units);
+  return text;
 }
 
 std::span<const uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-void WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string temp = dir + (slash == std::string::npos ? "/" : "") + ".tallycal-XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) throw InputError{"cannot create a file in " + dir + ": " + std::strerror(errno)};
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
+InputFile ReadCalendarFile(const std::string& path) {
+  return ReadInputFile(path, cal::kMaxFileSize, "calendar file");
+}
+
+// "# STD: holidays 2020-01-01 to 2030-12-26" for each calendar in use.
+std::string HolidayRangeComments(std::span<const uint8_t> bytes) {
+  std::string out;
+  for (uint32_t i = 0; bytes.size() >= cal::kHeaderSize && i < cal::kEntryCount; ++i) {
+    if (cal::IsUnusedEntry(bytes.data() + cal::kEntrySize * i)) continue;
+    const cal::CalendarEntry e = cal::ReadEntry(bytes.data(), static_cast<uint8_t>(i));
+    std::string code(e.code.bytes, cal::kCodeLength);
+    code.erase(code.find_last_not_of(' ') + 1);
+    const std::optional<HolidayRange> range = HolidayRangeOf(bytes, static_cast<uint8_t>(i));
+    out += "# calendar " + Quoted(code) + ": ";
+    if (range) {
+      out += "holidays " + SqlText(range->first) + " to " + SqlText(range->last) + "\n";
+    } else {
+      out += e.holiday_count > 0 ? "holidays not inside the file\n" : "no holidays\n";
+    }
   }
-  const int saved = errno;
-  ok = close(fd) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(ok ? errno : saved);
-    unlink(temp.c_str());
-    throw InputError{"cannot write " + path + ": " + why};
-  }
+  return out.empty() ? out : out + "\n";
+}
+
+// Throws CallError when the gate refuses the bytes of `path` for `code`.
+void RefuseUnusable(std::span<const uint8_t> bytes, const std::string& code, bool force,
+                    const std::string& path) {
+  if (force) return;
+  const std::string refusal = RefusalForUse(bytes, code, path);
+  if (!refusal.empty()) throw CallError{refusal};
 }
 
 }  // namespace
 
 int CalendarBuild(const std::string& source, const std::string& output, std::ostream& err) {
-  const std::string text = ReadWholeFile(source);
-  const SourceResult read = ReadCalendarSource(text, source, LoadSourceFile);
+  const InputFile text = ReadInputFile(source, kMaxSourceSize, "source");
+  struct stat st {};
+  if (text.inode != 0 && stat(output.c_str(), &st) == 0 && st.st_dev == text.device &&
+      st.st_ino == text.inode) {
+    throw InputError{"the output " + output + " is the source " + source + "; nothing written"};
+  }
+  const SourceResult read = ReadCalendarSource(text.bytes, source, LoadSourceFile);
   for (const SourceError& e : read.errors) Warn(err, FormatError(e));
   if (!read.errors.empty()) return kExitUsage;
   for (SourceError w : read.warnings) {
@@ -75,14 +86,14 @@ int CalendarBuild(const std::string& source, const std::string& output, std::ost
   for (const LeftOutHolidays& left : LeaveOutRestDayHolidays(calendars)) {
     Warn(err, source + ": " + FormatLeftOut(left));
   }
-  WriteAtomically(output, WriteCalendarFile(calendars));
+  WriteFileAtomically(output, WriteCalendarFile(calendars));
   return kExitOk;
 }
 
 int CalendarShow(const std::string& file, std::ostream& out, std::ostream& err) {
-  const std::string bytes = ReadWholeFile(file);
-  const ShowResult shown = ShowCalendarFile(Bytes(bytes));
-  out << shown.source;
+  const InputFile input = ReadCalendarFile(file);
+  const ShowResult shown = ShowCalendarFile(Bytes(input.bytes));
+  out << HolidayRangeComments(Bytes(input.bytes)) + shown.source;
   out.flush();
   for (const std::string& issue : shown.issues) Warn(err, file + ": " + issue);
   for (const std::string& note : shown.notes) Warn(err, file + ": note: " + note);
@@ -90,16 +101,22 @@ int CalendarShow(const std::string& file, std::ostream& out, std::ostream& err) 
 }
 
 int CalendarCheck(const std::string& file, const CheckFileOptions& options, std::ostream& out) {
-  const std::string bytes = ReadWholeFile(file);
+  const InputFile input = ReadCalendarFile(file);
   calendar::CheckOptions check;
   check.rest_day_holidays_are_notes = options.keep_rest_day_holidays;
-  const std::vector<Problem> problems = CheckCalendarFile(Bytes(bytes), check);
+  const std::vector<Problem> problems = CheckCalendarFile(Bytes(input.bytes), check);
   bool refused = false;
   for (const Problem& p : problems) {
     out << file + ": " + calendar::FormatProblemWithSeverity(p) + "\n";
     refused = refused || calendar::IsRefusing(p);
   }
+  if (!input.has_write_bit) {
+    out << file +
+               ": note: no write permission bit: the tallycal command uses the file, but hosts "
+               "of the library cannot load it by name (LOADCALENDAR refuses read-only files)\n";
+  }
   if (problems.empty()) out << file + ": ok\n";
+  out.flush();
   return refused ? kExitFailed : kExitOk;
 }
 
@@ -112,30 +129,55 @@ int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std
                      ", or - to read requests from standard input"};
   }
   std::unique_ptr<LoadedCalendar> loaded;
+  std::string loaded_path;
   CalendarChoice calendar{nullptr, options.code};
   calendar.conventions = options.conventions;
+  std::optional<SelectedCalendar> selected;
   if (spec.needs_calendar) {
-    loaded = std::make_unique<LoadedCalendar>(options.file.empty() ? SampleCalendarPath()
-                                                                   : options.file);
+    const std::string path = options.file.empty() ? SampleCalendarPath() : options.file;
+    InputFile file = ReadCalendarFile(path);
+    std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.end());
+    file.bytes.clear();
+    RefuseUnusable(bytes, options.code, options.force, path);
+    loaded_path = path;
+    loaded = std::make_unique<LoadedCalendar>(std::move(bytes), path);
     loaded->RequireCode(options.code);
     calendar.handle = loaded->handle();
+    selected = SelectCalendar(loaded->bytes(), options.code);
   }
+  DateWarnings warnings(err, options.quiet, selected);
   if (batch) {
     const BatchFormat format = options.format == "json" ? BatchFormat::kJson : BatchFormat::kText;
     if (options.csv.delimiter != 0) {
+      // A per-record code goes through the same gate as the run's own.
       const CodeCheck check = [&](const std::string& code) {
         try {
-          if (loaded) loaded->RequireCode(code);
+          if (loaded) {
+            RefuseUnusable(loaded->bytes(), code, options.force, loaded_path);
+            loaded->RequireCode(code);
+          }
         } catch (const CallError& e) {
           return e.message;
         }
         return std::string();
       };
-      return RunCsvBatch(options.operation, format, options.csv, calendar, check, in, out, err);
+      std::map<std::string, std::optional<SelectedCalendar>> calendars;
+      const DaysSeen seen = [&](const std::string& code, std::span<const int32_t> days) {
+        if (!loaded) return warnings.See(days);
+        auto found = calendars.find(code);
+        if (found == calendars.end()) {
+          found = calendars.emplace(code, SelectCalendar(loaded->bytes(), code)).first;
+        }
+        warnings.See(days, found->second);
+      };
+      return RunCsvBatch(options.operation, format, options.csv, calendar, options.flags, check,
+                         seen, in, out, err);
     }
-    return RunBatch(options.operation, format, calendar, in, out, err);
+    return RunBatch(options.operation, format, calendar, options.flags, warnings, in, out, err);
   }
-  const RequestResult answer = AnswerRequest(options.operation, options.args, calendar);
+  const RequestResult answer =
+      AnswerRequest(options.operation, options.args, calendar, options.flags);
+  warnings.See(answer.days);
   if (!answer.error.empty()) {
     Warn(err, answer.error);
     return answer.exit_code;

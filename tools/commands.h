@@ -14,13 +14,14 @@
 
 namespace tallycal::tool {
 
-// calendar build SOURCE -o OUTPUT: writes through a temporary file in the same
-// folder and a rename, so a reader never sees a partial file. Holidays on a
-// calendar's non-working weekdays are left out (one line on `err` per calendar),
-// unless the calendar keeps them.
+// calendar build SOURCE -o OUTPUT: refuses an output that is the source itself;
+// writes through WriteFileAtomically, so a reader never sees a partial file.
+// Holidays on a calendar's non-working weekdays are left out (one line on `err`
+// per calendar), unless the calendar keeps them.
 int CalendarBuild(const std::string& source, const std::string& output, std::ostream& err);
 
-// calendar show FILE: the file as source on `out`, what the source cannot say on `err`.
+// calendar show FILE: the file as source on `out`, headed by a comment line per
+// calendar with its first and last holiday; what the source cannot say on `err`.
 int CalendarShow(const std::string& file, std::ostream& out, std::ostream& err);
 
 struct CheckFileOptions {
@@ -28,16 +29,21 @@ struct CheckFileOptions {
 };
 
 // calendar check FILE: one line per broken constraint ("note: " before the ones
-// that leave results as they are), or "FILE: ok". Fails on any other.
+// that leave results as they are), or "FILE: ok"; a note for a file that hosts
+// of the library cannot load by name. Fails on any other.
 int CalendarCheck(const std::string& file, const CheckFileOptions& options, std::ostream& out);
 
-// The options of a call subcommand (dif, add, sub, to-units, to-sql, to-art).
+// The options of a call subcommand (dif, add, sub, the conversions and the
+// conventions: is-workday, roll, list, nth).
 struct CallOptions {
   Operation operation = Operation::kDif;
   std::vector<std::string> args;  // the fields, or "-" for batch mode
   std::string file;               // empty: the sample calendar
   std::string code;
   std::string format = "text";  // batch output: "text" or "json"
+  bool force = false;           // use a calendar file that the checks refuse
+  bool quiet = false;           // no warnings
+  RequestFlags flags{};
   // The working-day conventions (--convention, --inclusive) and CSV batch input.
   CalendarChoice::Conventions conventions{};
   CsvOptions csv{};

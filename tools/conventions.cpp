@@ -1,6 +1,7 @@
 #include "conventions.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -141,6 +142,7 @@ RequestResult IsWorkday(const std::vector<std::string>& f, const CalendarChoice&
   if (!yes) return Failure(calls.error, kExitUsage);
   RequestResult r = Success(*yes ? "yes" : "no");
   r.exit_code = *yes ? kExitOk : kExitFailed;
+  r.days = {day->units};
   return r;
 }
 
@@ -152,28 +154,34 @@ RequestResult Roll(const std::vector<std::string>& f, const CalendarChoice& cale
   const std::optional<Date> rolled =
       calls.RollBy(*day, convention.empty() ? "following" : convention);
   if (!rolled) return Failure(calls.error, kExitFailed);
-  return Success(rolled->text);
+  RequestResult r = Success(rolled->text);
+  r.days = {day->units, rolled->units};
+  return r;
 }
 
 // add and sub from the start rolled by --convention.
 RequestResult RolledMove(Operation operation, const std::vector<std::string>& f,
-                         const CalendarChoice& calendar) {
+                         const CalendarChoice& calendar, const RequestFlags& flags) {
   const std::optional<Date> day = ReadDate(f[0]);
   if (!day) return NotADate("DATE", f[0]);
   Calls calls(calendar);
   const std::optional<Date> rolled = calls.RollBy(*day, calendar.conventions.roll);
   if (!rolled) return Failure(calls.error, kExitFailed);
-  return AnswerRequest(operation, {rolled->text, f[1]}, WithoutConventions(calendar));
+  RequestResult r =
+      AnswerRequest(operation, {rolled->text, f[1]}, WithoutConventions(calendar), flags);
+  r.days.insert(r.days.begin(), day->units);
+  return r;
 }
 
 // As NETWORKDAYS: [FROM, TO] for FROM <= TO, minus the count of [TO, FROM] else.
 // The count of [FROM, TO) (or of [TO, FROM), negated) is dif's own.
-RequestResult InclusiveDif(const std::vector<std::string>& f, const CalendarChoice& calendar) {
+RequestResult InclusiveDif(const std::vector<std::string>& f, const CalendarChoice& calendar,
+                           const RequestFlags& flags) {
   const std::optional<Date> from = ReadDate(f[0]);
   if (!from) return NotADate("FROM", f[0]);
   const std::optional<Date> to = ReadDate(f[1]);
   if (!to) return NotADate("TO", f[1]);
-  RequestResult half_open = AnswerRequest(Operation::kDif, f, WithoutConventions(calendar));
+  RequestResult half_open = AnswerRequest(Operation::kDif, f, WithoutConventions(calendar), flags);
   if (!half_open.error.empty()) return half_open;
   long count = 0;
   const std::string& text = half_open.result;
@@ -185,7 +193,13 @@ RequestResult InclusiveDif(const std::vector<std::string>& f, const CalendarChoi
   const std::optional<bool> last = calls.IsWorkday(forward ? *to : *from);
   if (!last) return Failure(calls.error, kExitFailed);
   if (*last) count += forward ? 1 : -1;
-  return Success(std::to_string(count), true);
+  if (!flags.wrap && (count < INT16_MIN || count > INT16_MAX)) {
+    return Failure("the inclusive count " + std::to_string(count) + " lies outside -32768..32767",
+                   kExitFailed);
+  }
+  RequestResult r = Success(std::to_string(count), true);
+  r.days = half_open.days;
+  return r;
 }
 
 RequestResult List(const std::vector<std::string>& f, const CalendarChoice& calendar) {
@@ -196,6 +210,7 @@ RequestResult List(const std::vector<std::string>& f, const CalendarChoice& cale
   const int64_t end = int64_t{to->units} + (calendar.conventions.inclusive ? 1 : 0);
   RequestResult r = Success("");
   r.is_list = true;
+  r.days = {from->units, to->units};
   if (from->units >= end) return r;
   Calls calls(calendar);
   std::optional<Date> day = calls.Roll(*from, true);
@@ -257,14 +272,17 @@ RequestResult Nth(const std::vector<std::string>& f, const CalendarChoice& calen
   std::optional<Date> day = calls.Roll(forward ? *first : *last, forward);
   if (day && std::abs(n) > 1) day = calls.Move(*day, std::abs(n) - 1, forward);
   if (!day) return Failure(calls.error, kExitUsage);
-  return Success(day->text);
+  RequestResult r = Success(day->text);
+  r.days = {first->units, last->units};
+  return r;
 }
 
 }  // namespace
 
 std::optional<RequestResult> AnswerWithConventions(Operation operation,
                                                    const std::vector<std::string>& given,
-                                                   const CalendarChoice& calendar) {
+                                                   const CalendarChoice& calendar,
+                                                   const RequestFlags& flags) {
   const OperationSpec& spec = SpecOf(operation);
   std::vector<std::string> fields = given;
   bool today = false;
@@ -284,18 +302,20 @@ std::optional<RequestResult> AnswerWithConventions(Operation operation,
     case Operation::kNth:
       return Nth(fields, calendar);
     case Operation::kDif:
-      if (calendar.conventions.inclusive) return InclusiveDif(fields, calendar);
+      if (calendar.conventions.inclusive) return InclusiveDif(fields, calendar, flags);
       break;
     case Operation::kAdd:
     case Operation::kSub:
-      if (!calendar.conventions.roll.empty()) return RolledMove(operation, fields, calendar);
+      if (!calendar.conventions.roll.empty()) {
+        return RolledMove(operation, fields, calendar, flags);
+      }
       break;
     case Operation::kToUnits:
     case Operation::kToSql:
     case Operation::kToArt:
       break;
   }
-  if (today) return AnswerRequest(operation, fields, calendar);
+  if (today) return AnswerRequest(operation, fields, calendar, flags);
   return std::nullopt;
 }
 

@@ -19,7 +19,8 @@ namespace tallycal::tool {
 // AnswerRequest answers by itself.
 std::optional<RequestResult> AnswerWithConventions(Operation operation,
                                                    const std::vector<std::string>& fields,
-                                                   const CalendarChoice& calendar);
+                                                   const CalendarChoice& calendar,
+                                                   const RequestFlags& flags = {});
 
 // following, preceding, modified-following, modified-preceding.
 std::span<const char* const> RollConventions();

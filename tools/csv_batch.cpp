@@ -49,7 +49,8 @@ std::vector<size_t> ResolveColumns(const CsvOptions& options, size_t count,
 }  // namespace
 
 int RunCsvBatch(Operation operation, BatchFormat format, const CsvOptions& options,
-                const CalendarChoice& calendar, const CodeCheck& check_code, std::istream& in,
+                const CalendarChoice& calendar, const RequestFlags& flags,
+                const CodeCheck& check_code, const DaysSeen& seen, std::istream& in,
                 std::ostream& out, std::ostream& err) {
   const OperationSpec& spec = SpecOf(operation);
   const size_t wanted = spec.fields.size();
@@ -77,7 +78,7 @@ int RunCsvBatch(Operation operation, BatchFormat format, const CsvOptions& optio
   bool code_checked = false;
   while (reader.Next(record)) {
     if (record.kind != CsvRecord::Kind::kFields) {
-      if (!record.error.empty()) fail(record.line, record.error, kExitFailed);
+      if (!record.error.empty()) fail(record.line, record.error, kExitUsage);
       if (format == BatchFormat::kText) out << CsvRaw(record, delimiter) + end_of(record);
       continue;
     }
@@ -94,14 +95,21 @@ int RunCsvBatch(Operation operation, BatchFormat format, const CsvOptions& optio
     std::vector<std::string> fields;
     RequestResult answer;
     bool answered = false;  // the error, if any, is the request's own
+    bool rejected = true;   // the error, if any, rejects the record before any call
     const size_t needed =
         columns.empty() ? 0 : *std::max_element(columns.begin(), columns.end()) + 1;
+    const bool has_nul =
+        std::any_of(record.fields.begin(), record.fields.end(),
+                    [](const CsvField& f) { return f.raw.find('\0') != std::string::npos; });
     if (!record.error.empty()) {
       answer.error = record.error;
+    } else if (has_nul) {
+      answer.error = "the record holds a NUL byte";
     } else if (record.fields.size() < needed) {
       answer.error = "expected at least " + std::to_string(needed) + " fields, got " +
                      std::to_string(record.fields.size());
     } else {
+      rejected = false;
       for (size_t i = 0; i < wanted; ++i) fields.push_back(record.fields[columns[i]].value);
       CalendarChoice choice = calendar;
       if (code_column) choice.code = record.fields[columns[wanted]].value;
@@ -111,13 +119,14 @@ int RunCsvBatch(Operation operation, BatchFormat format, const CsvOptions& optio
         code_checked = answer.error.empty();
       }
       if (answer.error.empty()) {
-        answer = AnswerRequest(operation, fields, choice);
+        answer = AnswerRequest(operation, fields, choice, flags);
         answered = true;
+        if (seen) seen(choice.code, answer.days);
       }
     }
     if (!answer.error.empty()) {
       const int code = answered && answer.exit_code != kExitOk ? answer.exit_code
-                       : AnswersYesOrNo(operation)             ? kExitUsage
+                       : rejected || AnswersYesOrNo(operation) ? kExitUsage
                                                                : kExitFailed;
       fail(record.line, answer.error, code);
     }

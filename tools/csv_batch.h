@@ -4,9 +4,11 @@
 #ifndef TALLYCAL_TOOLS_CSV_BATCH_H
 #define TALLYCAL_TOOLS_CSV_BATCH_H
 
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,18 +25,25 @@ struct CsvOptions {
   char comment = 0;  // lines starting with it are passed through; 0: none
 };
 
-// The longest record taken; a longer one is a bad line.
-inline constexpr size_t kMaxCsvRecord = 65536;
+// The longest record taken, as batch mode's longest line; a longer one is a bad
+// line, read past without being stored.
+inline constexpr size_t kMaxCsvRecord = kMaxLineLength;
 
 // Checks a record's calendar code; returns the error, or "" when the code is good.
 using CodeCheck = std::function<std::string(const std::string& code)>;
 
+// Is shown the day numbers of each answered request and the calendar code it ran
+// on, for the warnings about them.
+using DaysSeen = std::function<void(const std::string& code, std::span<const int32_t> days)>;
+
 // Answers every record of `in`. A column list one longer than the request's fields
-// names the code column (calendar subcommands only). Throws InputError for columns
-// that do not fit the request or the header. Returns the highest exit code of any
-// bad record, else kExitOk.
+// names the code column (calendar subcommands only). A record that is malformed,
+// too long, holds a NUL byte or has too few fields is a bad request (kExitUsage).
+// Throws InputError for columns that do not fit the request or the header.
+// Returns the highest exit code of any bad record, else kExitOk.
 int RunCsvBatch(Operation operation, BatchFormat format, const CsvOptions& options,
-                const CalendarChoice& calendar, const CodeCheck& check_code, std::istream& in,
+                const CalendarChoice& calendar, const RequestFlags& flags,
+                const CodeCheck& check_code, const DaysSeen& seen, std::istream& in,
                 std::ostream& out, std::ostream& err);
 
 }  // namespace tallycal::tool

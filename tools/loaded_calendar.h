@@ -3,6 +3,7 @@
 #define TALLYCAL_TOOLS_LOADED_CALENDAR_H
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,28 +15,30 @@ std::string SampleCalendarPath();
 
 class LoadedCalendar {
  public:
-  // Loads `path` under a new handle. The library tidies names (blanks, 79 bytes),
-  // so the tool opens the user's path itself and hands the library the path of
-  // that open descriptor, which survives the tidying whatever the user's path
-  // looks like. A refused load is explained from the tool's own look at the open
-  // file. Throws CallError when the calendar does not load.
-  explicit LoadedCalendar(const std::string& path);
+  // Loads exactly `bytes` (the file `name` as the tool read it) under a new
+  // handle. The bytes go into an anonymous memory file that only this process
+  // holds, and the library is given its name /proc/self/fd/N: what the library
+  // loads is what the tool checked, whatever happens to the file on disk, and
+  // none of the library's rules for names and read-only files apply. Throws
+  // CallError when the calendar does not load.
+  LoadedCalendar(std::vector<uint8_t> bytes, std::string name);
   ~LoadedCalendar();
   LoadedCalendar(const LoadedCalendar&) = delete;
   LoadedCalendar& operator=(const LoadedCalendar&) = delete;
 
   const uint16_t* handle() const { return &handle_; }
+  std::span<const uint8_t> bytes() const { return bytes_; }
 
   // Throws CallError, naming the file's codes, for a code that would select no
-  // calendar (which the library would answer with its fatal-error report), and,
-  // listing them, when the file has problems that change the selected calendar's
-  // results (RefusalForUse).
+  // calendar (which the library would answer with its fatal-error report). The
+  // file's problems for that calendar are the gate's (CheckBytesForUse), before
+  // the load.
   void RequireCode(const std::string& code) const;
 
  private:
-  std::string path_;
+  std::string name_;
   uint16_t handle_ = 0;
-  std::vector<uint8_t> bytes_;  // the file as it was read after the load
+  std::vector<uint8_t> bytes_;
 };
 
 }  // namespace tallycal::tool

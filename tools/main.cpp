@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <new>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -28,9 +30,16 @@ namespace {
 
 using namespace tallycal::tool;
 
-// Standard output through stdio; a reader that went away (broken pipe) ends the
-// process quietly, with success.
+// Standard output through stdio, every write checked: a reader that went away
+// (broken pipe) ends the process quietly with success; any other failure (a full
+// disk, a closed descriptor) ends it with one message and kExitFailed, as output
+// that is lost is no success.
 class StdoutBuffer : public std::streambuf {
+ public:
+  // The exit code of a failed write: kExitFailed, or kExitUsage for is-workday and
+  // nth, whose 1 means "no".
+  static inline int failure_code = kExitFailed;
+
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
     Write(s, static_cast<size_t>(n));
@@ -44,15 +53,39 @@ class StdoutBuffer : public std::streambuf {
     return traits_type::not_eof(c);
   }
   int sync() override {
-    if (std::fflush(stdout) != 0 && errno == EPIPE) _exit(kExitOk);
+    if (std::fflush(stdout) != 0) Fail();
     return 0;
   }
 
  private:
   static void Write(const char* s, size_t n) {
-    if (std::fwrite(s, 1, n, stdout) != n && errno == EPIPE) _exit(kExitOk);
+    if (std::fwrite(s, 1, n, stdout) != n) Fail();
+  }
+  [[noreturn]] static void Fail() {
+    if (errno == EPIPE) _exit(kExitOk);
+    Warn(std::cerr, std::string("cannot write standard output: ") + std::strerror(errno));
+    _exit(failure_code);
   }
 };
+
+// The help and version texts, written by CLI11 to std::cout, checked the same way.
+int FinishStdout(int code) {
+  std::cout.flush();
+  if (std::cout.bad() && errno != EPIPE) {
+    Warn(std::cerr, std::string("cannot write standard output: ") + std::strerror(errno));
+    return kExitFailed;
+  }
+  return code;
+}
+
+constexpr const char* kExitCodesHelp =
+    "Exit codes: 0 success; 1 a calendar file refused by the checks or not loaded, an\n"
+    "unknown code, an export that returned 0, a result that is not a date, a count\n"
+    "outside 16 bits, problems found by show or check, output that could not be\n"
+    "written; 2 input rejected before any call (usage, a bad DATE, COUNT or UNITS, a\n"
+    "missing, unreadable, non-regular or oversized file, a malformed source). In batch\n"
+    "mode, the highest code of any line. A broken pipe ends quietly with 0.\n"
+    "is-workday and nth answer by their code: 0 yes (found), 1 no (none), 2 any error.\n";
 
 constexpr const char* kBatchHelp =
     "Batch mode: give - in place of the arguments to read one request per line from\n"
@@ -66,16 +99,20 @@ int Main(int argc, char** argv) {
   app.name("tallycal");
   app.set_version_flag("--version", "tallycal " TALLYCAL_VERSION);
   app.require_subcommand(1);
+  app.footer(kExitCodesHelp);
 
   std::string source, output, file;
   CLI::App* calendar = app.add_subcommand(
       "calendar", "build, show, check, expand or import calendar sources and files");
   calendar->require_subcommand(1);
+  calendar->footer(kExitCodesHelp);
   CLI::App* build = calendar->add_subcommand("build", "build a calendar file from TOML source");
+  build->footer(kExitCodesHelp);
   build->add_option("SOURCE", source, "TOML source file")->required();
   build->add_option("-o,--output", output, "calendar file to write")->required();
   CLI::App* show = calendar->add_subcommand("show", "print a calendar file as TOML source");
   show->add_option("FILE", file, "calendar file")->required();
+  show->footer(kExitCodesHelp);
   CLI::App* check = calendar->add_subcommand("check", "check a calendar file's constraints");
   check->add_option("FILE", file, "calendar file")->required();
   std::string rest_day_holidays = "refuse";
@@ -84,9 +121,11 @@ int Main(int argc, char** argv) {
                    "holidays on a calendar's non-working weekdays: refuse (a problem, the "
                    "default) or keep (a note, for files built with rest_day_holidays = \"keep\")")
       ->check(CLI::IsMember({"refuse", "keep"}));
+  check->footer(kExitCodesHelp);
   CLI::App* expand = calendar->add_subcommand(
       "expand", "print a source with every holiday set, rule and join expanded to dates");
   expand->add_option("SOURCE", source, "TOML source file")->required();
+  expand->footer(kExitCodesHelp);
   std::string ics, set_name, years;
   CLI::App* import = calendar->add_subcommand(
       "import", "print a holiday set (TOML, for `include`) made from an iCalendar file");
@@ -95,6 +134,7 @@ int Main(int argc, char** argv) {
   import->add_option("--years", years,
                      "A,B: expand repeating events over the years A to B (default: the years "
                      "the file's own events name)");
+  import->footer(kExitCodesHelp);
 
   CallOptions call;
   ConventionArgs convention_args;
@@ -108,7 +148,7 @@ int Main(int argc, char** argv) {
       fields += " " + upper;
     }
     sub->footer(ConventionHelp(spec.operation) + kBatchHelp + "Batch fields:" + fields +
-                "\nExample: " + spec.example + "\n");
+                "\nExample: " + spec.example + "\n\n" + kExitCodesHelp);
     sub->add_option("ARGS", call.args, ("the arguments" + fields + ", or -").c_str())->required();
     if (spec.needs_calendar) {
       sub->add_option("-f,--file", call.file,
@@ -116,7 +156,23 @@ int Main(int argc, char** argv) {
       sub->add_option("-c,--code", call.code,
                       "calendar code (default: the empty code, which selects the file's "
                       "first calendar)");
+      sub->add_flag("--force", call.force,
+                    "use a calendar file that the file checks refuse, as the library would");
     }
+    if (spec.operation == Operation::kDif) {
+      sub->add_flag("--wrap", call.flags.wrap,
+                    "print the library's 16-bit count, wrapped, for a count outside "
+                    "-32768..32767");
+    }
+    if (spec.operation == Operation::kAdd || spec.operation == Operation::kSub ||
+        spec.operation == Operation::kToSql || spec.operation == Operation::kToArt) {
+      sub->add_flag("--raw", call.flags.raw,
+                    "print the library's text for a day after 9999-12-31 or before "
+                    "1900-01-01 (and take any 32-bit UNITS)");
+    }
+    sub->add_flag("-q,--quiet", call.quiet,
+                  "no warnings (dates after 2100-02-28, dates outside the calendar's holiday "
+                  "years)");
     sub->add_option("--format", call.format, "batch output: text or json")
         ->check(CLI::IsMember({"text", "json"}));
     AddConventionOptions(*sub, spec, call, convention_args);
@@ -142,7 +198,7 @@ int Main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);
+    if (e.get_exit_code() == 0) return FinishStdout(app.exit(e));
     Warn(std::cerr, e.what());
     Warn(std::cerr, "run tallycal --help for the usage");
     return kExitUsage;
@@ -151,7 +207,7 @@ int Main(int argc, char** argv) {
   StdoutBuffer stdout_buffer;
   std::ostream out(&stdout_buffer);
   bool yes_or_no = false;  // is-workday and nth: every error exits 2
-  try {
+  auto dispatch = [&]() -> int {
     if (build->parsed()) return CalendarBuild(source, output, std::cerr);
     if (show->parsed()) return CalendarShow(file, out, std::cerr);
     if (check->parsed()) {
@@ -163,18 +219,28 @@ int Main(int argc, char** argv) {
       if (sub->parsed()) {
         call.operation = operation;
         yes_or_no = AnswersYesOrNo(operation);
+        if (yes_or_no) StdoutBuffer::failure_code = kExitUsage;
         FinishConventionOptions(*sub, convention_args, call);
         return RunCall(call, std::cin, out, std::cerr);
       }
     }
+    return kExitUsage;
+  };
+  int code = kExitUsage;
+  try {
+    code = dispatch();
   } catch (const InputError& e) {
     Warn(std::cerr, e.message);
-    return kExitUsage;
+    code = kExitUsage;
   } catch (const CallError& e) {
     Warn(std::cerr, e.message);
-    return yes_or_no ? kExitUsage : kExitFailed;
+    code = yes_or_no ? kExitUsage : kExitFailed;
+  } catch (const std::bad_alloc&) {
+    Warn(std::cerr, "out of memory");
+    code = kExitUsage;
   }
-  return kExitUsage;
+  out.flush();  // a failed final write ends the process with kExitFailed
+  return code;
 }
 
 }  // namespace

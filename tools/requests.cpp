@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 #include "conventions.h"
@@ -90,14 +91,44 @@ std::string NotSql(const char* what, const std::string& text) {
          " is not an SQL date (YYYY-MM-DD, 1900-01-01 to 9999-12-31)";
 }
 
-bool IsSqlDate(const std::string& text) {
+int32_t UnitsOf(const char* sql) {
   int32_t units = 0;
-  return DSQLTOUNITS(text.c_str(), &units) == 1;
+  DSQLTOUNITS(sql, &units);
+  return units;
 }
 
 // DSQLTOUNITS, else DARTTOUNITS.
 bool DateToUnits(const std::string& text, int32_t& units) {
   return DSQLTOUNITS(text.c_str(), &units) == 1 || DARTTOUNITS(text.c_str(), &units) == 1;
+}
+
+std::string SqlText(int32_t units) {
+  char text[16] = {};
+  DUNITSTOSQL(text, &units);
+  return text;
+}
+
+// The longest span whose DCALDIF count cannot wrap: at most 32,767 days, so at
+// most 32,767 working days, less at most as many unique holidays.
+constexpr int32_t kLongestExactSpan = 32767;
+
+// DCALDIF over [from, to) as the sum of its counts over consecutive sub-spans of
+// at most kLongestExactSpan days. False when a call returns 0.
+bool ExactCount(const CalendarChoice& calendar, int32_t from, int32_t to, int64_t& count) {
+  count = 0;
+  std::vector<char> code;
+  for (int32_t at = from; at != to;) {
+    const int32_t step =
+        to > at ? std::min(to - at, kLongestExactSpan) : -std::min(at - to, kLongestExactSpan);
+    const std::string a = SqlText(at), b = SqlText(at + step);
+    code.assign(calendar.code.begin(), calendar.code.end());
+    code.push_back('\0');
+    int16_t part = 0;
+    if (DCALDIF(calendar.handle, code.data(), a.c_str(), b.c_str(), &part) != 1) return false;
+    count += part;
+    at += step;
+  }
+  return true;
 }
 
 RequestResult Failure(std::string message, int exit_code) {
@@ -119,7 +150,7 @@ std::string JsonDays(std::string_view days) {
   std::string out;
   for (size_t start = 0; start < days.size();) {
     const size_t end = std::min(days.find('\n', start), days.size());
-    out += (out.empty() ? "" : ",") + JsonString(days.substr(start, end - start));
+    out.append(out.empty() ? "" : ",").append(JsonString(days.substr(start, end - start)));
     start = end + 1;
   }
   return out;
@@ -135,9 +166,24 @@ const OperationSpec& SpecOf(Operation operation) {
   return kOperations[static_cast<size_t>(operation)];
 }
 
+int32_t FirstDate() {
+  static const int32_t day = UnitsOf("1900-01-01");
+  return day;
+}
+
+int32_t LastDate() {
+  static const int32_t day = UnitsOf("9999-12-31");
+  return day;
+}
+
+int32_t LastGregorianDay() {
+  static const int32_t day = UnitsOf("2100-02-28");
+  return day;
+}
+
 RequestResult AnswerRequest(Operation operation, const std::vector<std::string>& f,
-                            const CalendarChoice& calendar) {
-  if (std::optional<RequestResult> answer = AnswerWithConventions(operation, f, calendar)) {
+                            const CalendarChoice& calendar, const RequestFlags& flags) {
+  if (std::optional<RequestResult> answer = AnswerWithConventions(operation, f, calendar, flags)) {
     return *answer;
   }
   // The library upper-cases the code in place, so it gets a copy.
@@ -146,42 +192,80 @@ RequestResult AnswerRequest(Operation operation, const std::vector<std::string>&
   char text[32] = {};
   switch (operation) {
     case Operation::kDif: {
-      int16_t count = 0;
-      if (DCALDIF(calendar.handle, code.data(), f[0].c_str(), f[1].c_str(), &count) != 1) {
-        if (!IsSqlDate(f[0])) return Failure(NotSql("FROM", f[0]), kExitFailed);
-        if (!IsSqlDate(f[1])) return Failure(NotSql("TO", f[1]), kExitFailed);
+      int32_t from = 0, to = 0;
+      if (DSQLTOUNITS(f[0].c_str(), &from) != 1) return Failure(NotSql("FROM", f[0]), kExitUsage);
+      if (DSQLTOUNITS(f[1].c_str(), &to) != 1) return Failure(NotSql("TO", f[1]), kExitUsage);
+      int16_t wrapped = 0;
+      int64_t exact = 0;
+      if (DCALDIF(calendar.handle, code.data(), f[0].c_str(), f[1].c_str(), &wrapped) != 1 ||
+          !ExactCount(calendar, from, to, exact)) {
         return Failure("DCALDIF returned 0", kExitFailed);
       }
-      return Success(std::to_string(count), true);
+      RequestResult r;
+      if (flags.wrap) {
+        r = Success(std::to_string(wrapped), true);
+      } else if (exact < INT16_MIN || exact > INT16_MAX) {
+        r = Failure("the count " + std::to_string(exact) +
+                        " lies outside -32768..32767; the library's 16-bit count wraps it to " +
+                        std::to_string(wrapped) + " (--wrap prints that)",
+                    kExitFailed);
+      } else {
+        r = Success(std::to_string(exact), true);
+      }
+      r.days = {from, to};
+      return r;
     }
     case Operation::kAdd:
     case Operation::kSub: {
+      int32_t from = 0;
+      if (DSQLTOUNITS(f[0].c_str(), &from) != 1) return Failure(NotSql("DATE", f[0]), kExitUsage);
       int64_t n = 0;
       if (!ParseWhole(f[1], -32768, 32767, n)) {
         return Failure("COUNT " + Quoted(f[1]) + " is not a whole number from -32768 to 32767",
                        kExitUsage);
+      }
+      if (n == INT16_MIN) {
+        return Failure(
+            "COUNT -32768 cannot be used: the library moves by the count's 16-bit negation, "
+            "which -32768 does not have (move by -32767 and then by -1)",
+            kExitUsage);
       }
       const auto count = static_cast<int16_t>(n);
       const bool add = operation == Operation::kAdd;
       const int32_t r = add ? DCALADD(calendar.handle, code.data(), f[0].c_str(), text, &count)
                             : DCALSUB(calendar.handle, code.data(), f[0].c_str(), text, &count);
       if (r != 1) {
-        if (!IsSqlDate(f[0])) return Failure(NotSql("DATE", f[0]), kExitFailed);
         return Failure(std::string(add ? "DCALADD" : "DCALSUB") +
-                           " returned 0: the move cannot end, or its result lies outside "
-                           "1900-01-01..32767-12-31",
+                           " returned 0: the move cannot end (no working weekday, or more than "
+                           "2^20 steps), or its result lies outside 1900-01-01..32767-12-31",
                        kExitFailed);
       }
-      return Success(text, false);
+      int32_t to = 0;
+      const bool is_date = DSQLTOUNITS(text, &to) == 1;
+      if (!is_date && !flags.raw) {
+        RequestResult failed = Failure(
+            "the result lies after 9999-12-31, where the library writes the year as "
+            "****: " +
+                Quoted(text) + " (--raw prints it)",
+            kExitFailed);
+        failed.days = {from};
+        return failed;
+      }
+      RequestResult done = Success(text, false);
+      done.days = {from};
+      if (is_date) done.days.push_back(to);
+      return done;
     }
     case Operation::kToUnits: {
       int32_t units = 0;
       if (!DateToUnits(f[0], units)) {
         return Failure(
             Quoted(f[0]) + " is neither an SQL date (2024-02-05) nor an ART date (15-Jan-91)",
-            kExitFailed);
+            kExitUsage);
       }
-      return Success(std::to_string(units), true);
+      RequestResult r = Success(std::to_string(units), true);
+      r.days = {units};
+      return r;
     }
     case Operation::kToSql:
     case Operation::kToArt: {
@@ -189,15 +273,23 @@ RequestResult AnswerRequest(Operation operation, const std::vector<std::string>&
       int32_t units = 0;
       if (ParseWhole(f[0], INT32_MIN, INT32_MAX, n)) {
         units = static_cast<int32_t>(n);
+        if (!flags.raw && (units < FirstDate() || units > LastDate())) {
+          return Failure("UNITS " + f[0] + " lies outside " + std::to_string(FirstDate()) + ".." +
+                             std::to_string(LastDate()) +
+                             " (1900-01-01..9999-12-31); --raw converts it anyway",
+                         kExitUsage);
+        }
       } else if (operation == Operation::kToSql) {
         return Failure("UNITS " + Quoted(f[0]) + " is not a 32-bit whole number", kExitUsage);
       } else if (!DateToUnits(f[0], units)) {
-        return Failure(Quoted(f[0]) + " is neither a day number nor a date", kExitFailed);
+        return Failure(Quoted(f[0]) + " is neither a day number nor a date", kExitUsage);
       }
       const int32_t r =
           operation == Operation::kToSql ? DUNITSTOSQL(text, &units) : DUNITSTOART(text, &units);
       if (r != 1) return Failure("the conversion returned 0", kExitFailed);
-      return Success(text, false);
+      RequestResult done = Success(text, false);
+      done.days = {units};
+      return done;
     }
     case Operation::kIsWorkday:
     case Operation::kRoll:
@@ -208,13 +300,17 @@ RequestResult AnswerRequest(Operation operation, const std::vector<std::string>&
   return {};
 }
 
-std::vector<std::string> SplitFields(std::string_view line) {
+std::vector<std::string> SplitFields(std::string_view line, size_t keep, size_t& count) {
   std::vector<std::string> fields;
+  count = 0;
+  auto take = [&](std::string_view field) {
+    if (count++ < keep) fields.emplace_back(field);
+  };
   if (line.find('\t') != std::string_view::npos) {
     size_t start = 0;
     while (true) {
       const size_t tab = line.find('\t', start);
-      fields.emplace_back(line.substr(start, tab - start));
+      take(line.substr(start, tab - start));
       if (tab == std::string_view::npos) break;
       start = tab + 1;
       if (start == line.size()) break;
@@ -226,32 +322,19 @@ std::vector<std::string> SplitFields(std::string_view line) {
     while (i < line.size() && line[i] == ' ') ++i;
     const size_t start = i;
     while (i < line.size() && line[i] != ' ') ++i;
-    if (i > start) fields.emplace_back(line.substr(start, i - start));
+    if (i > start) take(line.substr(start, i - start));
   }
   return fields;
+}
+
+std::vector<std::string> SplitFields(std::string_view line) {
+  size_t count = 0;
+  return SplitFields(line, SIZE_MAX, count);
 }
 
 std::string FieldCountError(size_t expected, size_t got) {
   return "expected " + std::to_string(expected) + " field" + (expected == 1 ? "" : "s") + ", got " +
          std::to_string(got);
-}
-
-std::string JsonString(std::string_view bytes) {
-  std::string out = "\"";
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b < 0x20 || b >= 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", b);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 std::string JsonLine(long line_number, const OperationSpec& spec,

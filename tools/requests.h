@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "quoting.h"
+
 namespace tallycal::tool {
 
 enum class Operation {
@@ -53,31 +55,49 @@ struct CalendarChoice {
   } conventions{};
 };
 
+// How results that the library gives but that are not what a user asked for are
+// treated.
+struct RequestFlags {
+  // dif: print the library's 16-bit count instead of refusing an exact count
+  // outside -32768..32767.
+  bool wrap = false;
+  // add, sub, to-sql, to-art: print the library's text for a day after 9999-12-31
+  // (year "****") or before 1900-01-01, and take any 32-bit UNITS.
+  bool raw = false;
+};
+
 // The answer to one request: its result text, or an error and its exit code.
 struct RequestResult {
   std::string result{};
-  bool is_number = false;  // the result is written bare in JSON
-  std::string error{};     // non-empty: the request failed
-  int exit_code = 0;       // also set for an answer: is-workday's "no" is 1
-  bool is_list = false;    // the result is days, one a line
+  bool is_number = false;       // the result is written bare in JSON
+  std::string error{};          // non-empty: the request failed
+  int exit_code = 0;            // also set for an answer: is-workday's "no" is 1
+  bool is_list = false;         // the result is days, one a line
+  std::vector<int32_t> days{};  // the day numbers of the inputs and the result
 };
 
+// The day numbers of 1900-01-01 (-32766) and 9999-12-31, the dates that a
+// request may name, and of 2100-02-28, the last day on which the library's
+// calendar and the Gregorian one agree.
+int32_t FirstDate();
+int32_t LastDate();
+int32_t LastGregorianDay();
+
 // Answers one request of exactly SpecOf(operation).fields.size() fields through the
-// exports; a failed call is explained by the exports' date parsers.
+// exports. Inputs are checked first (a bad DATE, COUNT or UNITS is kExitUsage);
+// dif's count is exact, as the sum of DCALDIF over sub-spans that cannot wrap.
 RequestResult AnswerRequest(Operation operation, const std::vector<std::string>& fields,
-                            const CalendarChoice& calendar);
+                            const CalendarChoice& calendar, const RequestFlags& flags = {});
 
 // Fields of one batch line (without its line end): split at TABs when the line has
 // one, keeping each field exactly (a final TAB ends the last field); else at runs of
-// blanks, ignoring leading and trailing blanks.
+// blanks, ignoring leading and trailing blanks. At most `keep` fields are kept;
+// `count` receives the number of fields that the line holds.
+std::vector<std::string> SplitFields(std::string_view line, size_t keep, size_t& count);
 std::vector<std::string> SplitFields(std::string_view line);
 
 // "expected 2 fields, got 1".
 std::string FieldCountError(size_t expected, size_t got);
-
-// A JSON string of bytes read as Latin-1: quote and backslash escaped, bytes below
-// 0x20 and from 0x7F on as \u00XX.
-std::string JsonString(std::string_view bytes);
 
 // One JSON Lines object for batch line `line_number`: the fields under their names
 // (or as "fields":[...] when their number is wrong), then "result" or "error".

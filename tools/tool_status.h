@@ -8,17 +8,24 @@
 
 namespace tallycal::tool {
 
+// One rule for every subcommand; a batch run ends with the highest code of its
+// lines.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // an export returned 0, a load failed, problems found
-inline constexpr int kExitUsage = 2;   // bad arguments or input, an unreadable file
+// A calendar file refused by the checks or not loaded, an unknown code, an export
+// that returned 0, a result that is not a date, a count outside 16 bits, problems
+// that `show` or `check` found, output that could not be written.
+inline constexpr int kExitFailed = 1;
+// Input rejected before any call: usage, a bad DATE, COUNT or UNITS, a missing,
+// unreadable, non-regular or oversized file, a malformed source, no memory.
+inline constexpr int kExitUsage = 2;
 
 // An input error: the command ends with kExitUsage.
 struct InputError {
   std::string message;
 };
 
-// A failed library call (a calendar that does not load, a code it would refuse):
-// the command ends with kExitFailed.
+// A failed library call or a refused calendar file: the command ends with
+// kExitFailed.
 struct CallError {
   std::string message;
 };
@@ -28,15 +35,6 @@ inline void Warn(std::ostream& err, std::string_view message) {
   std::string line = "tallycal: ";
   line.append(message).append("\n");
   err << line;
-}
-
-// Built by appending: g++ 12 at -O3 warns (-Wrestrict, a false positive) on a
-// literal prepended to a temporary string.
-inline std::string Quoted(std::string_view s) {
-  std::string out(1, '"');
-  out.append(s);
-  out += '"';
-  return out;
 }
 
 }  // namespace tallycal::tool

@@ -24,7 +24,8 @@ BatchRun RunLines(Operation operation, BatchFormat format, const std::string& in
                   const CalendarChoice& calendar = {}) {
   std::istringstream in(input);
   std::ostringstream out, err;
-  const int status = RunBatch(operation, format, calendar, in, out, err);
+  DateWarnings warnings(err, false);
+  const int status = RunBatch(operation, format, calendar, {}, warnings, in, out, err);
   return {status, out.str(), err.str()};
 }
 
@@ -39,7 +40,7 @@ TEST(Batch, OneOutputLinePerInputLineWhateverItsEnd) {
   const BatchRun r = RunLines(Operation::kToSql, BatchFormat::kText, "0\r\n1\n\n-32766");
   EXPECT_EQ(r.out, "1989-09-17\n1989-09-18\n\n1900-01-01\n");
   EXPECT_EQ(r.err, "tallycal: line 3: expected 1 field, got 0\n");
-  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_EQ(r.status, kExitUsage);
 }
 
 TEST(Batch, EmptyInputWritesNothingAndSucceeds) {
@@ -60,17 +61,17 @@ TEST(Batch, JsonLinesKeepGoingPastFailedLines) {
   EXPECT_EQ(r.err,
             "tallycal: line 2: expected 1 field, got 2\n"
             "tallycal: line 4: expected 1 field, got 2\n");
-  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_EQ(r.status, kExitUsage);
 }
 
 // Working-day requests on a loaded two-calendar file: the code picks the calendar
 // for every line, and each kind of failure is explained on its own line.
 TEST(Batch, WorkingDaysOnALoadedCalendar) {
-  const std::string path = testing::WriteTempFile(testing::BuildCalendarFile({
-      {.code = "STD", .holidays = {Day("2024-12-25"), Day("2024-12-26")}},
-      {.code = "SAT", .week = "------S"},
-  }));
-  LoadedCalendar loaded(path);
+  LoadedCalendar loaded(testing::BuildCalendarFile({
+                            {.code = "STD", .holidays = {Day("2024-12-25"), Day("2024-12-26")}},
+                            {.code = "SAT", .week = "------S"},
+                        }),
+                        "two.cal");
   const CalendarChoice std_days{loaded.handle(), ""};
   const CalendarChoice saturdays{loaded.handle(), "sat"};
 
@@ -81,7 +82,7 @@ TEST(Batch, WorkingDaysOnALoadedCalendar) {
             "tallycal: line 3: DATE \"2024-12-32\" is not an SQL date (YYYY-MM-DD, 1900-01-01 to "
             "9999-12-31)\n"
             "tallycal: line 4: COUNT \"32768\" is not a whole number from -32768 to 32767\n");
-  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_EQ(r.status, kExitUsage);
 
   r = RunLines(Operation::kSub, BatchFormat::kJson, "2024-12-28 1\n", saturdays);
   EXPECT_EQ(r.out,
@@ -96,7 +97,7 @@ TEST(Batch, WorkingDaysOnALoadedCalendar) {
             "not an SQL date (YYYY-MM-DD, 1900-01-01 to 9999-12-31)\"}\n"
             "{\"line\":3,\"from\":\"bad\",\"to\":\"2024-12-20\",\"error\":\"FROM \\\"bad\\\" is "
             "not an SQL date (YYYY-MM-DD, 1900-01-01 to 9999-12-31)\"}\n");
-  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_EQ(r.status, kExitUsage);
 }
 
 }  // namespace

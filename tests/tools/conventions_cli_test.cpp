@@ -10,6 +10,10 @@ namespace {
 
 using tallycal::testing::RunCliCases;
 
+const std::string kAfter2100 =
+    "tallycal: warning: a date after 2100-02-28: the library's calendar has 2100-02-29, so from "
+    "2100-03-01 on its dates and weekdays differ from the Gregorian ones\n";
+
 // "$T SUB -f conv.cal ARGS" for each ARGS.
 std::string Each(const std::string& sub, const std::vector<std::string>& args) {
   std::string script;
@@ -82,7 +86,8 @@ TEST(TallycalConventions, ListAndInclusiveCounts) {
        .script = "test \"$(" + Each("dif", {"-c MWF --inclusive 9999-12-01 9999-12-31"}) +
                  ")\" = \"$(" + Each("list", {"-c MWF --inclusive 9999-12-01 9999-12-31"}) +
                  " | wc -l)\" && echo same",
-       .out = "same\n"},
+       .out = "same\n",
+       .err = kAfter2100 + kAfter2100},
   });
 }
 
@@ -130,8 +135,8 @@ TEST(TallycalConventions, TodayIsTheLocalDate) {
                  "\"$(TZ=BBB+12 $T to-units today)\" && echo two dates",
        .out = "two dates\n"},
       {.calendars = {"conv"},
-       .script = "test \"$(printf 'today 0\\n' | $T add -f conv.cal -)\" = \"$($T add -f conv.cal "
-                 "\"$(date +%F)\" 0)\" && $T dif -f conv.cal today today",
+       .script = "test \"$(printf 'today 0\\n' | $T add -q -f conv.cal -)\" = \"$($T add -q -f "
+                 "conv.cal \"$(date +%F)\" 0)\" && $T dif -q -f conv.cal today today",
        .out = "0\n"},
   });
 }
@@ -168,7 +173,7 @@ TEST(TallycalConventions, CsvBatch) {
                  "\\r\\n# skip, me\\r\\n2,bad,1,x\\r\\n3,2024-12-21,1,\\r\\n' | $T add -f conv.cal "
                  "--delimiter , --header --columns 'start day,n' --comment '#' "
                  "--result-name 'next, day' -",
-       .exit_code = 1,
+       .exit_code = 2,
        .out = "id,\"start day\",n,note,\"next, day\"\r\n1,2024-12-20,1,\"a, \"\"b\"\"\nc\","
               "2024-12-23\r\n\r\n# skip, me\r\n2,bad,1,x,\r\n3,2024-12-21,1,,2024-12-24\r\n",
        .err = "tallycal: line 6: DATE \"bad\" is not an SQL date (YYYY-MM-DD, 1900-01-01 to "
@@ -184,7 +189,7 @@ TEST(TallycalConventions, CsvBatch) {
       {.calendars = {"conv"},
        .script = "printf '2024-12-20\\n2024-12-20,2024-12-27\\n\"2024-12-20,x\\n' | $T dif -f "
                  "conv.cal --delimiter , -",
-       .exit_code = 1,
+       .exit_code = 2,
        .out = "2024-12-20,\n2024-12-20,2024-12-27,3\n\"2024-12-20,x\n,\n",
        .err = "tallycal: line 1: expected at least 2 fields, got 1\n"
               "tallycal: line 3: a quoted field is not closed before the end of the input\n"},
@@ -192,6 +197,49 @@ TEST(TallycalConventions, CsvBatch) {
        .script = "printf 'd,n,c\\n2024-12-21,0,mwf\\n' | $T add -f conv.cal --delimiter , --header "
                  "--columns d,n,c --format json -",
        .out = "{\"line\":2,\"date\":\"2024-12-21\",\"count\":\"0\",\"result\":\"2024-12-23\"}\n"},
+  });
+}
+
+// The conventions use a calendar file as dif, add and sub do: read once (a regular
+// file only), checked, and loaded from those bytes, so a read-only file serves.
+TEST(TallycalConventions, UseTheFileAsTheOtherCallsDo) {
+  RunCliCases({
+      {.calendars = {"conv"},
+       .script = "chmod 444 conv.cal && $T is-workday -f conv.cal 2024-12-24 && $T list -f "
+                 "conv.cal 2024-12-23 2024-12-25 && $T nth --force -f conv.cal -1 2024-12",
+       .out = "yes\n2024-12-23\n2024-12-24\n2024-12-31\n"},
+      {.script = "$T is-workday -f /dev/zero 2024-12-24; echo $?; $T nth -f . 1 2024-12; echo $?; "
+                 "$T roll -f /dev/zero 2024-12-25; echo $?",
+       .out = "2\n2\n2\n",
+       .err = "tallycal: cannot read calendar file /dev/zero: not a regular file\n"
+              "tallycal: cannot read calendar file .: a folder, not a regular file\n"
+              "tallycal: cannot read calendar file /dev/zero: not a regular file\n"},
+      // Output lost is an error, 2 by is-workday's convention.
+      {.calendars = {"conv"},
+       .script = "$T is-workday -f conv.cal 2024-12-24 >/dev/full; echo $?",
+       .out = "2\n",
+       .err = "tallycal: cannot write standard output: No space left on device\n"},
+  });
+}
+
+// CSV batch keeps batch mode's limits: a record over 4 KiB or holding a NUL byte is
+// a bad request (exit 2); the horizon warning comes once per calendar of the run.
+TEST(TallycalConventions, CsvBatchLimitsAndWarnings) {
+  RunCliCases({
+      {.calendars = {"conv"},
+       .script = "{ printf '2024-12-20,1\\n'; head -c 5000 /dev/zero | tr '\\0' x; printf ',1\\n"
+                 "2024-12-20\\0,1\\n'; } | $T add -f conv.cal --delimiter , -",
+       .exit_code = 2,
+       .out = std::string("2024-12-20,1,2024-12-23\n,\n2024-12-20\0,1,\n", 41),
+       .err = "tallycal: line 2: record longer than 4096 bytes\n"
+              "tallycal: line 3: the record holds a NUL byte\n"},
+      {.calendars = {"conv"},
+       .script = "printf '2030-01-07,1,STD\\n2030-01-07,1,std\\n2030-01-07,1,MWF\\n' | $T add -f "
+                 "conv.cal --delimiter , --columns 1,2,3 -",
+       .out = "2030-01-07,1,STD,2030-01-08\n2030-01-07,1,std,2030-01-08\n"
+              "2030-01-07,1,MWF,2030-01-09\n",
+       .err = "tallycal: warning: calendar \"STD\" lists holidays from 2024 to 2025 only; outside "
+              "those years every working weekday counts\n"},
   });
 }
 

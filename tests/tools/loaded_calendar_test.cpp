@@ -1,10 +1,8 @@
-// Loading through LOADCALENDAR: why a file is refused, and the code check.
+// Loading bytes through LOADCALENDAR: what is refused, and the code check.
 #include "loaded_calendar.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <filesystem>
 #include <string>
 
 #include "support/calendar_builder.h"
@@ -13,56 +11,43 @@
 namespace tallycal::tool {
 namespace {
 
-std::string LoadError(const std::string& path) {
+std::string LoadError(const std::vector<uint8_t>& bytes) {
   try {
-    LoadedCalendar loaded(path);
+    LoadedCalendar loaded(bytes, "x.cal");
   } catch (const CallError& e) {
     return e.message;
   }
   return "";
 }
 
-TEST(LoadedCalendar, ExplainsEachRefusedFile) {
-  const std::vector<uint8_t> good = testing::BuildCalendarFile({{.code = "STD"}});
-  const std::string read_only = testing::WriteTempFile(good, "ro.cal");
-  ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
-  const std::string missing = read_only + ".missing";
-  const std::string folder = std::filesystem::path(read_only).parent_path();
-  const std::string short_file = testing::WriteTempFile(std::vector<uint8_t>(175), "short.cal");
-  const std::string long_file = testing::WriteTempFile(std::vector<uint8_t>(65536), "long.cal");
-
-  const struct {
-    std::string path;
-    std::string why;
-  } kCases[] = {
-      {missing, "no such file"},
-      {folder, "not a regular file"},
-      {read_only, "read-only (no write permission bit); the library refuses read-only files"},
-      {short_file, "too short for a calendar file (less than 176 bytes)"},
-      {long_file, "too long for a calendar file (more than 65535 bytes)"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(LoadError(c.path), "cannot load calendar " + c.path + ": " + c.why);
-  }
-  EXPECT_EQ(LoadError(testing::WriteTempFile(std::vector<uint8_t>(176), "smallest.cal")), "");
+TEST(LoadedCalendar, RefusesWhatTheLibraryCannotLoad) {
+  EXPECT_EQ(LoadError(std::vector<uint8_t>(175)),
+            "cannot load calendar x.cal: too short for a calendar file (less than 176 bytes)");
+  EXPECT_EQ(LoadError(std::vector<uint8_t>(65536)),
+            "cannot load calendar x.cal: too long for a calendar file (more than 65535 bytes)");
+  EXPECT_EQ(LoadError(std::vector<uint8_t>(176)), "");
+  EXPECT_EQ(LoadError(std::vector<uint8_t>(65535)), "");
 }
 
 TEST(LoadedCalendar, RequireCodeFollowsTheLibrarysLookup) {
-  const std::string path = testing::WriteTempFile(
-      testing::BuildCalendarFile({{.code = "STD"}, {.code = "SIX", .week = "-MTWTFS"}}));
-  LoadedCalendar loaded(path);
+  const std::string path = "two.cal";
+  LoadedCalendar loaded(
+      testing::BuildCalendarFile({{.code = "STD"}, {.code = "SIX", .week = "-MTWTFS"}}), path);
   for (const char* code : {"", "STD", "std", "STD ", "Six", " X"}) {
     SCOPED_TRACE(code);
     EXPECT_NO_THROW(loaded.RequireCode(code));
   }
-  for (const char* code : {"X", "SIXDAY", "STD\tX"}) {
-    SCOPED_TRACE(code);
+  const struct {
+    const char* code;
+    const char* shown;  // as the message quotes it: control bytes visible
+  } kUnknown[] = {{"X", "X"}, {"SIXDAY", "SIXDAY"}, {"STD\tX", "STD\\tX"}};
+  for (const auto& c : kUnknown) {
+    SCOPED_TRACE(c.code);
     try {
-      loaded.RequireCode(code);
+      loaded.RequireCode(c.code);
       ADD_FAILURE() << "accepted";
     } catch (const CallError& e) {
-      EXPECT_EQ(e.message, "no calendar \"" + std::string(code) + "\" in " + path +
+      EXPECT_EQ(e.message, "no calendar \"" + std::string(c.shown) + "\" in " + path +
                                "; its codes are STD, SIX");
     }
   }

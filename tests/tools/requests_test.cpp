@@ -37,7 +37,7 @@ TEST(SplitFields, TabsKeepFieldsExactlyBlanksSeparateOtherwise) {
   }
 }
 
-TEST(JsonString, EscapesQuotesBackslashesAndBytesOutsidePrintableAscii) {
+TEST(JsonString, PassesUtf8EscapesControlBytesReplacesInvalidBytes) {
   const struct {
     std::string bytes;
     std::string json;
@@ -48,8 +48,17 @@ TEST(JsonString, EscapesQuotesBackslashesAndBytesOutsidePrintableAscii) {
       {R"(a\b)", R"("a\\b")"},
       {"x\x01\t\n\x1f", R"("x\u0001\u0009\u000a\u001f")"},
       {" ~\x7f", R"(" ~\u007f")"},
-      {"\xc3\xa9", R"("\u00c3\u00a9")"},  // bytes read as Latin-1
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+       "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
       {std::string("a\0b", 3), R"("a\u0000b")"},
+      // Not UTF-8: a Latin-1 byte, a stray continuation, an overlong form, a
+      // surrogate, past U+10FFFF, a sequence cut short. One U+FFFD per byte.
+      {"caf\xe9", R"("caf\ufffd")"},
+      {"\x80x", R"("\ufffdx")"},
+      {"\xc0\xaf", R"("\ufffd\ufffd")"},
+      {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},
+      {"\xf4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},
+      {"\xe2\x82", R"("\ufffd\ufffd")"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.json);
@@ -79,6 +88,22 @@ TEST(JsonLine, NamesFieldsWhenTheirNumberIsRightAndListsThemOtherwise) {
             R"({"line":4,"fields":[],"error":"expected 2 fields, got 1"})");
 }
 
+TEST(Quoted, ShowsEveryByteOfTheInput) {
+  EXPECT_EQ(Quoted("2024-12-20"), R"("2024-12-20")");
+  EXPECT_EQ(Quoted(std::string("a\0b\x01\t\n\r\x7f", 8)), R"("a\x00b\x01\t\n\r\x7F")");
+  EXPECT_EQ(Quoted("say \"hi\" \\"), R"("say \"hi\" \\")");
+  EXPECT_EQ(Quoted("caf\xc3\xa9 caf\xe9"), "\"caf\xc3\xa9 caf\\xE9\"");
+}
+
+// Fields past those a request takes are counted, not kept.
+TEST(SplitFields, KeepsAtMostTheFieldsAsked) {
+  size_t count = 0;
+  EXPECT_EQ(SplitFields("a b c d e", 3, count), (Fields{"a", "b", "c"}));
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(SplitFields("a\tb\tc\t", 1, count), (Fields{"a"}));
+  EXPECT_EQ(count, 3u);
+}
+
 TEST(FieldCountError, SingularForOneField) {
   EXPECT_EQ(FieldCountError(1, 0), "expected 1 field, got 0");
   EXPECT_EQ(FieldCountError(2, 3), "expected 2 fields, got 3");
@@ -96,31 +121,41 @@ TEST(OperationTable, IndexedByOperationWithTheCommandNames) {
   }
 }
 
-// The conversions answer through the exports; a bad number is a usage error, a
-// text that no export accepts a failed call.
+// The conversions answer through the exports. A bad number, a text that no
+// parser takes or a day outside 1900-01-01..9999-12-31 is an input error (2);
+// --raw hands any 32-bit day number to the library.
 TEST(AnswerRequest, ConversionsAndTheirRefusals) {
   const struct {
     Operation operation;
     std::string field;
+    bool raw;
     std::string result;  // empty: an error with `exit_code`
     bool is_number;
     int exit_code;
   } kCases[] = {
-      {Operation::kToUnits, "2024-02-05", "12559", true, 0},
-      {Operation::kToUnits, " 5-Jan-91", "475", true, 0},
-      {Operation::kToUnits, "2024-02-30", "", false, 1},
-      {Operation::kToSql, "+12924", "2025-02-04", false, 0},
-      {Operation::kToSql, "2147483647", "****-12-31", false, 0},
-      {Operation::kToSql, "2147483648", "", false, 2},
-      {Operation::kToSql, "2024-02-05", "", false, 2},
-      {Operation::kToArt, "-2147483648", " 0--00", false, 0},
-      {Operation::kToArt, "2024-02-05", " 5-Feb-24", false, 0},
-      {Operation::kToArt, "15-Jan-91", "15-Jan-91", false, 0},
-      {Operation::kToArt, "x", "", false, 1},
+      {Operation::kToUnits, "2024-02-05", false, "12559", true, 0},
+      {Operation::kToUnits, " 5-Jan-91", false, "475", true, 0},
+      {Operation::kToUnits, "2024-02-30", false, "", false, 2},
+      {Operation::kToSql, "+12924", false, "2025-02-04", false, 0},
+      {Operation::kToSql, "-32766", false, "1900-01-01", false, 0},
+      {Operation::kToSql, "2925757", false, "9999-12-31", false, 0},
+      {Operation::kToSql, "-32767", false, "", false, 2},
+      {Operation::kToSql, "2925758", false, "", false, 2},
+      {Operation::kToSql, "2925758", true, "****-01-01", false, 0},
+      {Operation::kToSql, "2147483647", true, "****-12-31", false, 0},
+      {Operation::kToSql, "2147483648", true, "", false, 2},
+      {Operation::kToSql, "2024-02-05", false, "", false, 2},
+      {Operation::kToArt, "-2147483648", true, " 0--00", false, 0},
+      {Operation::kToArt, "-40000", false, "", false, 2},
+      {Operation::kToArt, "2024-02-05", false, " 5-Feb-24", false, 0},
+      {Operation::kToArt, "15-Jan-91", false, "15-Jan-91", false, 0},
+      {Operation::kToArt, "x", false, "", false, 2},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(SpecOf(c.operation).name) + " \"" + c.field + "\"");
-    const RequestResult r = AnswerRequest(c.operation, {c.field}, CalendarChoice{});
+    SCOPED_TRACE(std::string(SpecOf(c.operation).name) + " \"" + c.field + "\"" +
+                 (c.raw ? " --raw" : ""));
+    const RequestResult r =
+        AnswerRequest(c.operation, {c.field}, CalendarChoice{}, RequestFlags{.raw = c.raw});
     EXPECT_EQ(r.result, c.result);
     EXPECT_EQ(r.error.empty(), !c.result.empty()) << r.error;
     EXPECT_EQ(r.is_number, c.is_number);

@@ -21,7 +21,7 @@ _tallycal() {
   fi
   if [ "$sub" = calendar ]; then
     if [ "$COMP_CWORD" -eq 2 ]; then
-      mapfile -t COMPREPLY < <(compgen -W "build show check" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "build show check expand import" -- "$cur")
     else
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     fi
@@ -51,12 +51,14 @@ _tallycal() {
       return 0
       ;;
   esac
-  local options="--help --format --delimiter --header --columns --result-name --comment"
+  local options="--help --format --delimiter --header --columns --result-name --comment -q --quiet"
   case $sub in
-    dif) options+=" -f --file -c --code --inclusive" ;;
-    list) options+=" -f --file -c --code --inclusive" ;;
-    add | sub | roll) options+=" -f --file -c --code --convention" ;;
-    is-workday | nth) options+=" -f --file -c --code" ;;
+    dif) options+=" -f --file -c --code --force --inclusive --wrap" ;;
+    list) options+=" -f --file -c --code --force --inclusive" ;;
+    add | sub) options+=" -f --file -c --code --force --convention --raw" ;;
+    roll) options+=" -f --file -c --code --force --convention" ;;
+    is-workday | nth) options+=" -f --file -c --code --force" ;;
+    to-sql | to-art) options+=" --raw" ;;
   esac
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

@@ -1,0 +1,80 @@
+#include "date_warnings.h"
+
+#include <algorithm>
+
+#include "calendar/file_format.h"
+#include "dates/day_units.h"
+#include "quoting.h"
+#include "requests.h"
+#include "tool_status.h"
+
+namespace tallycal::tool {
+
+namespace cal = tallycal::calendar;
+
+std::optional<HolidayRange> HolidayRangeOf(std::span<const uint8_t> bytes, uint8_t index) {
+  const cal::CalendarEntry e = cal::ReadEntry(bytes.data(), index);
+  const auto size = static_cast<uint32_t>(std::min<size_t>(bytes.size(), cal::kMaxFileSize));
+  if (e.holiday_count <= 0 || e.first_holiday < 1 || !cal::HolidayRunInside(e, size)) {
+    return std::nullopt;
+  }
+  HolidayRange range{INT32_MAX, INT32_MIN};
+  for (int k = 0; k < e.holiday_count; ++k) {
+    const int32_t h = cal::HolidayElement(bytes.data(), e.first_holiday + static_cast<uint32_t>(k));
+    range.first = std::min(range.first, h);
+    range.last = std::max(range.last, h);
+  }
+  return range;
+}
+
+std::optional<SelectedCalendar> SelectCalendar(std::span<const uint8_t> bytes,
+                                               const std::string& code) {
+  if (bytes.size() < cal::kHeaderSize) return std::nullopt;
+  std::string upper = code;  // the library's upper-casing: a-z only
+  cal::UpperCodeInPlace(upper.data());
+  cal::CalendarCode padded;
+  cal::PadCalendarCode(upper.c_str(), padded);
+  cal::CalendarIndex index = 0;
+  if (!cal::LookupCalendar(bytes.data(), padded, index)) return std::nullopt;
+  const cal::CalendarEntry e = cal::ReadEntry(bytes.data(), index);
+  SelectedCalendar selected;
+  selected.code.assign(e.code.bytes, cal::kCodeLength);
+  selected.code.erase(selected.code.find_last_not_of(' ') + 1);
+  selected.holidays = HolidayRangeOf(bytes, index);
+  return selected;
+}
+
+DateWarnings::DateWarnings(std::ostream& err, bool quiet, std::optional<SelectedCalendar> calendar)
+    : err_(err), quiet_(quiet), calendar_(std::move(calendar)) {}
+
+void DateWarnings::See(std::span<const int32_t> days) {
+  See(days, calendar_);
+}
+
+void DateWarnings::See(std::span<const int32_t> days,
+                       const std::optional<SelectedCalendar>& calendar) {
+  if (quiet_) return;
+  for (const int32_t day : days) {
+    if (!warned_gregorian_ && day > LastGregorianDay()) {
+      warned_gregorian_ = true;
+      Warn(err_,
+           "warning: a date after 2100-02-28: the library's calendar has 2100-02-29, so from "
+           "2100-03-01 on its dates and weekdays differ from the Gregorian ones");
+    }
+    if (calendar && calendar->holidays && !warned_horizon_.contains(calendar->code)) {
+      const int first_year = dates::UnitsToDateRec(calendar->holidays->first).Year;
+      const int last_year = dates::UnitsToDateRec(calendar->holidays->last).Year;
+      const int year = dates::UnitsToDateRec(day).Year;
+      if (year < first_year || year > last_year) {
+        warned_horizon_.insert(calendar->code);
+        const std::string years = first_year == last_year ? "in " + std::to_string(first_year)
+                                                          : "from " + std::to_string(first_year) +
+                                                                " to " + std::to_string(last_year);
+        Warn(err_, "warning: calendar " + Quoted(calendar->code) + " lists holidays " + years +
+                       " only; outside those years every working weekday counts");
+      }
+    }
+  }
+}
+
+}  // namespace tallycal::tool

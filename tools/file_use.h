@@ -1,0 +1,24 @@
+// The one gate between a calendar file's bytes and a working-day call: every
+// command that hands a file to LOADCALENDAR passes exactly those bytes through
+// CheckBytesForUse first.
+#ifndef TALLYCAL_TOOLS_FILE_USE_H
+#define TALLYCAL_TOOLS_FILE_USE_H
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "calendar_tool.h"
+
+namespace tallycal::tool {
+
+// The problems of `bytes` that make working-day results on the calendar of `code`
+// untrustworthy, so that the tool refuses to use the file; none when `force` is
+// set (the file is then used as the library would use it).
+std::vector<Problem> CheckBytesForUse(std::span<const uint8_t> bytes, const std::string& code,
+                                      bool force);
+
+}  // namespace tallycal::tool
+
+#endif  // TALLYCAL_TOOLS_FILE_USE_H
