@@ -1,6 +1,8 @@
 #include "report/report.h"
 
 #include <memory>
+#include <mutex>
+#include <type_traits>
 
 #include "report/error_window.h"
 
@@ -9,6 +11,13 @@ namespace tallycal::report {
 const char* FatalDialogName = nullptr;
 
 namespace {
+
+// One report at a time, from whichever thread: a report that another thread
+// reaches meanwhile waits here until the window before it has closed. It also
+// guards FatalDialogName and the window layer, which only reports use. A mutex
+// that is never destroyed, so that reports from a host's exit-time code work.
+constinit std::mutex report_mutex;
+static_assert(std::is_trivially_destructible_v<std::mutex>);
 
 // Nothing displays or reads the application's name.
 constexpr const char* kApplicationName = "QUORIN";
@@ -21,6 +30,7 @@ constexpr int32_t kUnguardedExitCode = 999;
 }  // namespace
 
 void ReportFatalError(platform::Ui& ui, int16_t message_id, int32_t call_guard) {
+  std::unique_lock<std::mutex> one_at_a_time(report_mutex);
   FatalDialogName = FATALD_NAME;
 
   std::unique_ptr<ErrorApplication> application =
@@ -34,6 +44,7 @@ void ReportFatalError(platform::Ui& ui, int16_t message_id, int32_t call_guard) 
     application->Run();
   }
   application.reset();
+  one_at_a_time.unlock();
 
   if (call_guard == kCallGuardMarker) return;
   ui.ExitProcess(kUnguardedExitCode);
