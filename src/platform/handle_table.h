@@ -42,6 +42,7 @@
 #include <mutex>
 
 #include "platform/memory.h"
+#include "platform/table_lock.h"
 
 namespace tallycal::platform {
 
@@ -84,7 +85,7 @@ class HandleTable : public Memory {
   // Frees the block, its attachment and its record.
   static void Release(Block* block);
 
-  mutable std::mutex mutex_;
+  mutable TableLock lock_;
   // Indexed by handle (entry 0 unused); every access goes through std::atomic_ref,
   // since pins read the entries without the lock. Taken zeroed from calloc on the
   // first allocation, so an unused table costs nothing and the pages of entries

@@ -89,7 +89,7 @@ HandleTable::Block* HandleTable::Find(Handle handle) const {
 }
 
 Handle HandleTable::GlobalAlloc(uint16_t flags, uint32_t bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TableLock> lock(lock_);
   if (flags != kGmemMoveable || bytes == 0 || live_ == kHandleCount) return 0;
   Block** entries = entries_.load(std::memory_order_relaxed);
   if (entries == nullptr) {
@@ -124,7 +124,7 @@ Handle HandleTable::GlobalAlloc(uint16_t flags, uint32_t bytes) {
 }
 
 void* HandleTable::GlobalLock(Handle handle) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TableLock> lock(lock_);
   Block* block = Find(handle);
   if (block == nullptr) return nullptr;
   const uint32_t locks = block->locks.load(std::memory_order_relaxed);
@@ -134,7 +134,7 @@ void* HandleTable::GlobalLock(Handle handle) {
 }
 
 uint16_t HandleTable::GlobalUnlock(Handle handle) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TableLock> lock(lock_);
   Block* block = Find(handle);
   if (block == nullptr) return 0;
   uint32_t locks = block->locks.load(std::memory_order_relaxed);
@@ -148,7 +148,7 @@ uint16_t HandleTable::GlobalUnlock(Handle handle) {
 Handle HandleTable::GlobalFree(Handle handle) {
   Block* block = nullptr;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<TableLock> lock(lock_);
     block = Find(handle);
     if (block == nullptr || block->locks.load(std::memory_order_relaxed) > 0) return handle;
     // Out of the entry first, then the slots: a pin that published the block
@@ -167,13 +167,13 @@ Handle HandleTable::GlobalFree(Handle handle) {
 }
 
 uint32_t HandleTable::GlobalSize(Handle handle) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TableLock> lock(lock_);
   const Block* block = Find(handle);
   return block == nullptr ? 0 : block->bytes;
 }
 
 bool HandleTable::Attach(Handle handle, void* object, DestroyAttachment destroy) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TableLock> lock(lock_);
   Block* block = Find(handle);
   if (block == nullptr || block->attachment.load(std::memory_order_relaxed) != nullptr ||
       object == nullptr || destroy == nullptr)
@@ -184,7 +184,7 @@ bool HandleTable::Attach(Handle handle, void* object, DestroyAttachment destroy)
 }
 
 void* HandleTable::Attachment(Handle handle) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TableLock> lock(lock_);
   const Block* block = Find(handle);
   return block == nullptr ? nullptr : block->attachment.load(std::memory_order_relaxed);
 }
@@ -255,7 +255,7 @@ Memory::Pinned HandleTable::Pin(Handle handle) {
   if (slot == nullptr) {
     // No block at this moment: none is live, or a GlobalFree is deciding. Under the
     // table's lock the entry is settled.
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<TableLock> lock(lock_);
     block = Find(handle);
     if (block == nullptr) return pinned;
     slot = ClaimSlot(block);
@@ -280,18 +280,18 @@ uint16_t HandleTable::Unpin(Handle /*handle*/, const Pinned& pinned) {
 }
 
 bool HandleTable::IsLive(Handle handle) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TableLock> lock(lock_);
   return Find(handle) != nullptr;
 }
 
 uint32_t HandleTable::LockCount(Handle handle) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TableLock> lock(lock_);
   const Block* block = Find(handle);
   return block == nullptr ? 0 : block->locks.load(std::memory_order_relaxed);
 }
 
 uint32_t HandleTable::LiveBlocks() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TableLock> lock(lock_);
   return live_;
 }
 

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <mutex>
-#include <type_traits>
 
 #include "report/error_window.h"
 
@@ -14,10 +13,13 @@ namespace {
 
 // One report at a time, from whichever thread: a report that another thread
 // reaches meanwhile waits here until the window before it has closed. It also
-// guards FatalDialogName and the window layer, which only reports use. A mutex
-// that is never destroyed, so that reports from a host's exit-time code work.
-constinit std::mutex report_mutex;
-static_assert(std::is_trivially_destructible_v<std::mutex>);
+// guards FatalDialogName and the window layer, which only reports use. Made at the
+// first report and never destroyed, so that reports from a host's exit-time code
+// still find it.
+std::mutex& ReportMutex() {
+  static std::mutex* const mutex = new std::mutex;
+  return *mutex;
+}
 
 // Nothing displays or reads the application's name.
 constexpr const char* kApplicationName = "QUORIN";
@@ -30,7 +32,7 @@ constexpr int32_t kUnguardedExitCode = 999;
 }  // namespace
 
 void ReportFatalError(platform::Ui& ui, int16_t message_id, int32_t call_guard) {
-  std::unique_lock<std::mutex> one_at_a_time(report_mutex);
+  std::unique_lock<std::mutex> one_at_a_time(ReportMutex());
   FatalDialogName = FATALD_NAME;
 
   std::unique_ptr<ErrorApplication> application =
