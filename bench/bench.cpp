@@ -13,6 +13,7 @@
 // fails; with TALLYCAL_BENCH_SMOKE set in the environment, no targets are checked.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -24,10 +25,12 @@
 #include "peers.h"
 #include "report.h"
 #include "tallycal.h"
+#include "threads.h"
 
 // ---- allocation counter: every operator new of the process -------------------
 
-static long g_allocations = 0;
+// Atomic: the scaling cases run on several threads.
+static std::atomic<long> g_allocations{0};
 
 void* operator new(std::size_t n) {
   ++g_allocations;
@@ -235,6 +238,7 @@ int main(int argc, char** argv) {
   CheckAgreement();
   RegisterDateBenchmarks();
   RegisterCalendarBenchmarks();
+  RegisterThreadBenchmarks();
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   // A smoke run (CI) only shows that everything runs: no ratios, no targets.
@@ -242,6 +246,7 @@ int main(int argc, char** argv) {
   if (!smoke) Report(collector);
   benchmark::Shutdown();
   DestroyCalendars();
+  DestroyThreadCalendars();
   RemoveTempFiles();
   return Failures() == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "data.h"
+#include "threads.h"
 
 namespace tallycal::bench {
 
@@ -18,6 +19,8 @@ void Collector::ReportRuns(const std::vector<Run>& runs) {
     time_ns[run.benchmark_name()] = ns;
     const auto it = run.counters.find("allocs");
     if (it != run.counters.end()) allocs[run.benchmark_name()] = it->second.value;
+    const auto items = run.counters.find("items_per_second");
+    if (items != run.counters.end()) items_per_second[run.benchmark_name()] = items->second.value;
   }
   ConsoleReporter::ReportRuns(runs);
 }
@@ -135,6 +138,30 @@ void Report(const Collector& c) {
   }
   Target("no allocation in any working-day or conversion call", most_allocs == 0,
          "most operator new per call: " + std::to_string(most_allocs));
+
+  // Thread scaling: all T threads' calls per second against one thread's.
+  const int threads = ScalingThreads();
+  for (const char* handles : {"own", "shared"}) {
+    const std::string what = std::string("DCALDIF from ") + std::to_string(threads) + " threads, " +
+                             (handles[0] == 'o' ? "a handle each" : "one handle") +
+                             ", >= " + std::to_string(threads * 6 / 10) + "." +
+                             std::to_string(threads * 6 % 10) + "x one thread";
+    if (Cores() < 4) {
+      std::printf("SKIP  %-58s %d cores, fewer than 4\n", what.c_str(), Cores());
+      continue;
+    }
+    const auto one = c.items_per_second.find(ScalingName(handles, 1));
+    const auto all = c.items_per_second.find(ScalingName(handles, threads));
+    if (one == c.items_per_second.end() || all == c.items_per_second.end()) {
+      std::printf("SKIP  %-58s not measured in this run\n", what.c_str());
+      continue;
+    }
+    const double scale = all->second / one->second;
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "%.2fx (%.2f M calls/s, one thread %.2f M)", scale,
+                  all->second / 1e6, one->second / 1e6);
+    Target(what, scale >= 0.6 * threads, detail);
+  }
 }
 
 }  // namespace tallycal::bench

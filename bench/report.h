@@ -12,12 +12,12 @@
 
 namespace tallycal::bench {
 
-// The console reporter that also keeps each run's time in nanoseconds and its
-// "allocs" counter, by benchmark name.
+// The console reporter that also keeps each run's time in nanoseconds, its
+// "allocs" counter and its items per second, by benchmark name.
 class Collector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override;
-  std::map<std::string, double> time_ns, allocs;
+  std::map<std::string, double> time_ns, allocs, items_per_second;
 };
 
 // Prints the ratios and the targets of the runs that `c` collected.

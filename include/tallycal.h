@@ -22,11 +22,27 @@
  *    a lower-case letter: the working-day functions upper-case it in place, writing
  *    only the bytes that change (an upper-case constant code is never written).
  *  - Working-day counts are signed 16-bit and wrap modulo 65536.
- *  - The library keeps one library-wide state with no lock: calls must not overlap
- *    (not from two threads, nor re-entered from a callback of the error report).
+ *  - Every function may be called from any number of threads at once, on one
+ *    handle or on many: each call gives what it would give with the calls made one
+ *    after another in some order. The working-day functions on one handle do not
+ *    wait for each other, and none fails because another thread's call is using the
+ *    block. LOADCALENDAR and DESTROYCALENDAR are safe against each other and
+ *    against calls in flight. The conversions (DSQLTOUNITS, DUNITSTOSQL,
+ *    DARTTOUNITS, DUNITSTOART) and WEP take no lock at all: they read and write
+ *    only their arguments.
+ *  - A call must not be re-entered on the same thread from a callback that runs
+ *    while the error report waits (a window procedure of the host, for instance).
+ *  - A handle value names whichever block holds that number at the moment of the
+ *    call. Numbers are issued round-robin from 1 to 65535, so one is issued again
+ *    only after every other free number: with a copy kept after DESTROYCALENDAR,
+ *    every function returns 0 until then, and afterwards the copy names the newer
+ *    block, which every function uses as that block's own handle (DESTROYCALENDAR
+ *    frees it). A block whose LOADCALENDAR on
+ *    another thread has not yet read the whole file counts as no block.
  *  - A code that the loaded calendar file does not hold shows the "Terminating
  *    Error" report (a dialog on a terminal, one line on standard error otherwise)
- *    and waits until it is closed; the call then returns 0.
+ *    and waits until it is closed; the call then returns 0. Reports from several
+ *    threads show one at a time: a call that reports waits for the one before.
  */
 #ifndef TALLYCAL_H
 #define TALLYCAL_H
@@ -77,7 +93,9 @@ TALLYCAL_API int32_t TALLYCAL_CALL DCALSUB(const uint16_t* handle, char* code, c
                                            char* result, const int16_t* count);
 
 /* 5. Frees the calendar block of *handle and sets *handle to 0. Returns 0, leaving
- * *handle as it was, for a handle of 0 or one that cannot be freed. */
+ * *handle as it was and freeing nothing, for a handle of 0, one that names no
+ * block, and a block that a working-day call on another thread is using at that
+ * moment: the host may call it again later. */
 TALLYCAL_API int32_t TALLYCAL_CALL DESTROYCALENDAR(uint16_t* handle);
 
 /* 6. Reads an SQL date text ("YYYY-MM-DD", 1900-01-01 to 9999-12-31) into *units.

@@ -24,27 +24,31 @@ void WriteResultDate(DayUnits day, char* dest) {
 
 // The calendar of entry `index`, with the image's derived data when the block
 // holds it.
-WorkCalendar CalendarOf(platform::Memory& memory, platform::Handle handle, const uint8_t* image,
+WorkCalendar CalendarOf(const platform::Memory::Pinned& block, const uint8_t* image,
                         const CalendarEntry& entry, CalendarIndex index) {
-  const auto* derived = static_cast<const ImageIndex*>(memory.Attachment(handle));
+  const auto* derived = static_cast<const ImageIndex*>(block.attachment);
   return derived != nullptr ? MakeWorkCalendar(image, entry, *derived, index)
                             : MakeWorkCalendar(image, entry);
 }
 
 // Steps 1 to 4 and 7 around `work`, which reads the dates, computes and writes
-// the output, and says whether it succeeded.
+// the output, and says whether it succeeded. The block is pinned, not locked: a
+// pin holds it for this call alone and writes nothing that a call on another
+// thread writes, and the image, complete since its load, is only read.
 template <typename Work>
 int32_t RunCall(platform::Platform& platform, const uint16_t* handle, char* code, Work work) {
   int32_t result = 0;
   frame::CallGuard = frame::kCallGuardMarker;
-  const auto* image = static_cast<const uint8_t*>(platform.memory.GlobalLock(*handle));
+  const platform::Handle h = *handle;  // read once: the host's variable may change meanwhile
+  const platform::Memory::Pinned block = platform.memory.Pin(h);
+  const auto* image = static_cast<const uint8_t*>(block.address);
   frame::CurrentCalendar = image;
   if (image == nullptr) return result;
 
   UpperCodeInPlace(code);
   CalendarCode padded;
   PadCalendarCode(code, padded);
-  const uint32_t size = platform.memory.GlobalSize(*handle);
+  const uint32_t size = block.bytes;
   bool done = false;
   CalendarIndex index = 0;
   // A block too small for the eight entries cannot come from LOADCALENDAR;
@@ -52,10 +56,10 @@ int32_t RunCall(platform::Platform& platform, const uint16_t* handle, char* code
   if (size >= kHeaderSize && FindCalendar(image, padded, index, platform.ui)) {
     const CalendarEntry entry = ReadEntry(image, index);
     if (HolidayRunInside(entry, size)) {
-      done = work(CalendarOf(platform.memory, *handle, image, entry, index));
+      done = work(CalendarOf(block, image, entry, index));
     }
   }
-  if (platform.memory.GlobalUnlock(*handle) == 0 && done) result = 1;
+  if (platform.memory.Unpin(h, block) == 0 && done) result = 1;
   return result;
 }
 

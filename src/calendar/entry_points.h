@@ -1,16 +1,21 @@
 // DCALDIF, DCALADD and DCALSUB over a platform: one sequence with three variants.
 //
 //  1. CallGuard receives its marker (first, on every call).
-//  2. The host's block is locked and CurrentCalendar set; no address: result 0,
-//     nothing changed.
+//  2. The host's block is pinned (Memory::Pin: held for this call, apart from the
+//     lock count) and CurrentCalendar set; no address: result 0, nothing changed.
 //  3. The code text is upper-cased in place (only changed bytes are written),
 //     padded, and looked up; an unknown code shows message 121, result 0.
 //  4. A calendar whose holiday run lies outside the image: result 0.
 //  5. The date texts (31 bytes each) are read as SQL dates; a bad one: result 0.
 //  6. The work, and the output written (a move that cannot end or leaves the
 //     model's range writes nothing: result 0).
-//  7. The lock is released; the result is 1 only when the block is then no longer
-//     locked, even though step 6 wrote its output.
+//  7. The pin is released; the result is 1 only when the block is then not locked
+//     (a lock taken through GlobalLock outside these calls makes it 0), even
+//     though step 6 wrote its output.
+//
+// Any number of threads may run these at once, on one block or many: the pin
+// keeps the block from being freed under a call, the image is only read, and the
+// frame's state that they set is per thread.
 #ifndef TALLYCAL_CALENDAR_ENTRY_POINTS_H
 #define TALLYCAL_CALENDAR_ENTRY_POINTS_H
 

@@ -88,8 +88,9 @@ LoadResult LoadCalendar(platform::Platform& platform, uint16_t* handle, const ch
 }
 
 int32_t DestroyCalendar(platform::Memory& memory, uint16_t* handle) {
-  if (*handle == 0) return 0;
-  if (memory.GlobalFree(*handle) != 0) return 0;
+  const platform::Handle h = *handle;
+  if (h == 0) return 0;
+  if (memory.GlobalFree(h) != 0) return 0;
   *handle = 0;
   return 1;
 }

@@ -45,7 +45,12 @@ text::ShortText FileNameForOpen(const char* file_name);
 LoadResult LoadCalendar(platform::Platform& platform, uint16_t* handle, const char* file_name);
 
 // DESTROYCALENDAR: frees the block and clears *handle; 0 for a 0 handle or a
-// refused free, leaving *handle as it was.
+// refused free, leaving *handle as it was. The memory layer refuses a block that a
+// working-day call on another thread holds at that moment.
+//
+// Both are safe against each other and against working-day calls on other
+// threads: the block is filled under the load's own lock, and a pin never holds a
+// block before that lock is first released.
 int32_t DestroyCalendar(platform::Memory& memory, uint16_t* handle);
 
 }  // namespace tallycal::calendar

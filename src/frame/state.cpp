@@ -2,7 +2,9 @@
 
 namespace tallycal::frame {
 
-int32_t CallGuard = 0;
-const uint8_t* CurrentCalendar = nullptr;
+// Constant-initialised and trivially destructible: usable on every thread from its
+// start to its end, also from a host's exit-time code.
+constinit thread_local int32_t CallGuard = 0;
+constinit thread_local const uint8_t* CurrentCalendar = nullptr;
 
 }  // namespace tallycal::frame

@@ -1,5 +1,5 @@
-// The frame's library-wide state. One instance for the whole process, shared by
-// every host, starting zeroed; no lock guards it, so calls must not overlap.
+// The frame's library-wide state: one instance per thread, starting zeroed, so
+// that calls on any number of threads at once neither share nor race on it.
 #ifndef TALLYCAL_FRAME_STATE_H
 #define TALLYCAL_FRAME_STATE_H
 
@@ -14,16 +14,19 @@ namespace tallycal::frame {
 // with the same value before it returns to its caller.
 inline constexpr int32_t kCallGuardMarker = report::kCallGuardMarker;
 
-// 0 until the first working-day call, the marker from then on; never cleared.
-extern int32_t CallGuard;
+// The calling thread's guard: 0 until that thread's first working-day call, the
+// marker from then on; never cleared. The report is handed the guard of the thread
+// that reports, which is always the thread of the working-day call that set it.
+extern thread_local int32_t CallGuard;
 
-// The calendar image locked at the moment. Set by every lock that LOADCALENDAR and
-// the working-day entry points take (null when the lock fails); keeps its last value
-// afterwards and is meaningful only while the call that set it holds the lock.
-// Nothing below the frame reads it: the lookup and the arithmetic are handed the
-// image they work on, so it is only the record of the last locked image that the
-// library-wide state has always held (tests look at it).
-extern const uint8_t* CurrentCalendar;
+// The calendar image that the calling thread holds at the moment. Set by the lock
+// that LOADCALENDAR takes and by the pin of every working-day call (null when it
+// fails); keeps its last value afterwards and is meaningful only while the call
+// that set it holds the block. Nothing below the frame reads it: the lookup and
+// the arithmetic are handed the image they work on, so it is only the record of
+// the last image held that the library-wide state has always kept (tests look at
+// it).
+extern thread_local const uint8_t* CurrentCalendar;
 
 }  // namespace tallycal::frame
 

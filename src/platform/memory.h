@@ -12,6 +12,12 @@
 //    refused (unknown handle, or a block that is still locked).
 //  - GlobalSize gives the block's size in bytes, 0 for anything that is not a live
 //    block.
+//  - Pin and Unpin hold a block for reading for the length of one working-day call.
+//    The base implementation is GlobalLock, GlobalSize and Attachment, and then
+//    GlobalUnlock; the real table keeps pins apart from the lock count (see
+//    handle_table.h), so that calls on one block from many threads write no shared
+//    count. Either way GlobalFree refuses a pinned block, and Unpin gives what the
+//    GlobalUnlock of the call's own lock would give: 0 once no lock remains.
 #ifndef TALLYCAL_PLATFORM_MEMORY_H
 #define TALLYCAL_PLATFORM_MEMORY_H
 
@@ -44,6 +50,20 @@ class Memory {
     return false;
   }
   virtual void* Attachment(Handle /*handle*/) { return nullptr; }
+
+  // What a pin gives: the block's address (null when the block could not be held;
+  // nothing is then held), its size and its attachment, and a token that only the
+  // implementation reads, for the Unpin of the same pin.
+  struct Pinned {
+    void* address = nullptr;
+    uint32_t bytes = 0;
+    void* attachment = nullptr;
+    void* token = nullptr;
+  };
+  virtual Pinned Pin(Handle handle);
+  // Releases a pin whose address was not null; returns 0 when the block is then
+  // no longer locked, non-zero while locks that GlobalLock took remain.
+  virtual uint16_t Unpin(Handle handle, const Pinned& pinned);
 };
 
 // The process-wide handle table that the exports use.

@@ -1,6 +1,7 @@
 #include "report/report.h"
 
 #include <memory>
+#include <mutex>
 
 #include "report/error_window.h"
 
@@ -9,6 +10,16 @@ namespace tallycal::report {
 const char* FatalDialogName = nullptr;
 
 namespace {
+
+// One report at a time, from whichever thread: a report that another thread
+// reaches meanwhile waits here until the window before it has closed. It also
+// guards FatalDialogName and the window layer, which only reports use. Made at the
+// first report and never destroyed, so that reports from a host's exit-time code
+// still find it.
+std::mutex& ReportMutex() {
+  static std::mutex* const mutex = new std::mutex;
+  return *mutex;
+}
 
 // Nothing displays or reads the application's name.
 constexpr const char* kApplicationName = "QUORIN";
@@ -21,6 +32,7 @@ constexpr int32_t kUnguardedExitCode = 999;
 }  // namespace
 
 void ReportFatalError(platform::Ui& ui, int16_t message_id, int32_t call_guard) {
+  std::unique_lock<std::mutex> one_at_a_time(ReportMutex());
   FatalDialogName = FATALD_NAME;
 
   std::unique_ptr<ErrorApplication> application =
@@ -34,6 +46,7 @@ void ReportFatalError(platform::Ui& ui, int16_t message_id, int32_t call_guard) 
     application->Run();
   }
   application.reset();
+  one_at_a_time.unlock();
 
   if (call_guard == kCallGuardMarker) return;
   ui.ExitProcess(kUnguardedExitCode);

@@ -12,7 +12,8 @@
 namespace tallycal::report {
 
 // Library-wide: null at load, "FATALD" from the first report on. Names the dialog
-// template, the window class and the icon of the report's window.
+// template, the window class and the icon of the report's window. Written and read
+// only while a report holds the report's lock.
 extern const char* FatalDialogName;
 
 // The value that a caller's guard must hold for the report to return: the frame
@@ -29,7 +30,8 @@ inline constexpr int16_t kMessageInvalidCalendarCode = IDS_INVALID_CALENDAR_CODE
 // kCallGuardMarker, returns; otherwise ends the process with exit code 999 (231 as
 // the system sees it) through ui.ExitProcess, which does not return for the real
 // layer. When the window cannot be made, nothing is shown or awaited and the guard
-// check follows at once.
+// check follows at once. Reports from several threads show one window at a time:
+// each waits until the one before it has closed.
 void ReportFatalError(platform::Ui& ui, int16_t message_id, int32_t call_guard);
 
 }  // namespace tallycal::report

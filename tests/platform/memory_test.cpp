@@ -192,6 +192,57 @@ TEST(HandleTableTest, SystemMemoryIsUsable) {
   EXPECT_EQ(memory.GlobalFree(h), 0);
 }
 
+// Pins of the real table: they hold a block apart from its lock count, GlobalFree
+// refuses a pinned block, and a block is pinned only once it has been filled.
+TEST(HandleTableTest, PinsHoldABlockApartFromItsLocks) {
+  HandleTable table;
+  int object = 0;
+  const Handle h = table.GlobalAlloc(kGmemMoveable, 300);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(table.Pin(h).address, nullptr) << "never unlocked: still being filled";
+  void* address = table.GlobalLock(h);
+  EXPECT_EQ(table.Pin(h).address, nullptr) << "locked by the one filling it";
+  ASSERT_EQ(table.GlobalUnlock(h), 0);
+  ASSERT_TRUE(table.Attach(h, &object, [](void*) {}));
+
+  const Memory::Pinned a = table.Pin(h), b = table.Pin(h);
+  ASSERT_EQ(a.address, address);
+  EXPECT_EQ(a.bytes, 300u);
+  EXPECT_EQ(a.attachment, &object);
+  EXPECT_NE(a.token, b.token) << "each pin has a slot of its own";
+  EXPECT_EQ(table.LockCount(h), 0u) << "pins leave the lock count alone";
+  EXPECT_EQ(table.GlobalFree(h), h);
+  EXPECT_EQ(table.Unpin(h, a), 0);
+  EXPECT_EQ(table.GlobalFree(h), h) << "one pin is left";
+  ASSERT_EQ(table.GlobalLock(h), address);
+  EXPECT_EQ(table.Unpin(h, b), 1) << "the lock that GlobalLock took remains";
+  EXPECT_EQ(table.GlobalFree(h), h) << "locked";
+  ASSERT_EQ(table.GlobalUnlock(h), 0);
+  EXPECT_EQ(table.GlobalFree(h), 0);
+  EXPECT_EQ(table.Pin(h).address, nullptr) << "freed";
+  EXPECT_EQ(table.Pin(0).address, nullptr);
+  EXPECT_EQ(HandleTable().Pin(1).address, nullptr) << "a table that never allocated";
+}
+
+// More pins at once than one group of slots holds: every one is seen by GlobalFree.
+TEST(HandleTableTest, ManyPinsAtOnce) {
+  HandleTable table;
+  const Handle h = table.GlobalAlloc(kGmemMoveable, 16);
+  ASSERT_NE(table.GlobalLock(h), nullptr);
+  ASSERT_EQ(table.GlobalUnlock(h), 0);
+  std::vector<Memory::Pinned> pins;
+  for (int i = 0; i < 200; ++i) {
+    pins.push_back(table.Pin(h));
+    ASSERT_NE(pins.back().address, nullptr) << i;
+  }
+  while (!pins.empty()) {
+    EXPECT_EQ(table.GlobalFree(h), h) << pins.size() << " pins left";
+    EXPECT_EQ(table.Unpin(h, pins.back()), 0);
+    pins.pop_back();
+  }
+  EXPECT_EQ(table.GlobalFree(h), 0);
+}
+
 // Failures on demand of the test double.
 
 TEST(FakeMemoryTest, FailuresFollowTheirSchedule) {

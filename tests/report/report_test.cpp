@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fake/fake_ui.h"
@@ -147,6 +148,30 @@ TEST_F(ReportTest, DialogThatCannotBeMadeGoesStraightToTheGuard) {
     EXPECT_THAT(ui.Calls(), ElementsAreArray(expected));
     EXPECT_TRUE(ui.ShownMessages().empty());
   }
+}
+
+// Reports from many threads at once come one after another: each window is made,
+// shown and destroyed before the next is made, on one window layer.
+TEST_F(ReportTest, ReportsFromManyThreadsShowOneWindowAtATime) {
+  constexpr int kThreads = 8, kReports = 25;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this] {
+      for (int i = 0; i < kReports; ++i) {
+        ReportFatalError(ui_, kMessageInvalidCalendarCode, kCallGuardMarker);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(ui_.ShownMessages().size(), size_t{kThreads * kReports});
+  int open = 0, most = 0;
+  for (const std::string& call : ui_.Calls()) {
+    if (call == "CreateDialog FATALD") most = std::max(most, ++open);
+    if (call == "DestroyWindow") --open;
+  }
+  EXPECT_EQ(most, 1);
+  EXPECT_EQ(open, 0);
+  EXPECT_EQ(ui_.Classes().size(), 1u) << "the class is registered once";
 }
 
 // The report itself always shows a hidden window; the alert belongs to a window

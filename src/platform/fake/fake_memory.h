@@ -9,6 +9,8 @@
 //  - GlobalFree refuses: it returns the handle and the block stays live.
 //  - GlobalSize returns 0.
 // A test can hold an extra lock of its own by calling GlobalLock directly.
+// Pin and Unpin are the Memory base's: GlobalLock, GlobalSize and Attachment, then
+// GlobalUnlock, each counted and failing as above.
 #ifndef TALLYCAL_PLATFORM_FAKE_FAKE_MEMORY_H
 #define TALLYCAL_PLATFORM_FAKE_FAKE_MEMORY_H
 
