@@ -71,10 +71,10 @@ namespace {
 // ParseSqlDate on the text's bytes.
 bool ParseSqlChars(std::string_view v, DayUnits& units) {
   DateRec d;
-  d.Year = static_cast<int16_t>(ParseIntOrZero(Field(v, 1, 4)));   // [-999, 9999]
   d.Month = static_cast<int16_t>(ParseIntOrZero(Field(v, 6, 2)));  // [-9, 99]
   if (d.Month < 1 || d.Month > 12) return false;
-  d.Day = static_cast<int16_t>(ParseIntOrZero(Field(v, 9, 2)));  // [-9, 99]
+  d.Year = static_cast<int16_t>(ParseIntOrZero(Field(v, 1, 4)));  // [-999, 9999]
+  d.Day = static_cast<int16_t>(ParseIntOrZero(Field(v, 9, 2)));   // [-9, 99]
   units = DateRecToUnits(d);
   // The fields convert back to themselves exactly when they name a day of the
   // model: UnitsToDateRec gives no year before 1900, and inside the model it
