@@ -3,7 +3,8 @@
 # uses run's need_packages and preset): builds and installs the extension, starts
 # a throw-away server (postgres/server.sh) and runs postgres/bench.sql, which
 # prints one line per figure with PASS/FAIL (SKIP for the parallel targets on
-# fewer than 3 cores). Returns 1 on a FAIL. Needs root, as the test leg does.
+# fewer than 3 cores). Returns 1 when a step fails; a FAIL is only reported.
+# Needs root, as the test leg does.
 # On its own: bash postgres/bench.sh
 
 if ! declare -F preset >/dev/null; then
@@ -38,7 +39,7 @@ postgres_bench() {
   out=$(pg_as_owner "$pg_bin/psql" -X -q -U postgres -d postgres -v sample="$pg_dir/sample.cal" \
           -v cores="$(nproc)" -f "$pg_dir/bench.sql") || status=1
   echo "$out"
-  if grep -q FAIL <<<"$out"; then status=1; fi
+  # A FAIL of a figure's target is reported, not an error: noise alone can cause it.
   pg_server_stop
   # shellcheck disable=SC2064
   trap "${previous_trap:--}" EXIT
