@@ -240,6 +240,11 @@ TEST(DatesEquivalence, HostTextsWithZeroBytesAndTheBound) {
     ExpectSameSqlHost(t);
     ExpectSameArtHost(t);
   }
+  // Four-digit years before 1900, which the reader takes onto 1900.
+  for (int y = 0; y < 1900; ++y) {
+    for (const char* day_month : {"01-Jan-", "15-Mar-", "29-Feb-", " 1-Mar-", "31-Dec-", "1-Jan-"})
+      ExpectSameArtHost(day_month + Pad(y, 4));
+  }
   std::mt19937 rng(17);
   const std::string alphabet =
       std::string("0123456789 -+$aF", 16) + std::string(1, '\0') + "JanFeb";
