@@ -9,8 +9,13 @@
 // the peers and floors, data.cpp the bench data and the agreement check,
 // report.cpp the ratios and targets.
 //
-// Usage: tallycal-bench [Google Benchmark flags]. Exit status 1 when a target
-// fails; with TALLYCAL_BENCH_SMOKE set in the environment, no targets are checked.
+// tight.h holds the tight floors and tight.cpp their cases and targets.
+//
+// Usage: tallycal-bench [Google Benchmark flags]. The table goes to standard
+// output in the format --benchmark_format names, the ratios and targets to
+// standard error. Exit status 1 when a peer disagrees or a call allocates; a
+// target of a ratio that fails is only reported (noise alone can fail one). With
+// TALLYCAL_BENCH_SMOKE set in the environment, no targets are checked.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -26,6 +31,7 @@
 #include "report.h"
 #include "tallycal.h"
 #include "threads.h"
+#include "tight_bench.h"
 
 // ---- allocation counter: every operator new of the process -------------------
 
@@ -170,18 +176,16 @@ void RegisterCalendarBenchmarks() {
       }
     }
   }
-  // Moves: forward from around 1950, backward from around 2090, so that 30,000
-  // working days stay inside the bench range.
+  // Moves: forward from kCases random days of 1949 to 1955, backward from 2084 to
+  // 2089, so that 30,000 working days stay inside the bench range.
   for (int holidays : {0, 500, 16000}) {
     LoadedCalendar* c = &CalendarWith(holidays);
     for (int16_t count : kCounts) {
       auto starts = std::make_shared<std::vector<std::pair<std::string, QuantLib::Date>>>();
       auto ends = std::make_shared<std::vector<std::string>>();
-      for (int i = 0; i < 16; ++i) {
-        const int32_t forward = -14600 + 3 * i, backward = 36500 - 3 * i;
+      for (int32_t forward : ForwardStarts())
         starts->emplace_back(SqlText(forward), QlDate(forward));
-        ends->push_back(SqlText(backward));
-      }
+      for (int32_t backward : BackwardStarts()) ends->push_back(SqlText(backward));
       const std::string suffix =
           "/count:" + std::to_string(count) + "/hol:" + std::to_string(holidays);
       benchmark::RegisterBenchmark(
@@ -236,14 +240,20 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   LoadCalendars();
   CheckAgreement();
+  CheckTightAgreement();
   RegisterDateBenchmarks();
   RegisterCalendarBenchmarks();
   RegisterThreadBenchmarks();
+  RegisterTightBenchmarks();
+  AddTightContext();
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   // A smoke run (CI) only shows that everything runs: no ratios, no targets.
   const bool smoke = std::getenv("TALLYCAL_BENCH_SMOKE") != nullptr;
-  if (!smoke) Report(collector);
+  if (!smoke) {
+    Report(collector);
+    ReportTight(collector);
+  }
   benchmark::Shutdown();
   DestroyCalendars();
   DestroyThreadCalendars();

@@ -44,7 +44,7 @@ Data MakeData() {
                                      "not a date", "",           "2100-02-3x", "1999-02-29"};
   const char* const kInvalidArt[] = {"30-Feb-24", "15-Foo-91", "15-Jan-9x", "32-Dec-99",
                                      "15 Jan 91", "",          "29-Feb-99", "x"};
-  for (int i = 0; i < 1024; ++i) {
+  for (int i = 0; i < kCases; ++i) {
     const int32_t u = day(rng);
     data.days.push_back(u);
     data.sql_texts.push_back(SqlText(u));
@@ -138,14 +138,22 @@ void DestroyCalendars() {
 }
 
 std::vector<Interval> Intervals(int span, int position) {
-  const int32_t room = kLastBenchDay - kFirstBenchDay - span - 40;
+  constexpr int32_t kWindow = 2000;
+  const int32_t room = kLastBenchDay - kFirstBenchDay - span - kWindow;
   const int32_t start = kFirstBenchDay + (position == 0 ? 0 : position == 1 ? room / 2 : room);
   std::vector<Interval> out;
-  for (int i = 0; i < 16; ++i) {
-    const int32_t from = start + 2 * i + (i % 3);
+  for (int32_t from : RandomDays(start, kWindow, static_cast<uint32_t>(span * 3 + position))) {
     const int32_t to = from + span;
     out.push_back({from, to, SqlText(from), SqlText(to), QlDate(from), QlDate(to)});
   }
+  return out;
+}
+
+std::vector<int32_t> RandomDays(int32_t first, int32_t window, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int32_t> day(first, first + window - 1);
+  std::vector<int32_t> out;
+  for (int i = 0; i < kCases; ++i) out.push_back(day(rng));
   return out;
 }
 
@@ -187,13 +195,17 @@ void CheckAgreement() {
   for (LoadedCalendar* c : Calendars()) {
     for (int span : kSpans) {
       for (int p = 0; p < 3; ++p) {
-        for (const Interval& iv : Intervals(span, p)) {
+        const std::vector<Interval> intervals = Intervals(span, p);
+        for (size_t i = 0; i < intervals.size(); ++i) {
+          const Interval& iv = intervals[i];
           char code[] = "std";
           int16_t got = 0;
           if (!DCALDIF(&c->handle, code, iv.from_text.c_str(), iv.to_text.c_str(), &got))
             Abort("DCALDIF failed");
           const int64_t floor = c->floor.Count(iv.from, iv.to);
-          const auto ql = c->ql.businessDaysBetween(iv.ql_from, iv.ql_to, true, false);
+          // QuantLib walks day by day: the first sixteen intervals of each case.
+          const auto ql =
+              i < 16 ? c->ql.businessDaysBetween(iv.ql_from, iv.ql_to, true, false) : floor;
           if (got != floor || floor != ql)
             Abort("DCALDIF " + iv.from_text + ".." + iv.to_text + " on " +
                   std::to_string(c->holiday_count) + " holidays: " + std::to_string(got) +

@@ -65,8 +65,12 @@ LoadedCalendar& CalendarWith(int holidays);
 void LoadCalendars();
 void DestroyCalendars();
 
-// Sixteen intervals of `span` days starting near the early, middle or late part
-// of the holiday list (a few days apart, so that the branches are not all alike).
+// The number of cases of each benchmark: random inputs, more than the branch
+// predictor can learn.
+inline constexpr int kCases = 1024;
+
+// kCases intervals of `span` days starting at random in a window of 2,000 days
+// near the early, middle or late part of the holiday list.
 struct Interval {
   int32_t from, to;
   std::string from_text, to_text;
@@ -74,6 +78,16 @@ struct Interval {
 };
 
 std::vector<Interval> Intervals(int span, int position);
+
+// kCases random days from `first` to `first + window - 1`, made from `seed`: the
+// starts of the moves.
+std::vector<int32_t> RandomDays(int32_t first, int32_t window, uint32_t seed);
+inline std::vector<int32_t> ForwardStarts() {
+  return RandomDays(-14600, 2000, 1950);
+}
+inline std::vector<int32_t> BackwardStarts() {
+  return RandomDays(34500, 2000, 2090);
+}
 
 // The name of a working-day count case: "<what>/span:<span>/hol:<holidays>/<position>".
 std::string CaseName(const char* what, int span, int holidays, int position);

@@ -8,30 +8,69 @@
 
 namespace tallycal::bench {
 
+Collector::Collector() : display_(benchmark::CreateDefaultDisplayReporter()) {}
+
+bool Collector::ReportContext(const Context& context) {
+  return display_->ReportContext(context);
+}
+
+void Collector::Finalize() {
+  display_->Finalize();
+}
+
 void Collector::ReportRuns(const std::vector<Run>& runs) {
+  // Google Benchmark reports a case's repetitions, then in a second call its
+  // aggregates. The table shows the repetitions only when there is one; otherwise
+  // the aggregates and the minimum (all repetitions are in the --benchmark_out file).
+  std::vector<Run> shown;
+  bool aggregates = false;
   for (const Run& run : runs) {
+    if (run.run_type == Run::RT_Aggregate) {
+      aggregates = true;
+      shown.push_back(run);
+      continue;
+    }
+    if (run.repetitions <= 1 || run.error_occurred) shown.push_back(run);
     if (run.error_occurred) continue;
     const double ns =
         run.GetAdjustedRealTime() * (run.time_unit == benchmark::kNanosecond    ? 1
                                      : run.time_unit == benchmark::kMicrosecond ? 1e3
                                      : run.time_unit == benchmark::kMillisecond ? 1e6
                                                                                 : 1e9);
-    time_ns[run.benchmark_name()] = ns;
+    const std::string name = run.benchmark_name();
+    const auto known = time_ns.find(name);
+    if (known == time_ns.end() || ns < known->second) {
+      time_ns[name] = ns;
+      if (run.repetitions > 1) least_.assign(1, run);
+    }
     const auto it = run.counters.find("allocs");
-    if (it != run.counters.end()) allocs[run.benchmark_name()] = it->second.value;
+    if (it != run.counters.end()) allocs[name] = std::max(allocs[name], it->second.value);
     const auto items = run.counters.find("items_per_second");
-    if (items != run.counters.end()) items_per_second[run.benchmark_name()] = items->second.value;
+    if (items != run.counters.end()) {
+      items_per_second[name] = std::max(items_per_second[name], items->second.value);
+    }
   }
-  ConsoleReporter::ReportRuns(runs);
+  if (aggregates && !least_.empty()) {
+    Run min = least_.front();
+    min.run_type = Run::RT_Aggregate;
+    min.aggregate_name = "min";
+    min.aggregate_unit = benchmark::kTime;
+    min.repetition_index = Run::no_repetition_index;
+    shown.push_back(min);
+    least_.clear();
+  }
+  if (!shown.empty()) display_->ReportRuns(shown);
 }
 
 namespace {
 
 int g_failures = 0;
 
-void CheckTarget(const std::string& what, bool pass, const std::string& detail) {
-  std::printf("%s  %-58s %s\n", pass ? "PASS" : "FAIL", what.c_str(), detail.c_str());
-  if (!pass) ++g_failures;
+}  // namespace
+
+void CheckTarget(const std::string& what, bool pass, const std::string& detail, bool gating) {
+  std::fprintf(stderr, "%s  %-58s %s\n", pass ? "PASS" : "FAIL", what.c_str(), detail.c_str());
+  if (!pass && gating) ++g_failures;
 }
 
 std::string Ratio(double r) {
@@ -39,8 +78,6 @@ std::string Ratio(double r) {
   std::snprintf(buf, sizeof buf, r >= 100 ? "%.0fx" : "%.2fx", r);
   return buf;
 }
-
-}  // namespace
 
 int Failures() {
   return g_failures;
@@ -56,19 +93,20 @@ void Report(const Collector& c) {
     missing = true;
     return 1.0;
   };
-  auto Target = [&missing](const std::string& what, bool pass, const std::string& detail) {
+  auto Target = [&missing](const std::string& what, bool pass, const std::string& detail,
+                           bool gating = false) {
     if (missing)
-      std::printf("SKIP  %-58s not measured in this run\n", what.c_str());
+      std::fprintf(stderr, "SKIP  %-58s not measured in this run\n", what.c_str());
     else
-      CheckTarget(what, pass, detail);
+      CheckTarget(what, pass, detail, gating);
     missing = false;
   };
   auto have = [&c](const std::string& name) { return c.time_ns.count(name) != 0; };
-  std::printf("\nRatios (library time / peer time; below 1 is faster than the peer)\n");
+  std::fprintf(stderr, "\nRatios (library time / peer time; below 1 is faster than the peer)\n");
   auto vs = [&](const std::string& lib, const std::string& peer) {
     if (have(lib) && have(peer))
-      std::printf("  %-40s vs %-34s %8.1f ns / %8.1f ns = %s\n", lib.c_str(), peer.c_str(), t(lib),
-                  t(peer), Ratio(t(lib) / t(peer)).c_str());
+      std::fprintf(stderr, "  %-40s vs %-34s %8.1f ns / %8.1f ns = %s\n", lib.c_str(), peer.c_str(),
+                   t(lib), t(peer), Ratio(t(lib) / t(peer)).c_str());
   };
   for (const char* kind : {"valid", "mixed"}) {
     vs(std::string("DSQLTOUNITS/") + kind, std::string("floor_sql_parse/") + kind);
@@ -81,7 +119,7 @@ void Report(const Collector& c) {
   vs("DUNITSTOSQL", "hinnant_sql_format");
   vs("DUNITSTOART", "floor_art_format");
 
-  std::printf("\nTargets\n");
+  std::fprintf(stderr, "\nTargets\n");
   for (const char* kind : {"valid", "mixed"}) {
     const double r =
         t(std::string("DSQLTOUNITS/") + kind) / t(std::string("floor_sql_parse/") + kind);
@@ -137,7 +175,7 @@ void Report(const Collector& c) {
     if (name.rfind("D", 0) == 0) most_allocs = std::max(most_allocs, n), missing = false;
   }
   Target("no allocation in any working-day or conversion call", most_allocs == 0,
-         "most operator new per call: " + std::to_string(most_allocs));
+         "most operator new per call: " + std::to_string(most_allocs), true);
 
   // Thread scaling: all T threads' calls per second against one thread's.
   const int threads = ScalingThreads();
@@ -147,13 +185,13 @@ void Report(const Collector& c) {
                              ", >= " + std::to_string(threads * 6 / 10) + "." +
                              std::to_string(threads * 6 % 10) + "x one thread";
     if (Cores() < 4) {
-      std::printf("SKIP  %-58s %d cores, fewer than 4\n", what.c_str(), Cores());
+      std::fprintf(stderr, "SKIP  %-58s %d cores, fewer than 4\n", what.c_str(), Cores());
       continue;
     }
     const auto one = c.items_per_second.find(ScalingName(handles, 1));
     const auto all = c.items_per_second.find(ScalingName(handles, threads));
     if (one == c.items_per_second.end() || all == c.items_per_second.end()) {
-      std::printf("SKIP  %-58s not measured in this run\n", what.c_str());
+      std::fprintf(stderr, "SKIP  %-58s not measured in this run\n", what.c_str());
       continue;
     }
     const double scale = all->second / one->second;

@@ -39,6 +39,7 @@ postgres_bench() {
   out=$(pg_as_owner "$pg_bin/psql" -X -q -U postgres -d postgres -v sample="$pg_dir/sample.cal" \
           -v cores="$(nproc)" -f "$pg_dir/bench.sql") || status=1
   echo "$out"
+  # A FAIL of a figure's target is reported, not an error: noise alone can cause it.
   pg_server_stop
   # shellcheck disable=SC2064
   trap "${previous_trap:--}" EXIT

@@ -11,9 +11,9 @@ namespace tallycal::calendar {
 
 namespace {
 
+// The host's date text, read in place up to its zero byte or the date bound.
 bool ReadSqlDate(const char* text, DayUnits& day) {
-  const text::ShortText s = frame::TextFromZ(text, frame::kDateTextBound);
-  return dates::ParseSqlDate(s, day);
+  return dates::ReadSqlDateText(text, frame::kDateTextBound, day);
 }
 
 // The result date as DUNITSTOSQL writes it: its 10 characters straight into the

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "dates/date_tables.h"
 #include "dates/sql_date.h"
 
 namespace tallycal::dates {
@@ -134,7 +135,26 @@ text::ShortText UnitsToArtText(DayUnits u) {
 }
 
 int WriteArtDate(DayUnits u, char* out) {
-  return FormatArtChars(UnitsToDateRec(u), out);
+  // FormatArtChars of UnitsToDateRec's record: outside the model its two fixed
+  // records, then the day and month by table and the year's last two digits (last
+  // three for a five-digit year, which is right-aligned in 4 less its first two).
+  if (u < kFirstDay) {
+    std::memcpy(out, " 0--00", 6);
+    return 6;
+  }
+  if (u > kLastDay) {
+    std::memcpy(out, "31-Dec-767", 10);
+    return 10;
+  }
+  const tables::SplitDay day = tables::Split(u);
+  std::memcpy(out, tables::kDayTexts.art[day.slot], 7);
+  if (day.year <= 9999) {
+    std::memcpy(out + 7, tables::kDigitPairs.pair[day.year % 100], 2);
+    return 9;
+  }
+  out[7] = static_cast<char>('0' + day.year / 100 % 10);
+  std::memcpy(out + 8, tables::kDigitPairs.pair[day.year % 100], 2);
+  return 10;
 }
 
 bool ParseArtDate(const text::ShortText& text, DateRec& d) {
@@ -151,6 +171,92 @@ bool ArtTextToUnits(const text::ShortText& text, DayUnits& units) {
   }
   units = 0;
   return false;
+}
+
+namespace {
+
+unsigned DigitOf(char c) {
+  return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'};
+}
+
+}  // namespace
+
+bool ReadArtDateText(const char* text, int bound, DayUnits& units) {
+  units = 0;
+  // The usual text, "DD-Mmm-YY" (nine bytes, a blank or a "0" for a day's missing
+  // tens): each byte read only after the one before it was found not to be the
+  // zero byte. What the general form below would decide, decided here.
+  if (bound >= 10) {
+    if (text[0] != '\0' && DigitOf(text[1]) <= 9 && text[2] == '-' && text[3] != '\0' &&
+        text[4] != '\0' && text[5] != '\0' && text[6] == '-') {
+      const unsigned d1 = DigitOf(text[1]);
+      const unsigned y0 = DigitOf(text[7]);
+      if (y0 <= 9) {
+        const unsigned y1 = DigitOf(text[8]);
+        if (y1 <= 9 && text[9] == '\0') {
+          const unsigned d0 = text[0] == ' ' ? 0 : DigitOf(text[0]);
+          const int month = tables::MonthOfKey(tables::MonthKey(static_cast<char>(text[3] & ~0x20),
+                                                                static_cast<char>(text[4] | 0x20),
+                                                                static_cast<char>(text[5] | 0x20)));
+          const auto yy = static_cast<int16_t>(y0 * 10 + y1);
+          const auto year = static_cast<int16_t>(yy <= 39 ? yy + 2000 : yy + 1900);
+          const auto day = static_cast<int16_t>(d0 * 10 + d1);
+          if (d0 > 9 || month == 0 || day < 1 || day > MonthLength(year, month)) return false;
+          units = UnitsOfDate(year, month, day);
+          return true;
+        }
+      }
+    }
+  }
+  // Only lengths 8 to 11 can be dates; a twelfth byte rules the text out.
+  const int limit = bound < 12 ? bound : 12;
+  int length = 0;
+  while (length < limit && text[length] != '\0') ++length;
+  if (length < 8 || length > 11) return false;
+  // s[i] of ParseArtChars: the text with a "0" in front for lengths 8 and 10.
+  const int shift = length % 2 == 0 ? 1 : 0;
+  auto at = [text, shift](int i) { return i < shift ? '0' : text[i - shift]; };
+  if (at(2) != '-' || at(6) != '-') return false;
+  // A text can only be accepted when it is as the date read would be written:
+  // its first two characters " d", "0d" or "dd", a month's letters after the one
+  // change of case, and its last two characters the digits of the year. Anything
+  // else fails the comparison, whatever the fields read as.
+  const char c0 = at(0), c1 = at(1);
+  const unsigned tens = c0 == ' ' ? 0 : DigitOf(c0), units_digit = DigitOf(c1);
+  if (tens > 9 || units_digit > 9) return false;
+  const int month = tables::MonthOfKey(tables::MonthKey(static_cast<char>(at(3) & ~0x20),
+                                                        static_cast<char>(at(4) | 0x20),
+                                                        static_cast<char>(at(5) | 0x20)));
+  const int s_length = length + shift;
+  const unsigned t0 = DigitOf(at(s_length - 2)), t1 = DigitOf(at(s_length - 1));
+  if (month == 0 || t0 > 9 || t1 > 9) return false;
+  int32_t year = 0;
+  if (s_length == 9) {
+    const auto yy = static_cast<int32_t>(t0 * 10 + t1);
+    year = yy <= 39 ? yy + 2000 : yy + 1900;
+  } else {
+    const unsigned h0 = DigitOf(at(7)), h1 = DigitOf(at(8));
+    year = static_cast<int32_t>(h0 * 1000 + h1 * 100 + t0 * 10 + t1);
+    // A year field that is not four digits, or a year before 1900 (read onto
+    // 1900), goes the way of the comparison.
+    if (h0 > 9 || h1 > 9 || year < 1900) {
+      char s[11];
+      s[0] = '0';
+      std::memcpy(s + shift, text, static_cast<size_t>(length));
+      DateRec d;
+      DayUnits read = 0;
+      if (!ParseArtChars(std::string_view(s, static_cast<size_t>(s_length)), d, read)) return false;
+      units = read;
+      return true;
+    }
+  }
+  // A year from 1900 to 9999 and a month: the date reads back as written exactly
+  // when its day lies in the month; a day outside it runs into another month.
+  const auto y16 = static_cast<int16_t>(year);
+  const auto day = static_cast<int16_t>(tens * 10 + units_digit);
+  if (day < 1 || day > MonthLength(y16, month)) return false;
+  units = UnitsOfDate(y16, month, day);
+  return true;
 }
 
 }  // namespace tallycal::dates

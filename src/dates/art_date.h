@@ -23,7 +23,7 @@ namespace tallycal::dates {
 text::ShortText FormatArtDate(const DateRec& d);
 text::ShortText UnitsToArtText(DayUnits u);
 
-// UnitsToArtText's characters written to `out` (room for 16); returns their
+// UnitsToArtText's characters written to `out` (room for 10); returns their
 // number, at most 10.
 int WriteArtDate(DayUnits u, char* out);
 
@@ -35,6 +35,11 @@ bool ParseArtDate(const text::ShortText& text, DateRec& d);
 // As ParseArtDate; `units` receives the date's number, or 0 when the result is
 // false.
 bool ArtTextToUnits(const text::ShortText& text, DayUnits& units);
+
+// ArtTextToUnits of a host's text as TextFromZ takes it in: the bytes of `text`
+// up to its first zero byte or `bound` bytes (0..255), whichever comes first,
+// read in place. No byte past that point is read.
+bool ReadArtDateText(const char* text, int bound, DayUnits& units);
 
 }  // namespace tallycal::dates
 

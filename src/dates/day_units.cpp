@@ -6,21 +6,6 @@ namespace tallycal::dates {
 
 namespace {
 
-// Days before 1 January of `year`, counted from 1900-01-01 (0 for 1900 and every
-// year before it). y is Year - 1900 taken as 16-bit, as the record holds it: for a
-// Year wrapped past 32767 the wrap of y brings the count back to the true year.
-int32_t DaysBeforeYear(int16_t year) {
-  const int32_t y = static_cast<int16_t>(year - 1900);  // [-32768, 32767]
-  if (y <= 0) return 0;
-  int32_t leaps = y / 4;          // leap years from 1901 to Year
-  if (year % 4 == 0) leaps -= 1;  // ... to Year - 1
-  return 365 * y + leaps;         // [0, 11968264]
-}
-
-// Days in a common year before the first of month m + 1 (index m, 0..12).
-constexpr int32_t kDaysBeforeMonth[13] = {0,   31,  59,  90,  120, 151, 181,
-                                          212, 243, 273, 304, 334, 365};
-
 // Month and day of the month for each 0-based day of a year, common and leap.
 struct DayOfYearTable {
   uint8_t month[2][366];

@@ -40,12 +40,31 @@ constexpr int WeekdayOf(DayUnits u) {
   return r < 0 ? r + 7 : r;
 }
 
+// Days before 1 January of `year`, counted from 1900-01-01 (0 for 1900 and every
+// year before it). y is Year - 1900 taken as 16-bit, as the record holds it: for a
+// Year wrapped past 32767 the wrap of y brings the count back to the true year.
+constexpr int32_t DaysBeforeYear(int16_t year) {
+  const int32_t y = static_cast<int16_t>(year - 1900);  // [-32768, 32767]
+  if (y <= 0) return 0;
+  int32_t leaps = y / 4;          // leap years from 1901 to Year
+  if (year % 4 == 0) leaps -= 1;  // ... to Year - 1
+  return 365 * y + leaps;         // [0, 11968264]
+}
+
+// Days in a common year before the first of month m + 1 (index m, 0..12).
+inline constexpr int32_t kDaysBeforeMonth[13] = {0,   31,  59,  90,  120, 151, 181,
+                                                 212, 243, 273, 304, 334, 365};
+
 // Number of the record's Year/Month/Day; Hour..DayOfWeek are ignored.
 // Domain: any Year, any Day; Month <= 12 (a Month below 1 counts as January).
 // A Day outside its month runs on into the neighbouring months; years before
 // 1900 count no whole years, so year Y < 1900 maps onto the same day of 1900
 // (one day later from March on when Y is divisible by 4).
 DayUnits DateRecToUnits(const DateRec& rec);
+
+// DateRecToUnits of a record with Month 1..12: the form the text readers use on
+// fields they have just read.
+constexpr DayUnits UnitsOfDate(int16_t year, int month, int16_t day);
 
 // The record of a day. For every u in [kFirstDay, kLastDay],
 // DateRecToUnits(UnitsToDateRec(u)) == u. Outside the model, in constant time:
@@ -62,6 +81,12 @@ constexpr bool IsLeapYear(int16_t year) {
 constexpr int MonthLength(int16_t year, int month) {
   constexpr int kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && IsLeapYear(year) ? 29 : kLengths[month - 1];
+}
+
+constexpr DayUnits UnitsOfDate(int16_t year, int month, int16_t day) {
+  const int32_t days = DaysBeforeYear(year) + kDaysBeforeMonth[month - 1] +
+                       (month >= 3 && IsLeapYear(year) ? 1 : 0) + day - 1;
+  return days + kFirstDay;
 }
 
 }  // namespace tallycal::dates

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "dates/date_tables.h"
+
 namespace tallycal::dates {
 
 namespace {
@@ -20,11 +22,6 @@ int HexDigit(char c) {
 std::string_view Field(std::string_view text, size_t start, size_t count) {
   if (start > text.size()) return {};
   return text.substr(start - 1, count);
-}
-
-void TwoDigits(char* out, int value) {  // 0 <= value <= 99
-  out[0] = static_cast<char>('0' + value / 10);
-  out[1] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
@@ -69,13 +66,15 @@ int32_t ParseIntOrZero(std::string_view text) {
   return static_cast<int32_t>(result);
 }
 
-bool ParseSqlDate(const text::ShortText& text, DayUnits& units) {
-  const std::string_view v = text.View();
+namespace {
+
+// ParseSqlDate on the text's bytes.
+bool ParseSqlChars(std::string_view v, DayUnits& units) {
   DateRec d;
-  d.Year = static_cast<int16_t>(ParseIntOrZero(Field(v, 1, 4)));   // [-999, 9999]
   d.Month = static_cast<int16_t>(ParseIntOrZero(Field(v, 6, 2)));  // [-9, 99]
   if (d.Month < 1 || d.Month > 12) return false;
-  d.Day = static_cast<int16_t>(ParseIntOrZero(Field(v, 9, 2)));  // [-9, 99]
+  d.Year = static_cast<int16_t>(ParseIntOrZero(Field(v, 1, 4)));  // [-999, 9999]
+  d.Day = static_cast<int16_t>(ParseIntOrZero(Field(v, 9, 2)));   // [-9, 99]
   units = DateRecToUnits(d);
   // The fields convert back to themselves exactly when they name a day of the
   // model: UnitsToDateRec gives no year before 1900, and inside the model it
@@ -83,20 +82,80 @@ bool ParseSqlDate(const text::ShortText& text, DayUnits& units) {
   return d.Year >= 1900 && d.Day >= 1 && d.Day <= MonthLength(d.Year, d.Month);
 }
 
+unsigned DigitAt(const char* text, int i) {
+  return static_cast<unsigned>(static_cast<unsigned char>(text[i])) - unsigned{'0'};
+}
+
+}  // namespace
+
+bool ParseSqlDate(const text::ShortText& text, DayUnits& units) {
+  return ParseSqlChars(text.View(), units);
+}
+
+bool ReadSqlDateText(const char* text, int bound, DayUnits& units) {
+  // The usual text: ten bytes within the bound, digits at the eight field
+  // positions. Each byte is read only after the one before it was found not to
+  // be the zero byte. Then the fields are their digits, and the checks are those
+  // of ParseSqlChars.
+  if (bound >= 10) {
+    const unsigned y0 = DigitAt(text, 0);
+    if (y0 <= 9) {
+      const unsigned y1 = DigitAt(text, 1);
+      if (y1 <= 9) {
+        const unsigned y2 = DigitAt(text, 2);
+        if (y2 <= 9) {
+          const unsigned y3 = DigitAt(text, 3);
+          if (y3 <= 9 && text[4] != '\0') {
+            const unsigned m0 = DigitAt(text, 5);
+            if (m0 <= 9) {
+              const unsigned m1 = DigitAt(text, 6);
+              if (m1 <= 9 && text[7] != '\0') {
+                const unsigned d0 = DigitAt(text, 8);
+                if (d0 <= 9) {
+                  const unsigned d1 = DigitAt(text, 9);
+                  if (d1 <= 9) {
+                    const auto year = static_cast<int16_t>(y0 * 1000 + y1 * 100 + y2 * 10 + y3);
+                    const auto month = static_cast<int>(m0 * 10 + m1);
+                    const auto day = static_cast<int16_t>(d0 * 10 + d1);
+                    if (month < 1 || month > 12) return false;
+                    units = UnitsOfDate(year, month, day);
+                    return year >= 1900 && day >= 1 && day <= MonthLength(year, month);
+                  }
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  // Any other text: its length up to position 10 (nothing after it is looked
+  // at), then the fields as ParseSqlDate reads them.
+  const int limit = bound < 10 ? bound : 10;
+  int length = 0;
+  while (length < limit && text[length] != '\0') ++length;
+  return ParseSqlChars(std::string_view(text, static_cast<size_t>(length)), units);
+}
+
 int WriteSqlDate(DayUnits u, char* out) {
-  // UnitsToDateRec gives Year 1900..32767, Month 1..13 and Day 0..31, so each
-  // field is its digits with leading zeros, and the year "****" from 10000 on.
-  const DateRec r = UnitsToDateRec(u);
-  if (r.Year > 9999) {
+  // The fields of UnitsToDateRec's record, each its digits with leading zeros and
+  // the year "****" from 10000 on; outside the model, its two fixed records.
+  if (u < kFirstDay) {
+    std::memcpy(out, "1900-13-00", 10);
+    return 10;
+  }
+  if (u > kLastDay) {
+    std::memcpy(out, "****-12-31", 10);
+    return 10;
+  }
+  const tables::SplitDay day = tables::Split(u);
+  if (day.year > 9999) {
     std::memcpy(out, "****", 4);
   } else {
-    TwoDigits(out, r.Year / 100);
-    TwoDigits(out + 2, r.Year % 100);
+    std::memcpy(out, tables::kDigitPairs.pair[day.year / 100], 2);
+    std::memcpy(out + 2, tables::kDigitPairs.pair[day.year % 100], 2);
   }
-  out[4] = '-';
-  TwoDigits(out + 5, r.Month);
-  out[7] = '-';
-  TwoDigits(out + 8, r.Day);
+  std::memcpy(out + 4, tables::kDayTexts.sql[day.slot], 6);
   return 10;
 }
 

@@ -31,6 +31,11 @@ int32_t ParseIntOrZero(std::string_view text);
 // ("2024-02-30" writes the number of 2024-03-01).
 bool ParseSqlDate(const text::ShortText& text, DayUnits& units);
 
+// ParseSqlDate of a host's text as TextFromZ takes it in: the bytes of `text` up
+// to its first zero byte or `bound` bytes (0..255), whichever comes first, read in
+// place. No byte past that point is read.
+bool ReadSqlDateText(const char* text, int bound, DayUnits& units);
+
 // The SQL date text of a day: 10 characters for every u, in the model or not.
 text::ShortText FormatSqlDate(DayUnits u);
 

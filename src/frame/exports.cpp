@@ -1,9 +1,7 @@
-// The export table: each entry point is a thin frame that takes the host's text
-// in through TextFromZ, makes one call into the core and gives the result back
-// through TextToZ. Names and ordinals are in tallycal.def.
+// The export table: each entry point is a thin frame that makes one call into the
+// core. Date texts are read in place, bounded as TextFromZ bounds them, and
+// written straight into the host's buffer. Names and ordinals are in tallycal.def.
 #include "tallycal.h"
-
-#include <cstring>
 
 #include "calendar/entry_points.h"
 #include "calendar/load.h"
@@ -14,9 +12,6 @@
 
 using tallycal::frame::kDateTextBound;
 using tallycal::frame::SystemPlatform;
-using tallycal::frame::TextFromZ;
-using tallycal::frame::TextToZ;
-using tallycal::text::ShortText;
 
 namespace {
 
@@ -58,8 +53,7 @@ int32_t TALLYCAL_CALL DESTROYCALENDAR(uint16_t* handle) {
 }
 
 int32_t TALLYCAL_CALL DSQLTOUNITS(const char* text, int32_t* units) {
-  const ShortText s = TextFromZ(text, kDateTextBound);
-  return tallycal::dates::ParseSqlDate(s, *units) ? 1 : 0;
+  return tallycal::dates::ReadSqlDateText(text, kDateTextBound, *units) ? 1 : 0;
 }
 
 int32_t TALLYCAL_CALL DUNITSTOSQL(char* buffer, const int32_t* units) {
@@ -67,15 +61,11 @@ int32_t TALLYCAL_CALL DUNITSTOSQL(char* buffer, const int32_t* units) {
 }
 
 int32_t TALLYCAL_CALL DARTTOUNITS(const char* text, int32_t* units) {
-  const ShortText s = TextFromZ(text, kDateTextBound);
-  return tallycal::dates::ArtTextToUnits(s, *units) ? 1 : 0;
+  return tallycal::dates::ReadArtDateText(text, kDateTextBound, *units) ? 1 : 0;
 }
 
 int32_t TALLYCAL_CALL DUNITSTOART(char* buffer, const int32_t* units) {
-  char text[16];  // the writer may use up to 16 bytes of room
-  const int length = tallycal::dates::WriteArtDate(*units, text);
-  std::memcpy(buffer, text, static_cast<size_t>(length));
-  return TerminateDateText(buffer, length);
+  return TerminateDateText(buffer, tallycal::dates::WriteArtDate(*units, buffer));
 }
 
 int16_t TALLYCAL_CALL WEP(int16_t /*exit_type*/) {

@@ -1,4 +1,6 @@
-// The only two ways in which text crosses between a host and the library.
+// The two ways in which text crosses between a host and the library. Date texts
+// are read in place by the date readers (dates/sql_date.h, dates/art_date.h) with
+// the same bound and the same bytes as TextFromZ would take in.
 #ifndef TALLYCAL_FRAME_TEXTZ_H
 #define TALLYCAL_FRAME_TEXTZ_H
 

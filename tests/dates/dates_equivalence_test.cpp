@@ -11,132 +11,12 @@
 #include "dates/art_date.h"
 #include "dates/day_units.h"
 #include "dates/sql_date.h"
-#include "literal_text.h"
+#include "literal_dates.h"
 
 namespace tallycal::dates {
 namespace {
 
 using text::ShortText;
-
-namespace literal {
-
-using namespace literal_text;
-
-int32_t DaysBeforeYear(int16_t year) {
-  const int32_t y = static_cast<int16_t>(year - 1900);
-  if (y <= 0) return 0;
-  int32_t leaps = y / 4;
-  if (year % 4 == 0) leaps -= 1;
-  return 365 * y + leaps;
-}
-
-DayUnits DateRecToUnits(const DateRec& rec) {
-  int32_t days = DaysBeforeYear(rec.Year);
-  for (int m = 1; m < rec.Month && m <= 12; ++m) days += MonthLength(rec.Year, m);
-  return days + rec.Day - 1 + kFirstDay;
-}
-
-DateRec UnitsToDateRec(DayUnits u) {
-  DateRec rec;
-  rec.DayOfWeek = static_cast<int16_t>(u % 7);
-  if (u < kFirstDay) {
-    rec.Year = 1900, rec.Month = 13, rec.Day = 0;
-    return rec;
-  }
-  if (u > kLastDay) {
-    rec.Year = 32767, rec.Month = 12, rec.Day = 31;
-    return rec;
-  }
-  int32_t e = 4 * (u - kFirstDay) / 1461, j;
-  do {
-    ++e;
-    j = DaysBeforeYear(static_cast<int16_t>(1900 + e)) + kFirstDay;
-  } while (j <= u);
-  const auto year = static_cast<int16_t>(1900 + e - 1);
-  int32_t r = u - (DaysBeforeYear(year) + kFirstDay);
-  int m = 1;
-  while (r >= 0) r -= MonthLength(year, m++);
-  rec.Year = year;
-  rec.Month = static_cast<int16_t>(m - 1);
-  rec.Day = static_cast<int16_t>(r + MonthLength(year, m - 1) + 1);
-  return rec;
-}
-
-bool ParseSqlDate(const ShortText& text, DayUnits& units) {
-  DateRec d;
-  d.Year = static_cast<int16_t>(ParseIntOrZero(Substring(text, 1, 4).View()));
-  d.Month = static_cast<int16_t>(ParseIntOrZero(Substring(text, 6, 2).View()));
-  if (d.Month < 1 || d.Month > 12) return false;
-  d.Day = static_cast<int16_t>(ParseIntOrZero(Substring(text, 9, 2).View()));
-  units = literal::DateRecToUnits(d);
-  const DateRec back = literal::UnitsToDateRec(units);
-  return back.Year == d.Year && back.Month == d.Month && back.Day == d.Day;
-}
-
-ShortText FormatSqlDate(DayUnits u) {
-  const DateRec r = literal::UnitsToDateRec(u);
-  ShortText s(31);
-  s = FormatZeroPadded(r.Year, 4);
-  AppendChar(s, '-');
-  AppendText(s, FormatZeroPadded(r.Month, 2));
-  AppendChar(s, '-');
-  AppendText(s, FormatZeroPadded(r.Day, 2));
-  return s;
-}
-
-constexpr std::string_view kMonthTable = "JanFebMarAprMayJunJulAugSepOctNovDec";
-
-void AppendRightAligned(ShortText& out, int16_t value, int width) {
-  const std::string digits = std::to_string(value);
-  for (int i = static_cast<int>(digits.size()); i < width; ++i) out.Append(' ');
-  out.Append(digits);
-}
-
-ShortText FormatArtDate(const DateRec& d) {
-  ShortText out;
-  AppendRightAligned(out, d.Day, 2);
-  out.Append('-');
-  out.Append(Substring(ShortText::Of(kMonthTable), 3 * d.Month - 2, 3).View());
-  out.Append('-');
-  ShortText year;
-  AppendRightAligned(year, d.Year, 4);
-  year.Delete(1, 2);
-  out.Append(year.View());
-  return out;
-}
-
-bool ParseArtDate(ShortText text, DateRec& d) {
-  ShortText s = ShortText::Of(text.View());
-  if (s.Length() == 8 || s.Length() == 10) s.Insert("0", 1);
-  if (s.Length() != 9 && s.Length() != 11) return false;
-  if (s.At(3) != '-' || s.At(7) != '-') return false;
-  d.Day = static_cast<int16_t>(ParseIntOrZero(Substring(s, 1, 2).View()));
-  const int32_t y = ParseIntOrZero(Substring(s, 8, s.Length() - 7).View());
-  ShortText tail;
-  if (s.Length() == 9) {
-    d.Year = static_cast<int16_t>(y <= 39 ? y + 2000 : y + 1900);
-    tail = Substring(s, 8, 2);
-  } else {
-    d.Year = static_cast<int16_t>(y);
-    tail = Substring(s, 10, 2);
-  }
-  char abbrev[3] = {static_cast<char>(s.At(4) & ~0x20), static_cast<char>(s.At(5) | 0x20),
-                    static_cast<char>(s.At(6) | 0x20)};
-  const std::string_view a(abbrev, 3);
-  d.Month = static_cast<int16_t>((ShortText::Of(kMonthTable).Search(a) + 2) / 3);
-  d.Hour = d.Minute = d.Second = 0;
-  const DayUnits u = literal::DateRecToUnits(d);
-  d.DayOfWeek = static_cast<int16_t>(WeekdayOf(u));
-  ShortText rebuilt = Substring(s, 1, 2);
-  rebuilt.Append('-');
-  rebuilt.Append(a);
-  rebuilt.Append('-');
-  rebuilt.Append(tail.View());
-  if (rebuilt.At(1) == '0') rebuilt.Set(1, ' ');
-  return rebuilt == literal::FormatArtDate(literal::UnitsToDateRec(u));
-}
-
-}  // namespace literal
 
 void ExpectSameRec(const DateRec& a, const DateRec& b, DayUnits u) {
   ASSERT_TRUE(a.Year == b.Year && a.Month == b.Month && a.Day == b.Day && a.Hour == b.Hour &&
@@ -182,14 +62,19 @@ TEST(DatesEquivalence, DateRecToUnitsOverYearsMonthsAndDays) {
 
 TEST(DatesEquivalence, FormattedTextsOverEveryDay) {
   auto check = [](DayUnits u) {
-    ASSERT_EQ(FormatSqlDate(u).View(), literal::FormatSqlDate(u).View()) << u;
+    const DateRec rec = literal::UnitsToDateRec(u);
+    const ShortText sql = literal::FormatSqlDate(u), art = literal::FormatArtDate(rec);
+    char out[11];
+    const int sql_length = WriteSqlDate(u, out);
+    ASSERT_EQ(std::string_view(out, static_cast<size_t>(sql_length)), sql.View()) << u;
+    const int art_length = WriteArtDate(u, out);
+    ASSERT_EQ(std::string_view(out, static_cast<size_t>(art_length)), art.View()) << u;
+    ASSERT_EQ(FormatSqlDate(u).View(), sql.View()) << u;
     ASSERT_EQ(FormatSqlDate(u).Capacity(), 31);
-    ASSERT_EQ(UnitsToArtText(u).View(), literal::FormatArtDate(literal::UnitsToDateRec(u)).View())
-        << u;
+    ASSERT_EQ(UnitsToArtText(u).View(), art.View()) << u;
   };
-  // Every day to 9999-12-31 and a stretch beyond, then every 13th day to the end.
-  for (DayUnits u = kFirstDay; u <= 2925757 + 800; ++u) check(u);
-  for (DayUnits u = 2925757 + 800; u <= kLastDay; u += 13) check(u);
+  // Every day of the model and a margin on either side.
+  for (DayUnits u = kFirstDay - 1000; u <= kLastDay + 1000; ++u) check(u);
   for (DayUnits u : OutsideTheModel()) check(u);
 }
 
@@ -212,12 +97,36 @@ TEST(DatesEquivalence, FormatArtDateOfAnyRecord) {
   }
 }
 
+// The text that TextFromZ takes in from a host's bytes: up to the first zero byte
+// or 31 bytes.
+std::string_view HostView(const std::string& t) {
+  return std::string_view(t).substr(0, std::min(t.find('\0'), size_t{31}));
+}
+
+// The in-place reader of a host's text (the bytes of `t` and a zero byte) against
+// the literal reader of the text that TextFromZ takes in.
+void ExpectSameSqlHost(const std::string& t) {
+  DayUnits got = -123456, want = -123456;
+  const bool ok = ReadSqlDateText(t.c_str(), 31, got);
+  ASSERT_EQ(ok, literal::ParseSqlDate(ShortText(31, HostView(t)), want)) << '"' << t << '"';
+  ASSERT_EQ(got, want) << '"' << t << '"';
+}
+
+void ExpectSameArtHost(const std::string& t) {
+  DayUnits got = -123456;
+  const bool ok = ReadArtDateText(t.c_str(), 31, got);
+  DateRec want;
+  ASSERT_EQ(ok, literal::ParseArtDate(ShortText(31, HostView(t)), want)) << '"' << t << '"';
+  ASSERT_EQ(got, ok ? literal::DateRecToUnits(want) : 0) << '"' << t << '"';
+}
+
 void ExpectSameSql(const std::string& t) {
   const ShortText s(31, t);
   DayUnits got = -123456, want = -123456;
   const bool ok = ParseSqlDate(s, got);
   ASSERT_EQ(ok, literal::ParseSqlDate(s, want)) << '"' << t << '"';
   ASSERT_EQ(got, want) << '"' << t << '"';
+  ExpectSameSqlHost(t);
 }
 
 void ExpectSameArt(const std::string& t) {
@@ -230,6 +139,7 @@ void ExpectSameArt(const std::string& t) {
   DayUnits units = -1;
   ASSERT_EQ(ArtTextToUnits(s, units), ok);
   ASSERT_EQ(units, ok ? literal::DateRecToUnits(want) : 0) << '"' << t << '"';
+  ExpectSameArtHost(t);
 }
 
 std::string Pad(int value, int width) {
@@ -282,6 +192,69 @@ TEST(DatesEquivalence, ArtTextsOverDaysAndRandomTexts) {
       t[at] = t[at + 4] = '-';
     }
     ExpectSameArt(t);
+  }
+}
+
+// The texts of every day that an SQL or ART text can name, as written and in the
+// other accepted shapes, through the in-place readers.
+TEST(DatesEquivalence, HostTextsOfEveryDay) {
+  const DayUnits last = literal::DateRecToUnits(DateRec{9999, 12, 31});
+  for (DayUnits u = kFirstDay - 400; u <= last + 400; ++u) {
+    const DateRec r = literal::UnitsToDateRec(u);
+    ExpectSameSqlHost(std::string(literal::FormatSqlDate(u).View()));
+    const std::string art(literal::FormatArtDate(r).View());
+    ExpectSameArtHost(art);
+    if (r.Month < 1 || r.Month > 12 || r.Year > 9999) continue;
+    const std::string dd = Pad(r.Day, 2), mon = art.substr(3, 3);
+    ExpectSameArtHost(dd + "-" + mon + "-" + std::to_string(r.Year));
+    if (u % 7 == 0) {
+      ExpectSameArtHost(std::to_string(r.Day) + "-" + mon + "-" + Pad(r.Year % 100, 2));
+      ExpectSameArtHost(std::to_string(r.Day) + "-" + mon + "-" + std::to_string(r.Year));
+    }
+  }
+}
+
+// Host texts of 0 to 40 bytes: a zero byte inside, the cut at 31, "$" fields,
+// signs and blanks where the fields stand.
+TEST(DatesEquivalence, HostTextsWithZeroBytesAndTheBound) {
+  const std::string pad(21, ' ');
+  const std::string cases[] = {
+      std::string("2024-02-05\0junk", 15),
+      std::string("2024-02\0-05", 11),
+      std::string("5-Jan-91\0", 9),
+      std::string("15-Jan-1991\0x", 13),
+      "2024-02-05" + pad,
+      "2024-02-05" + pad + "x",
+      "15-Jan-91" + pad,
+      "15-Jan-91" + pad + "xx",
+      "15-Jan-91" + std::string(22, '\0'),
+      "$7E8-$2-+5",
+      " 999-01-01",
+      "01-Jan-+000",
+      "01-Jan-1800",
+      "29-Feb-2100",
+      " 1-jAN-$7E8",
+      "-1-Jan-91",
+  };
+  for (const std::string& t : cases) {
+    ExpectSameSqlHost(t);
+    ExpectSameArtHost(t);
+  }
+  // Four-digit years before 1900, which the reader takes onto 1900.
+  for (int y = 0; y < 1900; ++y) {
+    for (const char* day_month : {"01-Jan-", "15-Mar-", "29-Feb-", " 1-Mar-", "31-Dec-", "1-Jan-"})
+      ExpectSameArtHost(day_month + Pad(y, 4));
+  }
+  std::mt19937 rng(17);
+  const std::string alphabet =
+      std::string("0123456789 -+$aF", 16) + std::string(1, '\0') + "JanFeb";
+  for (int i = 0; i < 300000; ++i) {
+    std::string t(rng() % 41, ' ');
+    for (char& c : t) c = alphabet[rng() % alphabet.size()];
+    if (rng() % 2 && t.size() >= 7) t[2] = t[6] = '-';
+    if (rng() % 2 && t.size() >= 8) t[4] = t[7] = '-';
+    ExpectSameSqlHost(t);
+    ExpectSameArtHost(t);
   }
 }
 
