@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "conventions.h"
 #include "tallycal.h"
@@ -204,9 +205,9 @@ bool IsPlainRequest(Operation operation, const CalendarChoice& calendar) {
 bool NamesToday(Operation operation, std::span<const std::string_view> fields) {
   const OperationSpec& spec = SpecOf(operation);
   for (size_t i = 0; i < fields.size() && i < spec.fields.size(); ++i) {
+    if (fields[i] != "today") continue;
     const std::string_view name = spec.fields[i];
-    const bool is_date = name == "date" || name == "from" || name == "to" || name == "value";
-    if (is_date && fields[i] == "today") return true;
+    if (name == "date" || name == "from" || name == "to" || name == "value") return true;
   }
   return false;
 }
@@ -405,12 +406,26 @@ std::vector<std::string> SplitFields(std::string_view line) {
 }
 
 size_t SplitFieldViews(std::string_view line, std::span<std::string_view> fields) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
   size_t count = 0;
-  ForEachField(line, [&](std::string_view field) {
-    if (count < fields.size()) fields[count] = field;
+  auto take = [&](const char* begin, const char* stop) {
+    if (count < fields.size())
+      fields[count] = std::string_view(begin, static_cast<size_t>(stop - begin));
     ++count;
-  });
-  return count;
+  };
+  if (std::memchr(p, '\t', line.size()) != nullptr) {
+    ForEachField(line,
+                 [&](std::string_view field) { take(field.data(), field.data() + field.size()); });
+    return count;
+  }
+  while (true) {
+    while (p != end && *p == ' ') ++p;
+    if (p == end) return count;
+    const char* const start = p;
+    while (p != end && *p != ' ') ++p;
+    take(start, p);
+  }
 }
 
 std::string FieldCountError(size_t expected, size_t got) {
