@@ -83,12 +83,12 @@ bool Roll(const Cal& cal, int64_t day, int direction, DayUnits& result) {
   return false;
 }
 
-// Forward (direction +1) or backward stepping, with the library's bounds: a cap
-// of 2^20 steps, a target past the model in the direction of travel, and seven
-// steps finding nothing beyond the holidays.
+// Forward (direction +1) or backward stepping, step by step with no cap on the
+// steps, ended by a target past the model in the direction of travel or by seven
+// steps finding nothing beyond the holidays (the state has come round again).
 bool Step(const Cal& cal, int64_t day, int64_t n, int direction, int64_t& result) {
   int repeats = 0;
-  for (int step = 0; step < (1 << 20); ++step) {
+  for (;;) {
     const int64_t target = day + direction * n;
     if (direction > 0 ? target > kLastDay : target < kFirstDay) return false;
     const int64_t got = Count(cal, static_cast<DayUnits>(day), static_cast<DayUnits>(target));
@@ -107,7 +107,6 @@ bool Step(const Cal& cal, int64_t day, int64_t n, int direction, int64_t& result
     n -= direction * got;
     day = target;
   }
-  return false;
 }
 
 bool Move(const Cal& cal, DayUnits day, int16_t count, int direction, DayUnits& result) {
