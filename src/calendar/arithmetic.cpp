@@ -6,7 +6,11 @@
 
 #ifdef TALLYCAL_COUNT_OPERATIONS
 // Defined by the counting build's harness; a default that counts nothing.
-extern "C" __attribute__((weak)) void tallycal_count_operation() {}
+// `kind` is 0 for a step of a move, 1 for any other operation (a day looked at, a
+// probe of a search).
+extern "C" __attribute__((weak)) void tallycal_count_operation(int kind) {
+  (void)kind;
+}
 #endif
 
 namespace tallycal::calendar {
@@ -21,10 +25,14 @@ using dates::kLastDay;
 // search. Elsewhere it compiles to nothing.
 #ifdef TALLYCAL_COUNT_OPERATIONS
 inline void Tick() {
-  tallycal_count_operation();
+  tallycal_count_operation(1);
+}
+inline void CountStep() {
+  tallycal_count_operation(0);
 }
 #else
 inline void Tick() {}
+inline void CountStep() {}
 #endif
 
 bool HasWorkingWeekday(const WorkCalendar& cal) {
@@ -326,6 +334,13 @@ bool IdleUntilHoliday(const WorkCalendar& cal, int wd, int64_t n, int direction)
   return true;
 }
 
+// With WorkDaysPerWeek 0 a step of n = 7q + r days finds at most r (the flags of
+// the rest; holidays only take away), so from n >= 7 on the shortfall never drops
+// below 7q >= 7 and no step ever finds the whole of it.
+bool NeverEnds(const WorkCalendar& cal, int64_t n) {
+  return cal.work_days_per_week == 0 && n >= 7;
+}
+
 // Moves from `day` by n >= 0 working days forward, step by step: each step covers
 // the whole shortfall, the next shortfall is what the span just covered lacked.
 // Targets only grow, and the result lies on or after every target, so a target
@@ -335,7 +350,8 @@ bool IdleUntilHoliday(const WorkCalendar& cal, int wd, int64_t n, int direction)
 // the same); with no holiday ahead the stepping can never end.
 bool StepForward(const WorkCalendar& cal, int64_t day, int64_t n, int64_t& result) {
   for (;;) {
-    Tick();
+    CountStep();
+    if (NeverEnds(cal, n)) return false;
     const int64_t target = day + n;
     if (target > kLastDay) return false;
     const int32_t walked =
@@ -360,7 +376,8 @@ bool StepForward(const WorkCalendar& cal, int64_t day, int64_t n, int64_t& resul
 // The mirror image of StepForward: Got is minus the working days in [target, day).
 bool StepBackward(const WorkCalendar& cal, int64_t day, int64_t n, int64_t& result) {
   for (;;) {
-    Tick();
+    CountStep();
+    if (NeverEnds(cal, n)) return false;
     const int64_t target = day - n;
     if (target < kFirstDay) return false;
     const int32_t walked =
