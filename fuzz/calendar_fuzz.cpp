@@ -122,7 +122,7 @@ int64_t g_operations = 0;
 #endif
 
 // Steps of a move between two holidays that its steps walk (see the README).
-constexpr int64_t kStepsPerHoliday = 104;
+constexpr int64_t kStepsPerHoliday = 115;
 
 // Checks the counted cost of the call just made on entry `index`.
 void CheckCost(const uint8_t* image, calendar::CalendarIndex index) {
