@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -95,6 +96,21 @@ TEST(SystemUiTest, ClosedPipeOnStandardErrorDoesNotEndTheProcess) {
     ASSERT_TRUE(child.exited) << "signal " << child.signal;
     EXPECT_EQ(child.exit_code, 0);
   }
+}
+
+// A host's exit-time code may still call in: the window layer outlives the
+// static destructors. The exit handler is registered before the window layer is
+// first used, so that it runs after any destructor of the layer would have.
+TEST(SystemUiTest, AReportFromAnExitHandlerAfterAnEarlierReportIsShown) {
+  ChildResult child = RunDetached([] {
+    std::atexit([] { ReportWithGuard(kCallGuardMarker); });
+    ReportWithGuard(kCallGuardMarker);
+    std::exit(0);
+    return 1;  // not reached
+  });
+  ASSERT_TRUE(child.exited) << "signal " << child.signal;
+  EXPECT_EQ(child.exit_code, 0);
+  EXPECT_EQ(child.err, std::string(kLine) + kLine);
 }
 
 TEST(SystemUiTest, LoadStringCopiesAtMostOneCharacterLessThanTheBuffer) {

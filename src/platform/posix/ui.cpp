@@ -23,12 +23,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <deque>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/no_destroy.h"
 #include "platform/posix/ui_layout.h"
 #include "platform/ui.h"
 #include "resources/resources.h"
@@ -272,7 +272,7 @@ class PosixUi final : public Ui {
   bool GetMessage(Message& message) override {
     if (!queue_.empty()) {
       message = queue_.front();
-      queue_.pop_front();
+      queue_.erase(queue_.begin());
       return message.kind != MessageKind::kQuit;
     }
     for (Window& window : windows_) {
@@ -380,15 +380,17 @@ class PosixUi final : public Ui {
 
   std::vector<std::string> classes_;
   std::vector<Window> windows_;
-  std::deque<Message> queue_;
+  std::vector<Message> queue_;  // a handful at most
   WindowHandle next_handle_ = kControlBits + 1;
 };
 
 }  // namespace
 
+// Never destroyed, like the handle table and the file layer: a host's exit-time
+// code may still reach a report.
 Ui& SystemUi() {
-  static PosixUi ui;
-  return ui;
+  static constinit NoDestroy<PosixUi> ui;
+  return ui.value;
 }
 
 }  // namespace tallycal::platform

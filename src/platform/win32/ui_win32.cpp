@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/no_destroy.h"
 #include "platform/ui.h"
 #include "platform/win32/module.h"
 
@@ -244,9 +245,11 @@ class Win32Ui final : public Ui {
 
 }  // namespace
 
+// Never destroyed, like the handle table and the file layer: a host's exit-time
+// code may still reach a report.
 Ui& SystemUi() {
-  static Win32Ui ui;
-  return ui;
+  static constinit NoDestroy<Win32Ui> ui;
+  return ui.value;
 }
 
 }  // namespace tallycal::platform
