@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "report/error_window.h"
+#include "report/setting.h"
 
 namespace tallycal::report {
 
@@ -22,6 +23,7 @@ constexpr int32_t kUnguardedExitCode = 999;
 
 void ReportFatalError(platform::Ui& ui, int16_t message_id, int32_t call_guard) {
   FatalDialogName = FATALD_NAME;
+  ui.SetPresentation(ProcessReportSetting().presentation);
 
   std::unique_ptr<ErrorApplication> application =
       platform::Application::Construct<ErrorApplication>(ui, kApplicationName);

@@ -4,10 +4,14 @@
 //  - on the controlling terminal, when the process has one and is in its
 //    foreground: the dialog is drawn as a text box and the terminal is put into
 //    non-canonical mode without echo or signal keys until the box is closed. Enter
-//    is the OK button; a lone Escape, Ctrl-C, end of input or a read error close
-//    the box as Close does; every other key is ignored.
-//  - otherwise as one line on standard error, "<caption>: <message>", after which
-//    the dialog counts as closed at once.
+//    (CR or LF, also where it ends an unfinished escape sequence: Alt+Enter, or a
+//    keyboard's Enter after a lone ESC) is the OK button; a lone Escape, Ctrl-C,
+//    Ctrl-D, end of input, a hang-up or a read error close the box as Close does,
+//    and so does the time limit of the presentation, counted from when the box was
+//    first shown; every other key is ignored.
+//  - otherwise, or always when the presentation says so, as one line on standard
+//    error, "<caption>: <message>" (after the presentation's notice, if any), after
+//    which the dialog counts as closed at once.
 //
 // Both take what they show from the dialog template and the texts of its controls.
 // Terminal and standard-error operations run with SIGTTOU and SIGTTIN blocked, so a
@@ -44,6 +48,7 @@ using resources::DialogTemplate;
 constexpr int kEscapeSequenceWaitMs = 50;
 
 constexpr unsigned char kCtrlC = 0x03;
+constexpr unsigned char kCtrlD = 0x04;
 constexpr unsigned char kEscape = 0x1B;
 
 // Dialog handles are multiples of 256; a control's handle is its dialog's plus one
@@ -134,25 +139,41 @@ int ReadByte(int fd, int timeout_ms) {
   return count == 1 ? byte : kReadFailed;
 }
 
-enum class EscapeKind : uint8_t { kLone, kSequence, kFailed };
+bool IsEnter(int byte) {
+  return byte == '\r' || byte == '\n';
+}
+
+enum class EscapeKind : uint8_t { kLone, kSequence, kEnter, kFailed };
 
 // Tells a lone Escape from the start of a key's escape sequence (an arrow key, say:
-// its bytes follow the ESC at once) and consumes the rest of such a sequence.
+// its bytes follow the ESC at once) and consumes the rest of such a sequence. A CR
+// or LF is never part of one: it ends the sequence as Enter.
 EscapeKind ReadAfterEscape(int fd) {
   int next = ReadByte(fd, kEscapeSequenceWaitMs);
   if (next == kTimedOut) return EscapeKind::kLone;
   if (next == kReadFailed) return EscapeKind::kFailed;
+  if (IsEnter(next)) return EscapeKind::kEnter;
   if (next == '[') {
     // Parameters and intermediates up to the final byte, 0x40 to 0x7E.
     for (;;) {
       int byte = ReadByte(fd, kEscapeSequenceWaitMs);
       if (byte == kReadFailed) return EscapeKind::kFailed;
+      if (IsEnter(byte)) return EscapeKind::kEnter;
       if (byte == kTimedOut || (byte >= 0x40 && byte <= 0x7E)) break;
     }
   } else if (next == 'O') {
-    if (ReadByte(fd, kEscapeSequenceWaitMs) == kReadFailed) return EscapeKind::kFailed;
+    int byte = ReadByte(fd, kEscapeSequenceWaitMs);
+    if (byte == kReadFailed) return EscapeKind::kFailed;
+    if (IsEnter(byte)) return EscapeKind::kEnter;
   }
   return EscapeKind::kSequence;
+}
+
+// Milliseconds of the monotonic clock.
+int64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
 struct Window {
@@ -164,6 +185,7 @@ struct Window {
   int terminal = -1;  // the terminal it is drawn on, -1: none
   bool raw = false;   // the terminal's settings are changed and `saved` holds them
   termios saved{};
+  int64_t closes_at_ms = -1;  // NowMs() when the box closes itself, -1: never
 };
 
 class PosixUi final : public Ui {
@@ -174,6 +196,8 @@ class PosixUi final : public Ui {
   ~PosixUi() override {
     for (Window& window : windows_) Hide(window);
   }
+
+  void SetPresentation(const Presentation& presentation) override { presentation_ = presentation; }
 
   bool IsClassRegistered(const char* class_name) override {
     return class_name != nullptr && FindClass(class_name) != classes_.end();
@@ -307,17 +331,21 @@ class PosixUi final : public Ui {
   // Draws the window on the foreground terminal with its input made raw, or writes
   // its line to standard error and counts it as closed.
   void Present(Window& window) {
-    int fd = OpenForegroundTerminal();
+    int fd = presentation_.mode == Presentation::Mode::kWindow ? OpenForegroundTerminal() : -1;
     if (fd >= 0) {
       window.terminal = fd;
       if (MakeRaw(window)) {
+        if (presentation_.close_after_seconds > 0)
+          window.closes_at_ms = NowMs() + int64_t{presentation_.close_after_seconds} * 1000;
         Draw(window);
         return;
       }
       window.terminal = -1;
       close(fd);
     }
-    WriteStandardError(StandardErrorLine(*window.dialog, window.caption, window.texts));
+    std::string line = presentation_.notice != nullptr ? presentation_.notice : "";
+    line += StandardErrorLine(*window.dialog, window.caption, window.texts);
+    WriteStandardError(line);
     queue_.push_back(Message{window.handle, MessageKind::kClose, 0});
   }
 
@@ -364,14 +392,25 @@ class PosixUi final : public Ui {
     if (!window.raw && !MakeRaw(window)) return message;
     {
       SignalBlock block({SIGTTOU, SIGTTIN});
+      const Message ok{window.handle, MessageKind::kCommand, kIdOk};
       for (;;) {
-        int key = ReadByte(window.terminal, -1);
-        if (key == kReadFailed || key == kCtrlC) break;
-        if (key == '\r' || key == '\n') {
-          message = Message{window.handle, MessageKind::kCommand, kIdOk};
+        int wait_ms = -1;
+        if (window.closes_at_ms >= 0) {
+          const int64_t left = window.closes_at_ms - NowMs();
+          if (left <= 0) break;
+          wait_ms = static_cast<int>(left);
+        }
+        int key = ReadByte(window.terminal, wait_ms);
+        if (key == kTimedOut) continue;  // the time limit, checked above
+        if (key == kReadFailed || key == kCtrlC || key == kCtrlD) break;
+        if (IsEnter(key)) {
+          message = ok;
           break;
         }
-        if (key == kEscape && ReadAfterEscape(window.terminal) != EscapeKind::kSequence) break;
+        if (key != kEscape) continue;
+        const EscapeKind kind = ReadAfterEscape(window.terminal);
+        if (kind == EscapeKind::kEnter) message = ok;
+        if (kind != EscapeKind::kSequence) break;
       }
     }
     RestoreTerminal(window);
@@ -382,6 +421,7 @@ class PosixUi final : public Ui {
   std::vector<Window> windows_;
   std::vector<Message> queue_;  // a handful at most
   WindowHandle next_handle_ = kControlBits + 1;
+  Presentation presentation_{};
 };
 
 }  // namespace
