@@ -119,10 +119,10 @@ bool Selected(const uint8_t* image, const char* code, calendar::CalendarIndex& i
 #ifdef TALLYCAL_COUNT_OPERATIONS
 int64_t g_steps = 0;
 int64_t g_operations = 0;
-#endif
 
 // Steps of a move between two holidays that its steps walk (see the README).
 constexpr int64_t kStepsPerHoliday = 115;
+#endif
 
 // Checks the counted cost of the call just made on entry `index`.
 void CheckCost(const uint8_t* image, calendar::CalendarIndex index) {
