@@ -186,7 +186,41 @@ struct Window {
   bool raw = false;   // the terminal's settings are changed and `saved` holds them
   termios saved{};
   int64_t closes_at_ms = -1;  // NowMs() when the box closes itself, -1: never
+  // What the input already held when the box was drawn: a message that closes it
+  // at once, if `closed` (see TakeWaitingInput).
+  bool closed = false;
+  Message closed_by{};
 };
+
+// The input that waits on a terminal still in canonical mode, taken before the
+// box makes it raw: an end of input there (Ctrl-D, or one that a program such as
+// `script` passes on when its own input ends) reads as an empty read in canonical
+// mode only, and would be lost in the switch. True, with `message`, when that
+// input closes the box: an end of input or Ctrl-C as Close, a line's end as OK.
+bool TakeWaitingInput(int fd, WindowHandle window, Message& message) {
+  for (;;) {
+    pollfd wait_for{fd, POLLIN, 0};
+    if (poll(&wait_for, 1, 0) <= 0) return false;
+    char bytes[256];
+    ssize_t count = read(fd, bytes, sizeof bytes);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      message = Message{window, MessageKind::kClose, 0};
+      return true;
+    }
+    for (ssize_t i = 0; i < count; ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == '\r' || byte == '\n') {
+        message = Message{window, MessageKind::kCommand, kIdOk};
+        return true;
+      }
+      if (byte == kCtrlC || byte == kCtrlD) {
+        message = Message{window, MessageKind::kClose, 0};
+        return true;
+      }
+    }
+  }
+}
 
 class PosixUi final : public Ui {
  public:
@@ -334,6 +368,10 @@ class PosixUi final : public Ui {
     int fd = presentation_.mode == Presentation::Mode::kWindow ? OpenForegroundTerminal() : -1;
     if (fd >= 0) {
       window.terminal = fd;
+      {
+        SignalBlock block({SIGTTOU, SIGTTIN});
+        window.closed = TakeWaitingInput(fd, window.handle, window.closed_by);
+      }
       if (MakeRaw(window)) {
         if (presentation_.close_after_seconds > 0)
           window.closes_at_ms = NowMs() + int64_t{presentation_.close_after_seconds} * 1000;
@@ -389,6 +427,10 @@ class PosixUi final : public Ui {
   // before the message is.
   static Message WaitForKey(Window& window) {
     Message message{window.handle, MessageKind::kClose, 0};
+    if (window.closed) {
+      RestoreTerminal(window);
+      return window.closed_by;
+    }
     if (!window.raw && !MakeRaw(window)) return message;
     {
       SignalBlock block({SIGTTOU, SIGTTIN});
