@@ -427,6 +427,7 @@ bool Move(const WorkCalendar& cal, DayUnits day, int16_t count, int direction, D
 void BuildRun(const WorkCalendar& cal, RunIndex& run) {
   const auto count = static_cast<size_t>(cal.holiday_count);
   run.walk.resize(count);
+  run.closed.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const int32_t h = cal.Holiday(static_cast<int32_t>(i));
     run.walk[i] = i == 0 ? h : std::max(run.walk[i - 1], h);
@@ -441,7 +442,8 @@ void BuildRun(const WorkCalendar& cal, RunIndex& run) {
     const int32_t h = cal.Holiday(static_cast<int32_t>(i));
     if (cal.IsWorkingWeekday(h)) run.closed.push_back(h);
   }
-  std::sort(run.closed.begin(), run.closed.end());
+  if (!std::is_sorted(run.closed.begin(), run.closed.end()))
+    std::sort(run.closed.begin(), run.closed.end());
   run.closed.erase(std::unique(run.closed.begin(), run.closed.end()), run.closed.end());
 
   const Weekdays week(cal.work_day);
