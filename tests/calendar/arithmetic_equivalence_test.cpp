@@ -274,6 +274,9 @@ TEST(ArithmeticEquivalence, DenseRunsOddWeeksAndTheModelsEnds) {
       {"-WWWWW-", -1, kFirstDay, 500, 1, Order::kShuffled},
       {"W------", -1, kLastDay - 800, 700, 1, Order::kOneSwap},
       {"-WWWWW-", 5, kLastDay - 400, 400, 1, Order::kAscending},
+      // Holidays past either end of the model.
+      {"-WWWWW-", -1, kLastDay - 150, 300, 1, Order::kOneSwap},
+      {"WW-W-WW", -1, kFirstDay - 150, 300, 1, Order::kShuffled},
   };
   std::mt19937 rng(4242);
   for (const Shape& shape : shapes) {
