@@ -1,5 +1,7 @@
 #include "calendar/arithmetic.h"
 
+#include "calendar/fast_move.h"
+
 #include <algorithm>
 #include <new>
 #include <utility>
@@ -167,6 +169,9 @@ std::unique_ptr<ImageIndex> BuildImageIndex(const uint8_t* image, uint32_t size)
     const CalendarEntry entry = ReadEntry(image, i);
     derived->ascending[i] =
         HolidayRunInside(entry, size) && IsAscending(MakeWorkCalendar(image, entry));
+    if (derived->ascending[i]) {
+      BuildMoveLevels(MakeWorkCalendar(image, entry, *derived, i), derived->moves[i]);
+    }
   }
   return derived;
 }

@@ -35,12 +35,35 @@ struct WorkCalendar {
   bool IsWorkingWeekday(DayUnits d) const { return work_day[dates::WeekdayOf(d)] != 0; }
 };
 
+// What the closed-form moves (calendar/fast_move.h) read for one entry. Only an
+// entry whose run ascends and whose WorkDaysPerWeek equals its number of working
+// weekday flags has them (`built`); the moves of any other entry step.
+//
+// With W(x) the working weekdays in [0, x) (negative below 0) and h[0..n) the run,
+// the count of [a, b) is G(b) - G(a) for G(x) = W(x) - (holidays below x). G is
+// W(x) - j on the days (h[j-1], h[j]]; `rise` and `fall` are its values at the
+// top and just above the bottom of those stretches.
+struct MoveLevels {
+  bool built = false;
+  int32_t holiday_count = 0;
+  int32_t working = 0;                    // working weekday flags, >= 1 when built
+  int8_t nth[7] = {};                     // weekday of the r-th working weekday of a week
+  int8_t before[7] = {};                  // working weekdays among 0 .. wd - 1
+  std::unique_ptr<int64_t[]> rise;        // W(h[j]) - j
+  std::unique_ptr<int64_t[]> fall;        // W(h[j] + 1) - (j + 1)
+  std::unique_ptr<int32_t[]> rise_end;    // rise is non-decreasing on [j, rise_end[j])
+  std::unique_ptr<int32_t[]> fall_begin;  // fall is non-decreasing on [fall_begin[j], j]
+};
+
 // What is derived once from a loaded image and kept with it for the working-day
 // calls. Built when the image is complete, never changed afterwards.
 struct ImageIndex {
   // Per entry: its holiday run is non-decreasing (false for a run that does not
   // lie inside the image, which no call reads).
   std::array<bool, kEntryCount> ascending{};
+  // Per entry: the tables of the closed-form moves (left unbuilt when they cannot
+  // be allocated; the moves then step, with the same results).
+  std::array<MoveLevels, kEntryCount> moves{};
 };
 
 // The index of an image of `size` bytes (at least kHeaderSize). Null when it
