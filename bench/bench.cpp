@@ -215,6 +215,23 @@ void RegisterCalendarBenchmarks() {
           });
     }
   }
+  // The crafted files: each loaded once, one call timed per case.
+  for (const CraftedCase& crafted : CraftedCases()) {
+    const std::string path =
+        WriteFile(crafted.name.substr(8, crafted.name.find('/', 8) - 8) + ".bin", crafted.file);
+    auto handle = std::make_shared<uint16_t>(0);
+    if (!LOADCALENDAR(handle.get(), path.c_str())) Abort("LOADCALENDAR failed on " + path);
+    benchmark::RegisterBenchmark(crafted.name.c_str(), [handle, crafted](benchmark::State& state) {
+      char code[] = "STD";
+      char out[11];
+      for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            crafted.add ? DCALADD(handle.get(), code, crafted.date.c_str(), out, &crafted.count)
+                        : DCALSUB(handle.get(), code, crafted.date.c_str(), out, &crafted.count));
+        benchmark::ClobberMemory();
+      }
+    });
+  }
   // Load and destroy: a small file and the largest one (65,535 bytes).
   const std::string small = WriteFile("small.bin", CalendarFile(MakeHolidays(10, 3)));
   const std::string large = WriteFile("large.bin", CalendarFile(MakeHolidays(16339, 4), 65535));

@@ -11,8 +11,10 @@
 #include <fstream>
 #include <random>
 #include <span>
+#include <utility>
 
 #include "calendar/file_writer.h"
+#include "dates/day_units.h"
 #include "tallycal.h"
 
 namespace tallycal::bench {
@@ -81,6 +83,60 @@ std::vector<uint8_t> CalendarFile(const std::vector<int32_t>& holidays, size_t s
   std::vector<uint8_t> out = calendar::EncodeCalendarFile({&std_calendar, 1});
   if (out.size() < size) out.resize(size, 0);
   return out;
+}
+
+namespace {
+
+// 16,338 holidays spread evenly over [first, last], ascending but for elements
+// 100 and 101, exchanged.
+std::vector<int32_t> SpreadOneOutOfOrder(int32_t first, int32_t last) {
+  constexpr int kRun = 16338;
+  std::vector<int32_t> days;
+  for (int i = 0; i < kRun; ++i)
+    days.push_back(first + static_cast<int32_t>((int64_t{last} - first) * i / (kRun - 1)));
+  std::swap(days[100], days[101]);
+  return days;
+}
+
+// A one-calendar file with the given flags and holidays, its WorkDaysPerWeek then
+// set to `work_days_per_week` (the encoder stores the number of flags).
+std::vector<uint8_t> CraftedFile(std::array<bool, 7> week, const std::vector<int32_t>& holidays,
+                                 uint16_t work_days_per_week) {
+  const calendar::CalendarSpec spec{"STD", week, holidays};
+  std::vector<uint8_t> out = calendar::EncodeCalendarFile({&spec, 1});
+  out[8] = static_cast<uint8_t>(work_days_per_week);
+  out[9] = static_cast<uint8_t>(work_days_per_week >> 8);
+  return out;
+}
+
+}  // namespace
+
+std::vector<CraftedCase> CraftedCases() {
+  constexpr std::array<bool, 7> monday{false, true, false, false, false, false, false};
+  constexpr std::array<bool, 7> weekdays{false, true, true, true, true, true, false};
+  // WorkDaysPerWeek 0 with the Monday flag, the last holiday on 32767-12-31 and one
+  // element out of order; its backward twin, from 1900-01-01; a well-formed file
+  // but for two holidays exchanged.
+  const std::vector<uint8_t> forward =
+      CraftedFile(monday, SpreadOneOutOfOrder(0, dates::kLastDay), 0);
+  const std::vector<uint8_t> backward =
+      CraftedFile(monday, SpreadOneOutOfOrder(dates::kFirstDay, 2900000), 0);
+  const std::vector<uint8_t> swapped =
+      CraftedFile(weekdays, SpreadOneOutOfOrder(-30000, 2900000), 5);
+  // And the costliest shape known for the stepping that remains (WorkDaysPerWeek
+  // unlike the flags): WorkDaysPerWeek 1, Monday and Tuesday, a holiday on every
+  // Monday, so that a move of 7 steps a week through every holiday.
+  constexpr std::array<bool, 7> monday_tuesday{false, true, true, false, false, false, false};
+  std::vector<int32_t> mondays;
+  for (int i = 0; i < 16338; ++i) mondays.push_back(-32765 + 7 * i);
+  const std::vector<uint8_t> weekly = CraftedFile(monday_tuesday, mondays, 1);
+  return {{"crafted/idle-forward/DCALADD:7", forward, true, "2024-01-01", 7},
+          {"crafted/idle-forward/DCALADD:3", forward, true, "2024-01-01", 3},
+          {"crafted/idle-backward/DCALSUB:7", backward, false, "9000-01-01", 7},
+          {"crafted/idle-backward/DCALSUB:3", backward, false, "9000-01-01", 3},
+          {"crafted/two-swapped/DCALADD:30000", swapped, true, "1950-01-01", 30000},
+          {"crafted/two-swapped/DCALSUB:30000", swapped, false, "2090-01-01", 30000},
+          {"crafted/weekly-holidays/DCALADD:7", weekly, true, "1900-01-02", 7}};
 }
 
 namespace {

@@ -41,6 +41,17 @@ std::vector<int32_t> MakeHolidays(int count, uint32_t seed);
 // with zero bytes to at least `size` bytes.
 std::vector<uint8_t> CalendarFile(const std::vector<int32_t>& holidays, size_t size = 0);
 
+// The crafted files that cost a literal stepping the most, each one calendar
+// "STD" of 16,338 holidays in a 65,528-byte file, and the call timed on each.
+struct CraftedCase {
+  std::string name;  // "crafted/<file>/<call>"
+  std::vector<uint8_t> file;
+  bool add = true;  // DCALADD, else DCALSUB
+  std::string date;
+  int16_t count = 0;
+};
+std::vector<CraftedCase> CraftedCases();
+
 // Writes `bytes` as `name` in the bench's temporary folder (made on first use) and
 // returns the path; RemoveTempFiles() removes the folder.
 std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes);

@@ -119,6 +119,14 @@ void Report(const Collector& c) {
   vs("DUNITSTOSQL", "hinnant_sql_format");
   vs("DUNITSTOART", "floor_art_format");
 
+  std::fprintf(
+      stderr,
+      "\nCrafted files (one call each; a literal stepping takes seconds on the first two)\n");
+  for (const auto& [name, ns] : c.time_ns) {
+    if (name.rfind("crafted/", 0) == 0)
+      std::fprintf(stderr, "  %-40s %12.1f ns\n", name.c_str(), ns);
+  }
+
   std::fprintf(stderr, "\nTargets\n");
   for (const char* kind : {"valid", "mixed"}) {
     const double r =

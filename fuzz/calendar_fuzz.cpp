@@ -17,6 +17,13 @@
 // file constraints (holidays ascending and unique, WorkDaysPerWeek equal to the
 // number of working weekday flags, run inside the image) each result of DCALADD and
 // DCALSUB is a working day of it; DESTROYCALENDAR frees the block.
+//
+// Built with TALLYCAL_COUNT_OPERATIONS (the fuzz preset), the arithmetic counts
+// its steps and every other operation of each call, and the harness checks the
+// bound that the README states: no steps on a calendar whose WorkDaysPerWeek
+// equals its working weekday flags, at most kStepsPerHoliday * (n + 1) on any
+// other, and at most (3 * steps + 12) * (log2(n + 2) + 1) operations in all, for a
+// calendar of n holidays.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -109,7 +116,43 @@ bool Selected(const uint8_t* image, const char* code, calendar::CalendarIndex& i
   return calendar::LookupCalendar(image, padded, index);
 }
 
+#ifdef TALLYCAL_COUNT_OPERATIONS
+int64_t g_steps = 0;
+int64_t g_operations = 0;
+
+// Steps of a move between two holidays that its steps walk (see the README).
+constexpr int64_t kStepsPerHoliday = 115;
+#endif
+
+// Checks the counted cost of the call just made on entry `index`.
+void CheckCost(const uint8_t* image, calendar::CalendarIndex index) {
+#ifdef TALLYCAL_COUNT_OPERATIONS
+  const calendar::CalendarEntry e = calendar::ReadEntry(image, index);
+  const int64_t holidays = e.holiday_count > 0 ? e.holiday_count : 0;
+  int flags = 0;
+  for (uint8_t f : e.work_day) flags += f != 0;
+  int64_t log = 1;
+  while ((int64_t{1} << log) < holidays + 2) ++log;
+  if (flags > 0 && e.work_days_per_week == flags) {
+    FUZZ_CHECK(g_steps == 0);
+  } else {
+    FUZZ_CHECK(g_steps <= kStepsPerHoliday * (holidays + 1));
+  }
+  FUZZ_CHECK(g_operations <= (3 * g_steps + 12) * (log + 1));
+  g_steps = g_operations = 0;
+#else
+  (void)image;
+  (void)index;
+#endif
+}
+
 }  // namespace
+
+#ifdef TALLYCAL_COUNT_OPERATIONS
+extern "C" void tallycal_count_operation(int kind) {
+  ++(kind == 0 ? g_steps : g_operations);
+}
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One handle table for the process (so that handles go round); a fresh file
@@ -136,6 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* image = copy.get();
 
   for (int call = 0; call < kMaxCalls && in.Remaining() > 0; ++call) {
+#ifdef TALLYCAL_COUNT_OPERATIONS
+    g_steps = g_operations = 0;
+#endif
     const uint8_t op = in.U8() % 3;
     const uint8_t selector = in.U8();
     const auto first = static_cast<DayUnits>(in.U32());
@@ -151,8 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       int16_t forward = kCountFill, backward = kCountFill;
       const int32_t r1 =
           calendar::CalendarDif(on, &handle, code.get(), from.get(), to.get(), &forward);
+      if (selectable) CheckCost(image, index);
       const int32_t r2 =
           calendar::CalendarDif(on, &handle, code.get(), to.get(), from.get(), &backward);
+      if (selectable) CheckCost(image, index);
       FUZZ_CHECK(r1 == r2);
       FUZZ_CHECK(r1 == 0 || r1 == 1);
       if (r1 == 1) {
@@ -168,6 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           op == 1
               ? calendar::CalendarAdd(on, &handle, code.get(), from.get(), result.get(), &count)
               : calendar::CalendarSub(on, &handle, code.get(), from.get(), result.get(), &count);
+      if (selectable) CheckCost(image, index);
       FUZZ_CHECK(r == 0 || r == 1);
       if (r == 0) {
         for (int i = 0; i < 11; ++i) FUZZ_CHECK(result[i] == kResultFill);

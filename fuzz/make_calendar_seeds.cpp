@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/calendar_builder.h"
@@ -50,6 +51,20 @@ std::vector<int32_t> Every(int32_t first, int32_t step, int n) {
   for (int i = 0; i < n; ++i) days.push_back(first + i * step);
   return days;
 }
+
+// Holidays spread evenly from `first` to `last` (both included), `n` of them, in
+// ascending order but for elements 100 and 101, exchanged.
+std::vector<int32_t> SpreadOneOutOfOrder(int32_t first, int32_t last, int n) {
+  std::vector<int32_t> days;
+  for (int i = 0; i < n; ++i)
+    days.push_back(first + static_cast<int32_t>((int64_t{last} - first) * i / (n - 1)));
+  std::swap(days[100], days[101]);
+  return days;
+}
+
+// The largest run a file holds (16,338 holidays with one calendar entry's worth
+// of slack): costly inputs for a literal stepping.
+constexpr int kFullRun = 16338;
 
 }  // namespace
 
@@ -108,6 +123,36 @@ int main(int argc, char** argv) {
         {kSub, 6 | kLower, 10, 0, 3},
         {kDif, 2, 50, 250, 0},
         {kAdd, 1, 3, 0, -4}}},
+      // WorkDaysPerWeek 0 with the Monday flag: steps of 7 days never find anything;
+      // the last holiday on the model's last day, one element out of order.
+      {"crafted-idle-forward",
+       {{.code = "IDLE",
+         .week = "-M-----",
+         .holidays = SpreadOneOutOfOrder(0, 11241769, kFullRun),
+         .work_days_per_week = 0}},
+       {{kAdd, 0, 12000, 0, 7}, {kAdd, 0, 12000, 0, 3}, {kSub, 0, 12000, 0, 300}}},
+      // Its backward twin: the first holiday on the model's first day.
+      {"crafted-idle-backward",
+       {{.code = "IDLE",
+         .week = "-M-----",
+         .holidays = SpreadOneOutOfOrder(-32766, 11000000, kFullRun),
+         .work_days_per_week = 0}},
+       {{kSub, 0, 2900000, 0, 7}, {kSub, 0, 2900000, 0, 3}, {kAdd, 0, 2900000, 0, 300}}},
+      // A well-formed Monday-to-Friday file but for two holidays exchanged.
+      {"crafted-two-swapped",
+       {{.code = "STD", .holidays = SpreadOneOutOfOrder(-30000, 11200000, kFullRun)}},
+       {{kAdd, 0, -29000, 0, 32767},
+        {kSub, 0, 2900000, 0, 32767},
+        {kDif, 0, -32766, 2925757, 0},
+        {kAdd, 0, 2000000, 0, -1000}}},
+      // WorkDaysPerWeek 1 with two working weekdays and a holiday on every Monday:
+      // a move of 7 steps week by week through all of them.
+      {"crafted-weekly-holidays",
+       {{.code = "WEEKLY",
+         .week = "-MT----",
+         .holidays = Every(-32765, 7, kFullRun),
+         .work_days_per_week = 1}},
+       {{kAdd, 0, -32765, 0, 7}, {kSub, 0, 2800000, 0, 7}, {kAdd, 0, -32765, 0, 32767}}},
   };
   for (const Seed& seed : seeds) {
     const std::vector<uint8_t> image = BuildCalendarFile(seed.calendars);

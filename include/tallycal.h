@@ -41,8 +41,15 @@
  *    another thread has not yet read the whole file counts as no block.
  *  - A code that the loaded calendar file does not hold shows the "Terminating
  *    Error" report (a dialog on a terminal, one line on standard error otherwise)
- *    and waits until it is closed; the call then returns 0. Reports from several
- *    threads show one at a time: a call that reports waits for the one before.
+ *    and waits until it is closed; the call then returns 0. The environment
+ *    variable TALLYCAL_REPORT, read once at the first report, chooses how: "tty"
+ *    (or unset or empty) as said; "stderr" always the line, never a window;
+ *    "tty:SECONDS" (1 to 86400) the window, closed as Close that long after it was
+ *    first shown; anything else as "stderr", after a line saying so. It changes no
+ *    result. Reports from several threads show one at a time: a call that reports
+ *    waits for the one before.
+ *  - Calls from a host's exit-time code (atexit handlers, static destructors) work:
+ *    the library's state, files and report window are never destroyed.
  */
 #ifndef TALLYCAL_H
 #define TALLYCAL_H

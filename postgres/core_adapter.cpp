@@ -28,7 +28,7 @@ constexpr int kDateTextBound = 31;
 static_assert(sizeof(cal::WorkCalendar) <= sizeof(TcpgCalendar));
 static_assert(alignof(cal::WorkCalendar) <= alignof(TcpgCalendar));
 static_assert(std::is_trivially_copyable_v<cal::WorkCalendar>);
-static_assert(TCPG_IMAGE_TAG_BYTES >= 1 + cal::kEntryCount);
+static_assert(TCPG_IMAGE_TAG_BYTES >= sizeof(cal::ImageIndex*));
 static_assert(TCPG_HEADER_SIZE == cal::kHeaderSize && TCPG_MAX_IMAGE_SIZE == cal::kMaxFileSize);
 
 const cal::WorkCalendar& Work(const TcpgCalendar* c) {
@@ -43,19 +43,17 @@ dates::DateRec Rec(int year, int month, int day) {
   return rec;
 }
 
-// The image's derived data, kept in the caller's zero-filled tag: byte 0 says it is
-// there, bytes 1 to 8 hold each entry's "holiday run ascending" flag. Built from
-// the image on its first use; the image never changes while the tag is kept.
-cal::ImageIndex Index(const uint8_t* image, uint32_t size, void* tag) {
-  auto* bytes = static_cast<uint8_t*>(tag);
-  cal::ImageIndex index;
-  if (bytes[0] == 0) {
-    const std::unique_ptr<cal::ImageIndex> built = cal::BuildImageIndex(image, size);
-    if (built == nullptr) return index;  // every run walked in list order
-    for (uint32_t i = 0; i < cal::kEntryCount; ++i) bytes[1 + i] = built->ascending[i] ? 1 : 0;
-    bytes[0] = 1;
+// The image's derived data (its searches), built from the image on its first
+// use and kept through a pointer in the caller's zero-filled tag until
+// tcpg_release_tag; the image never changes while the tag is kept. Null when it
+// cannot be allocated: the walks then go in list order, with the same results.
+const cal::ImageIndex* Index(const uint8_t* image, uint32_t size, void* tag) {
+  cal::ImageIndex* index = nullptr;
+  std::memcpy(&index, tag, sizeof index);
+  if (index == nullptr) {
+    index = cal::BuildImageIndex(image, size).release();
+    std::memcpy(tag, &index, sizeof index);
   }
-  for (uint32_t i = 0; i < cal::kEntryCount; ++i) index.ascending[i] = bytes[1 + i] != 0;
   return index;
 }
 
@@ -79,10 +77,20 @@ TcpgSelect tcpg_select(const uint8_t* image, uint32_t size, void* tag, const cha
   const cal::CalendarEntry entry = cal::ReadEntry(image, index);
   if (!cal::HolidayRunInside(entry, size)) return TCPG_HOLIDAYS_OUTSIDE;
   const cal::WorkCalendar work =
-      cal::MakeWorkCalendar(image, entry, Index(image, size, tag), index);
+      Index(image, size, tag) != nullptr
+          ? cal::MakeWorkCalendar(image, entry, *Index(image, size, tag), index)
+          : cal::MakeWorkCalendar(image, entry);
   std::memset(out, 0, sizeof *out);
   std::memcpy(out->opaque, &work, sizeof work);
   return TCPG_SELECTED;
+}
+
+void tcpg_release_tag(void* tag) {
+  cal::ImageIndex* index = nullptr;
+  std::memcpy(&index, tag, sizeof index);
+  delete index;
+  index = nullptr;
+  std::memcpy(tag, &index, sizeof index);
 }
 
 void tcpg_codes(const uint8_t* image, uint32_t size, char* out, size_t capacity) {

@@ -16,8 +16,11 @@ extern "C" {
 /* Sizes of a calendar image: the eight entries, and the largest file. */
 #define TCPG_HEADER_SIZE 176
 #define TCPG_MAX_IMAGE_SIZE 65535
-/* Bytes beside each image for what the arithmetic learns about it once; the
- * caller zero-fills them when it stores the image and keeps them with it. */
+/* Bytes beside each image for what the arithmetic derives from it once (its
+ * searches, held from the first tcpg_select on); the caller zero-fills them when
+ * it stores the image, keeps them with it, and hands them to tcpg_release_tag
+ * before it frees the image. A TcpgCalendar selected with them is valid until
+ * then. */
 #define TCPG_IMAGE_TAG_BYTES 64
 
 /* The day number of 1900-01-01. */
@@ -41,6 +44,9 @@ typedef enum TcpgSelect {
  * exactly as the working-day exports do, without any report. */
 TcpgSelect tcpg_select(const uint8_t* image, uint32_t size, void* tag, const char* code,
                        size_t code_length, TcpgCalendar* out);
+
+/* Frees what tcpg_select kept in `tag`; the tag is zero again afterwards. */
+void tcpg_release_tag(void* tag);
 
 /* The image's codes, blank padding dropped, joined by ", " into `out` (always
  * zero-terminated; cut when `capacity` is short). */

@@ -146,6 +146,12 @@ static char* calendar_names(void) {
 }
 
 /* Reads the row `name` into a new Calendar in `into`; NULL when there is none. */
+/* Frees the searches that the arithmetic kept beside a calendar's image, when the
+ * memory context holding the calendar is reset or deleted. */
+static void release_calendar(void* arg) {
+  tcpg_release_tag(((Calendar*)arg)->tag);
+}
+
 static Calendar* read_calendar(text* name, MemoryContext into) {
   static const char query[] =
       "SELECT image FROM tallycal.calendars "
@@ -185,6 +191,12 @@ static Calendar* read_calendar(text* name, MemoryContext into) {
       calendar->size = size > TCPG_MAX_IMAGE_SIZE ? TCPG_MAX_IMAGE_SIZE + 1 : (uint32_t)size;
       calendar->image = MemoryContextAlloc(into, size > 0 ? size : 1);
       memcpy(calendar->image, VARDATA_ANY(image), size);
+      {
+        MemoryContextCallback* release = MemoryContextAlloc(into, sizeof(MemoryContextCallback));
+        release->func = release_calendar;
+        release->arg = calendar;
+        MemoryContextRegisterResetCallback(into, release);
+      }
     }
   }
   SPI_finish();

@@ -61,7 +61,10 @@ void DateWarnings::See(std::span<const int32_t> days,
            "warning: a date after 2100-02-28: the library's calendar has 2100-02-29, so from "
            "2100-03-01 on its dates and weekdays differ from the Gregorian ones");
     }
-    if (calendar && calendar->holidays && !warned_horizon_.contains(calendar->code)) {
+    // A day between the first and the last holiday lies inside their years.
+    if (calendar && calendar->holidays &&
+        (day < calendar->holidays->first || day > calendar->holidays->last) &&
+        !warned_horizon_.contains(calendar->code)) {
       const int first_year = dates::UnitsToDateRec(calendar->holidays->first).Year;
       const int last_year = dates::UnitsToDateRec(calendar->holidays->last).Year;
       const int year = dates::UnitsToDateRec(day).Year;

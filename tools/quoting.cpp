@@ -62,9 +62,28 @@ std::string Quoted(std::string_view text) {
 }
 
 std::string JsonString(std::string_view bytes) {
-  std::string out = "\"";
+  std::string out;
+  AppendJsonString(out, bytes);
+  return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
   for (size_t i = 0; i < bytes.size();) {
     const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+      // A run of plain ASCII goes in one piece.
+      size_t end = i + 1;
+      while (end < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[end]);
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') break;
+        ++end;
+      }
+      out.append(bytes.substr(i, end - i));
+      i = end;
+      continue;
+    }
     const size_t n = Utf8SequenceAt(bytes, i);
     if (b == '"' || b == '\\') {
       out += '\\';
@@ -74,16 +93,15 @@ std::string JsonString(std::string_view bytes) {
       out += "\\ufffd";
       i += 1;
     } else if (b < 0x20 || b == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", b);
-      out += escape;
+      const char escape[] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 0xF]};
+      out.append(escape, sizeof escape);
       i += 1;
     } else {
       out.append(bytes.substr(i, n));
       i += n;
     }
   }
-  return out + "\"";
+  out += '"';
 }
 
 }  // namespace tallycal::tool

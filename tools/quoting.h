@@ -25,6 +25,9 @@ std::string Quoted(std::string_view text);
 // byte that is not part of valid UTF-8 as \ufffd (U+FFFD REPLACEMENT CHARACTER).
 std::string JsonString(std::string_view bytes);
 
+// JsonString(bytes) appended to `out`, which allocates nothing once `out` has room.
+void AppendJsonString(std::string& out, std::string_view bytes);
+
 }  // namespace tallycal::tool
 
 #endif  // TALLYCAL_TOOLS_QUOTING_H

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "conventions.h"
 #include "tallycal.h"
@@ -78,7 +79,7 @@ const std::vector<OperationSpec> kOperations = {
 };
 
 // A decimal whole number in [low, high], with an optional '+'.
-bool ParseWhole(const std::string& text, int64_t low, int64_t high, int64_t& value) {
+bool ParseWhole(std::string_view text, int64_t low, int64_t high, int64_t& value) {
   const char* end = text.data() + text.size();
   const char* begin = text.data();
   if (begin != end && *begin == '+') ++begin;
@@ -86,9 +87,15 @@ bool ParseWhole(const std::string& text, int64_t low, int64_t high, int64_t& val
   return ec == std::errc() && p == end && begin != end && value >= low && value <= high;
 }
 
-std::string NotSql(const char* what, const std::string& text) {
-  return std::string(what) + " " + Quoted(text) +
-         " is not an SQL date (YYYY-MM-DD, 1900-01-01 to 9999-12-31)";
+void NotSql(Reply& reply, const char* what, std::string_view text) {
+  reply.error.assign(what).append(" ").append(Quoted(text));
+  reply.error.append(" is not an SQL date (YYYY-MM-DD, 1900-01-01 to 9999-12-31)");
+  reply.exit_code = kExitUsage;
+}
+
+void Fail(Reply& reply, std::string_view message, int exit_code) {
+  reply.error.assign(message);
+  reply.exit_code = exit_code;
 }
 
 int32_t UnitsOf(const char* sql) {
@@ -97,15 +104,23 @@ int32_t UnitsOf(const char* sql) {
   return units;
 }
 
-// DSQLTOUNITS, else DARTTOUNITS.
-bool DateToUnits(const std::string& text, int32_t& units) {
-  return DSQLTOUNITS(text.c_str(), &units) == 1 || DARTTOUNITS(text.c_str(), &units) == 1;
+// DSQLTOUNITS, else DARTTOUNITS, of a text that a zero byte ends.
+bool DateToUnits(const char* text, int32_t& units) {
+  return DSQLTOUNITS(text, &units) == 1 || DARTTOUNITS(text, &units) == 1;
 }
 
-std::string SqlText(int32_t units) {
-  char text[16] = {};
-  DUNITSTOSQL(text, &units);
-  return text;
+// A number as the reply's result.
+void NumberResult(Reply& reply, int64_t value) {
+  const auto [end, ec] = std::to_chars(reply.text, reply.text + sizeof reply.text - 1, value);
+  *end = '\0';
+  reply.result = std::string_view(reply.text, static_cast<size_t>(end - reply.text));
+  reply.is_number = true;
+}
+
+// The calendar's code in the reply's buffer, afresh for each call.
+char* CodeFor(Reply& reply, const CalendarChoice& calendar) {
+  reply.code.assign(calendar.code);
+  return reply.code.data();
 }
 
 // The longest span whose DCALDIF count cannot wrap: at most 32,767 days, so at
@@ -114,46 +129,32 @@ constexpr int32_t kLongestExactSpan = 32767;
 
 // DCALDIF over [from, to) as the sum of its counts over consecutive sub-spans of
 // at most kLongestExactSpan days. False when a call returns 0.
-bool ExactCount(const CalendarChoice& calendar, int32_t from, int32_t to, int64_t& count) {
+bool ExactCount(const CalendarChoice& calendar, int32_t from, int32_t to, Reply& reply,
+                int64_t& count) {
   count = 0;
-  std::vector<char> code;
   for (int32_t at = from; at != to;) {
     const int32_t step =
         to > at ? std::min(to - at, kLongestExactSpan) : -std::min(at - to, kLongestExactSpan);
-    const std::string a = SqlText(at), b = SqlText(at + step);
-    code.assign(calendar.code.begin(), calendar.code.end());
-    code.push_back('\0');
+    char a[16] = {}, b[16] = {};
+    const int32_t end = at + step;
+    DUNITSTOSQL(a, &at);
+    DUNITSTOSQL(b, &end);
     int16_t part = 0;
-    if (DCALDIF(calendar.handle, code.data(), a.c_str(), b.c_str(), &part) != 1) return false;
+    if (DCALDIF(calendar.handle, CodeFor(reply, calendar), a, b, &part) != 1) return false;
     count += part;
-    at += step;
+    at = end;
   }
   return true;
 }
 
-RequestResult Failure(std::string message, int exit_code) {
-  RequestResult r;
-  r.error = std::move(message);
-  r.exit_code = exit_code;
-  return r;
-}
-
-RequestResult Success(std::string text, bool is_number) {
-  RequestResult r;
-  r.result = std::move(text);
-  r.is_number = is_number;
-  return r;
-}
-
 // The days of a list result (one a line) as JSON strings separated by commas.
-std::string JsonDays(std::string_view days) {
-  std::string out;
+void AppendJsonDays(std::string& out, std::string_view days) {
   for (size_t start = 0; start < days.size();) {
     const size_t end = std::min(days.find('\n', start), days.size());
-    out.append(out.empty() ? "" : ",").append(JsonString(days.substr(start, end - start)));
+    if (start != 0) out += ',';
+    AppendJsonString(out, days.substr(start, end - start));
     start = end + 1;
   }
-  return out;
 }
 
 }  // namespace
@@ -181,91 +182,133 @@ int32_t LastGregorianDay() {
   return day;
 }
 
-RequestResult AnswerRequest(Operation operation, const std::vector<std::string>& f,
-                            const CalendarChoice& calendar, const RequestFlags& flags) {
-  if (std::optional<RequestResult> answer = AnswerWithConventions(operation, f, calendar, flags)) {
-    return *answer;
+bool IsPlainRequest(Operation operation, const CalendarChoice& calendar) {
+  switch (operation) {
+    case Operation::kDif:
+      return !calendar.conventions.inclusive;
+    case Operation::kAdd:
+    case Operation::kSub:
+      return calendar.conventions.roll.empty();
+    case Operation::kToUnits:
+    case Operation::kToSql:
+    case Operation::kToArt:
+      return true;
+    case Operation::kIsWorkday:
+    case Operation::kRoll:
+    case Operation::kList:
+    case Operation::kNth:
+      break;
   }
-  // The library upper-cases the code in place, so it gets a copy.
-  std::vector<char> code(calendar.code.begin(), calendar.code.end());
-  code.push_back('\0');
-  char text[32] = {};
+  return false;
+}
+
+bool NamesToday(Operation operation, std::span<const std::string_view> fields) {
+  const OperationSpec& spec = SpecOf(operation);
+  for (size_t i = 0; i < fields.size() && i < spec.fields.size(); ++i) {
+    if (fields[i] != "today") continue;
+    const std::string_view name = spec.fields[i];
+    if (name == "date" || name == "from" || name == "to" || name == "value") return true;
+  }
+  return false;
+}
+
+void AnswerPlain(Operation operation, std::span<const std::string_view> f,
+                 const CalendarChoice& calendar, const RequestFlags& flags, Reply& reply) {
+  reply.result = {};
+  reply.is_number = false;
+  reply.error.clear();
+  reply.exit_code = kExitOk;
+  reply.day_count = 0;
   switch (operation) {
     case Operation::kDif: {
       int32_t from = 0, to = 0;
-      if (DSQLTOUNITS(f[0].c_str(), &from) != 1) return Failure(NotSql("FROM", f[0]), kExitUsage);
-      if (DSQLTOUNITS(f[1].c_str(), &to) != 1) return Failure(NotSql("TO", f[1]), kExitUsage);
+      if (DSQLTOUNITS(f[0].data(), &from) != 1) return NotSql(reply, "FROM", f[0]);
+      if (DSQLTOUNITS(f[1].data(), &to) != 1) return NotSql(reply, "TO", f[1]);
       int16_t wrapped = 0;
-      int64_t exact = 0;
-      if (DCALDIF(calendar.handle, code.data(), f[0].c_str(), f[1].c_str(), &wrapped) != 1 ||
-          !ExactCount(calendar, from, to, exact)) {
-        return Failure("DCALDIF returned 0", kExitFailed);
+      if (DCALDIF(calendar.handle, CodeFor(reply, calendar), f[0].data(), f[1].data(), &wrapped) !=
+          1) {
+        return Fail(reply, "DCALDIF returned 0", kExitFailed);
       }
-      RequestResult r;
+      // Over at most kLongestExactSpan days the count is exact as it is: the sum
+      // would be this one call on the same two days.
+      int64_t exact = wrapped;
+      const int64_t span = static_cast<int64_t>(to) - from;
+      if ((span > kLongestExactSpan || span < -kLongestExactSpan) &&
+          !ExactCount(calendar, from, to, reply, exact)) {
+        return Fail(reply, "DCALDIF returned 0", kExitFailed);
+      }
       if (flags.wrap) {
-        r = Success(std::to_string(wrapped), true);
+        NumberResult(reply, wrapped);
       } else if (exact < INT16_MIN || exact > INT16_MAX) {
-        r = Failure("the count " + std::to_string(exact) +
-                        " lies outside -32768..32767; the library's 16-bit count wraps it to " +
-                        std::to_string(wrapped) + " (--wrap prints that)",
-                    kExitFailed);
+        Fail(reply,
+             "the count " + std::to_string(exact) +
+                 " lies outside -32768..32767; the library's 16-bit count wraps it to " +
+                 std::to_string(wrapped) + " (--wrap prints that)",
+             kExitFailed);
       } else {
-        r = Success(std::to_string(exact), true);
+        NumberResult(reply, exact);
       }
-      r.days = {from, to};
-      return r;
+      reply.days[0] = from;
+      reply.days[1] = to;
+      reply.day_count = 2;
+      return;
     }
     case Operation::kAdd:
     case Operation::kSub: {
       int32_t from = 0;
-      if (DSQLTOUNITS(f[0].c_str(), &from) != 1) return Failure(NotSql("DATE", f[0]), kExitUsage);
+      if (DSQLTOUNITS(f[0].data(), &from) != 1) return NotSql(reply, "DATE", f[0]);
       int64_t n = 0;
       if (!ParseWhole(f[1], -32768, 32767, n)) {
-        return Failure("COUNT " + Quoted(f[1]) + " is not a whole number from -32768 to 32767",
-                       kExitUsage);
+        return Fail(reply, "COUNT " + Quoted(f[1]) + " is not a whole number from -32768 to 32767",
+                    kExitUsage);
       }
       if (n == INT16_MIN) {
-        return Failure(
-            "COUNT -32768 cannot be used: the library moves by the count's 16-bit negation, "
-            "which -32768 does not have (move by -32767 and then by -1)",
-            kExitUsage);
+        return Fail(reply,
+                    "COUNT -32768 cannot be used: the library moves by the count's 16-bit "
+                    "negation, which -32768 does not have (move by -32767 and then by -1)",
+                    kExitUsage);
       }
       const auto count = static_cast<int16_t>(n);
       const bool add = operation == Operation::kAdd;
-      const int32_t r = add ? DCALADD(calendar.handle, code.data(), f[0].c_str(), text, &count)
-                            : DCALSUB(calendar.handle, code.data(), f[0].c_str(), text, &count);
+      char* code = CodeFor(reply, calendar);
+      char* text = reply.text;
+      text[0] = '\0';
+      const int32_t r = add ? DCALADD(calendar.handle, code, f[0].data(), text, &count)
+                            : DCALSUB(calendar.handle, code, f[0].data(), text, &count);
       if (r != 1) {
-        return Failure(std::string(add ? "DCALADD" : "DCALSUB") +
-                           " returned 0: the move cannot end (no working weekday, or more than "
-                           "2^20 steps), or its result lies outside 1900-01-01..32767-12-31",
-                       kExitFailed);
+        return Fail(reply,
+                    std::string(add ? "DCALADD" : "DCALSUB") +
+                        " returned 0: the move cannot end (no working weekday, or more than "
+                        "2^20 steps), or its result lies outside 1900-01-01..32767-12-31",
+                    kExitFailed);
       }
       int32_t to = 0;
       const bool is_date = DSQLTOUNITS(text, &to) == 1;
+      reply.days[0] = from;
+      reply.day_count = 1;
       if (!is_date && !flags.raw) {
-        RequestResult failed = Failure(
-            "the result lies after 9999-12-31, where the library writes the year as "
-            "****: " +
-                Quoted(text) + " (--raw prints it)",
-            kExitFailed);
-        failed.days = {from};
-        return failed;
+        return Fail(reply,
+                    "the result lies after 9999-12-31, where the library writes the year as "
+                    "****: " +
+                        Quoted(text) + " (--raw prints it)",
+                    kExitFailed);
       }
-      RequestResult done = Success(text, false);
-      done.days = {from};
-      if (is_date) done.days.push_back(to);
-      return done;
+      reply.result = text;
+      if (is_date) reply.days[reply.day_count++] = to;
+      return;
     }
     case Operation::kToUnits: {
       int32_t units = 0;
-      if (!DateToUnits(f[0], units)) {
-        return Failure(
+      if (!DateToUnits(f[0].data(), units)) {
+        return Fail(
+            reply,
             Quoted(f[0]) + " is neither an SQL date (2024-02-05) nor an ART date (15-Jan-91)",
             kExitUsage);
       }
-      RequestResult r = Success(std::to_string(units), true);
-      r.days = {units};
-      return r;
+      NumberResult(reply, units);
+      reply.days[0] = units;
+      reply.day_count = 1;
+      return;
     }
     case Operation::kToSql:
     case Operation::kToArt: {
@@ -274,22 +317,26 @@ RequestResult AnswerRequest(Operation operation, const std::vector<std::string>&
       if (ParseWhole(f[0], INT32_MIN, INT32_MAX, n)) {
         units = static_cast<int32_t>(n);
         if (!flags.raw && (units < FirstDate() || units > LastDate())) {
-          return Failure("UNITS " + f[0] + " lies outside " + std::to_string(FirstDate()) + ".." +
-                             std::to_string(LastDate()) +
-                             " (1900-01-01..9999-12-31); --raw converts it anyway",
-                         kExitUsage);
+          return Fail(reply,
+                      "UNITS " + std::string(f[0]) + " lies outside " +
+                          std::to_string(FirstDate()) + ".." + std::to_string(LastDate()) +
+                          " (1900-01-01..9999-12-31); --raw converts it anyway",
+                      kExitUsage);
         }
       } else if (operation == Operation::kToSql) {
-        return Failure("UNITS " + Quoted(f[0]) + " is not a 32-bit whole number", kExitUsage);
-      } else if (!DateToUnits(f[0], units)) {
-        return Failure(Quoted(f[0]) + " is neither a day number nor a date", kExitUsage);
+        return Fail(reply, "UNITS " + Quoted(f[0]) + " is not a 32-bit whole number", kExitUsage);
+      } else if (!DateToUnits(f[0].data(), units)) {
+        return Fail(reply, Quoted(f[0]) + " is neither a day number nor a date", kExitUsage);
       }
+      char* text = reply.text;
+      text[0] = '\0';
       const int32_t r =
           operation == Operation::kToSql ? DUNITSTOSQL(text, &units) : DUNITSTOART(text, &units);
-      if (r != 1) return Failure("the conversion returned 0", kExitFailed);
-      RequestResult done = Success(text, false);
-      done.days = {units};
-      return done;
+      if (r != 1) return Fail(reply, "the conversion returned 0", kExitFailed);
+      reply.result = text;
+      reply.days[0] = units;
+      reply.day_count = 1;
+      return;
     }
     case Operation::kIsWorkday:
     case Operation::kRoll:
@@ -297,15 +344,31 @@ RequestResult AnswerRequest(Operation operation, const std::vector<std::string>&
     case Operation::kNth:
       break;  // answered by AnswerWithConventions
   }
-  return {};
 }
 
-std::vector<std::string> SplitFields(std::string_view line, size_t keep, size_t& count) {
-  std::vector<std::string> fields;
-  count = 0;
-  auto take = [&](std::string_view field) {
-    if (count++ < keep) fields.emplace_back(field);
-  };
+RequestResult AnswerRequest(Operation operation, const std::vector<std::string>& f,
+                            const CalendarChoice& calendar, const RequestFlags& flags) {
+  if (std::optional<RequestResult> answer = AnswerWithConventions(operation, f, calendar, flags)) {
+    return *answer;
+  }
+  if (!IsPlainRequest(operation, calendar)) return {};
+  std::vector<std::string_view> fields(f.begin(), f.end());  // each ends at its zero byte
+  Reply reply;
+  AnswerPlain(operation, fields, calendar, flags, reply);
+  RequestResult r;
+  r.result = reply.result;
+  r.is_number = reply.is_number;
+  r.error = reply.error;
+  r.exit_code = reply.exit_code;
+  r.days.assign(reply.days, reply.days + reply.day_count);
+  return r;
+}
+
+namespace {
+
+// Calls take(field) for each field of `line`, as SplitFields splits it.
+template <typename Take>
+void ForEachField(std::string_view line, Take take) {
   if (line.find('\t') != std::string_view::npos) {
     size_t start = 0;
     while (true) {
@@ -315,7 +378,7 @@ std::vector<std::string> SplitFields(std::string_view line, size_t keep, size_t&
       start = tab + 1;
       if (start == line.size()) break;
     }
-    return fields;
+    return;
   }
   size_t i = 0;
   while (i < line.size()) {
@@ -324,12 +387,45 @@ std::vector<std::string> SplitFields(std::string_view line, size_t keep, size_t&
     while (i < line.size() && line[i] != ' ') ++i;
     if (i > start) take(line.substr(start, i - start));
   }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitFields(std::string_view line, size_t keep, size_t& count) {
+  std::vector<std::string> fields;
+  count = 0;
+  ForEachField(line, [&](std::string_view field) {
+    if (count++ < keep) fields.emplace_back(field);
+  });
   return fields;
 }
 
 std::vector<std::string> SplitFields(std::string_view line) {
   size_t count = 0;
   return SplitFields(line, SIZE_MAX, count);
+}
+
+size_t SplitFieldViews(std::string_view line, std::span<std::string_view> fields) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  size_t count = 0;
+  auto take = [&](const char* begin, const char* stop) {
+    if (count < fields.size())
+      fields[count] = std::string_view(begin, static_cast<size_t>(stop - begin));
+    ++count;
+  };
+  if (std::memchr(p, '\t', line.size()) != nullptr) {
+    ForEachField(line,
+                 [&](std::string_view field) { take(field.data(), field.data() + field.size()); });
+    return count;
+  }
+  while (true) {
+    while (p != end && *p == ' ') ++p;
+    if (p == end) return count;
+    const char* const start = p;
+    while (p != end && *p != ' ') ++p;
+    take(start, p);
+  }
 }
 
 std::string FieldCountError(size_t expected, size_t got) {
@@ -339,25 +435,50 @@ std::string FieldCountError(size_t expected, size_t got) {
 
 std::string JsonLine(long line_number, const OperationSpec& spec,
                      const std::vector<std::string>& fields, const RequestResult& answer) {
-  std::string obj = "{\"line\":" + std::to_string(line_number);
+  const std::vector<std::string_view> views(fields.begin(), fields.end());
+  std::string obj;
+  AppendJsonLine(obj, line_number, spec, views,
+                 {.result = answer.result,
+                  .is_number = answer.is_number,
+                  .is_list = answer.is_list,
+                  .error = answer.error});
+  return obj;
+}
+
+void AppendJsonLine(std::string& out, long line_number, const OperationSpec& spec,
+                    std::span<const std::string_view> fields, const JsonOutcome& outcome) {
+  char number[24];
+  const auto [end, ec] = std::to_chars(number, number + sizeof number, line_number);
+  out.append("{\"line\":").append(number, static_cast<size_t>(end - number));
   if (fields.size() == spec.fields.size()) {
     for (size_t i = 0; i < fields.size(); ++i) {
-      obj.append(",\"").append(spec.fields[i]).append("\":").append(JsonString(fields[i]));
+      out.append(",\"").append(spec.fields[i]).append("\":");
+      AppendJsonString(out, fields[i]);
     }
   } else {
-    obj += ",\"fields\":[";
-    for (size_t i = 0; i < fields.size(); ++i)
-      obj.append(i ? "," : "").append(JsonString(fields[i]));
-    obj += "]";
+    out += ",\"fields\":[";
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (i != 0) out += ',';
+      AppendJsonString(out, fields[i]);
+    }
+    out += ']';
   }
-  if (answer.error.empty() && answer.is_list) {
-    obj.append(",\"result\":[").append(JsonDays(answer.result)).append("]");
-  } else if (answer.error.empty()) {
-    obj.append(",\"result\":").append(answer.is_number ? answer.result : JsonString(answer.result));
+  if (outcome.error.empty() && outcome.is_list) {
+    out.append(",\"result\":[");
+    AppendJsonDays(out, outcome.result);
+    out += ']';
+  } else if (outcome.error.empty()) {
+    out.append(",\"result\":");
+    if (outcome.is_number) {
+      out.append(outcome.result);
+    } else {
+      AppendJsonString(out, outcome.result);
+    }
   } else {
-    obj += ",\"error\":" + JsonString(answer.error);
+    out.append(",\"error\":");
+    AppendJsonString(out, outcome.error);
   }
-  return obj + "}";
+  out += '}';
 }
 
 }  // namespace tallycal::tool

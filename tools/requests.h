@@ -89,12 +89,45 @@ int32_t LastGregorianDay();
 RequestResult AnswerRequest(Operation operation, const std::vector<std::string>& fields,
                             const CalendarChoice& calendar, const RequestFlags& flags = {});
 
+// The answer to a request of the library's own (no convention, no `today`),
+// written into storage that the caller keeps from one request to the next: an
+// answer allocates nothing once `error` and `code` have room (a failure may).
+struct Reply {
+  std::string_view result{};  // in `text`
+  bool is_number = false;     // the result is written bare in JSON
+  std::string error{};        // non-empty: the request failed
+  int exit_code = 0;
+  int32_t days[2] = {};  // the day numbers of the inputs and the result
+  size_t day_count = 0;
+  char text[32] = {};
+  std::string code{};  // the calendar code for the library, which upper-cases it in place
+
+  std::span<const int32_t> Days() const { return {days, day_count}; }
+};
+
+// True when AnswerPlain answers `operation` on `calendar`: dif, add, sub and the
+// conversions with the library's own conventions.
+bool IsPlainRequest(Operation operation, const CalendarChoice& calendar);
+
+// True when a field that names a date is `today` (AnswerWithConventions reads it).
+bool NamesToday(Operation operation, std::span<const std::string_view> fields);
+
+// Answers one plain request (IsPlainRequest, no field naming today) of exactly
+// SpecOf(operation).fields.size() fields into `reply`, as AnswerRequest does. Each
+// field must be followed by a zero byte in memory (the exports read up to it).
+void AnswerPlain(Operation operation, std::span<const std::string_view> fields,
+                 const CalendarChoice& calendar, const RequestFlags& flags, Reply& reply);
+
 // Fields of one batch line (without its line end): split at TABs when the line has
 // one, keeping each field exactly (a final TAB ends the last field); else at runs of
 // blanks, ignoring leading and trailing blanks. At most `keep` fields are kept;
 // `count` receives the number of fields that the line holds.
 std::vector<std::string> SplitFields(std::string_view line, size_t keep, size_t& count);
 std::vector<std::string> SplitFields(std::string_view line);
+
+// The fields of `line` as views into it, as SplitFields splits them: at most
+// `keep` (the size of `fields`) are stored; returns the number that the line holds.
+size_t SplitFieldViews(std::string_view line, std::span<std::string_view> fields);
 
 // "expected 2 fields, got 1".
 std::string FieldCountError(size_t expected, size_t got);
@@ -103,6 +136,20 @@ std::string FieldCountError(size_t expected, size_t got);
 // (or as "fields":[...] when their number is wrong), then "result" or "error".
 std::string JsonLine(long line_number, const OperationSpec& spec,
                      const std::vector<std::string>& fields, const RequestResult& answer);
+
+// What a JSON line says after the fields: the result (bare when a number, an array
+// of the days of a list, else a string) or the error.
+struct JsonOutcome {
+  std::string_view result;
+  bool is_number = false;
+  bool is_list = false;
+  std::string_view error;  // non-empty: the request failed
+};
+
+// JsonLine's object appended to `out`, without a line end; allocates nothing once
+// `out` has room.
+void AppendJsonLine(std::string& out, long line_number, const OperationSpec& spec,
+                    std::span<const std::string_view> fields, const JsonOutcome& outcome);
 
 }  // namespace tallycal::tool
 

@@ -158,9 +158,10 @@ bool WorkCalendarView::Subtract(Units day, int16_t count, Units& result) const {
 CalendarImage::CalendarImage(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
   const uint8_t* image = bytes_.data();
   const auto size = static_cast<uint32_t>(bytes_.size());
-  // Whether each run ascends is found out here, once; without the index every
-  // run is walked in list order, with the same results.
-  const std::unique_ptr<calendar::ImageIndex> index = calendar::BuildImageIndex(image, size);
+  // The runs' searches are built here, once, and kept with the image; without
+  // them every run is walked in list order, with the same results.
+  const std::shared_ptr<const calendar::ImageIndex> index = calendar::BuildImageIndex(image, size);
+  index_ = index;
   for (int i = 0; i < kCalendarCount; ++i) {
     const calendar::CalendarEntry entry = calendar::ReadEntry(image, static_cast<uint8_t>(i));
     WorkCalendarView& view = calendars_[i];

@@ -109,6 +109,8 @@ class CalendarImage {
 
  private:
   std::vector<uint8_t> bytes_;
+  // The image's derived searches, which the calendars point into (opaque here).
+  std::shared_ptr<const void> index_;
   WorkCalendarView calendars_[kCalendarCount];
 };
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "calendar/file_format.h"
 #include "dates/day_units.h"
@@ -19,6 +20,8 @@
 namespace tallycal::calendar {
 
 using dates::DayUnits;
+
+struct RunIndex;
 
 // The fields of one entry that the arithmetic reads, with its holiday run
 // resolved to a pointer into the image. Reads nothing outside the run.
@@ -30,9 +33,27 @@ struct WorkCalendar {
   // True when the run is known to be non-decreasing. Then the holiday walks are
   // binary searches with the same results; otherwise they are done in list order.
   bool ascending = false;
+  // The entry's searches, built with the image's index; null without one. When
+  // set, every count, roll and move is answered from it in O(log n) searches.
+  const RunIndex* run = nullptr;
 
   int32_t Holiday(int32_t i) const { return ReadI32(holidays + 4 * i); }  // 0-based
   bool IsWorkingWeekday(DayUnits d) const { return work_day[dates::WeekdayOf(d)] != 0; }
+};
+
+// The searches derived from one entry's holiday run (see arithmetic.cpp for how
+// each answers its question). Days of the walk: the run's prefix maxima, so that
+// the walk in list order over [from, to) counts exactly the keys in [from, to).
+struct RunIndex {
+  bool built = false;            // the run lies inside the image (or there is none)
+  bool additive = false;         // WorkDaysPerWeek equals the working weekday flags
+  std::vector<int32_t> walk;     // prefix maxima of the run, non-decreasing
+  std::vector<int32_t> records;  // the distinct values of `walk`, ascending
+  std::vector<int32_t> below;    // per record: walk keys less than it; then the key count
+  std::vector<int64_t> top;      // max-tree over the per-gap highest balance
+  std::vector<int64_t> bottom;   // min-tree over the per-gap lowest balance
+  std::vector<int32_t> closed;   // distinct holidays on working weekdays, ascending
+  uint32_t leaves = 0;           // leaves of each tree (a power of two)
 };
 
 // What the closed-form moves (calendar/fast_move.h) read for one entry. Only an
@@ -56,11 +77,13 @@ struct MoveLevels {
 };
 
 // What is derived once from a loaded image and kept with it for the working-day
-// calls. Built when the image is complete, never changed afterwards.
+// calls. Built when the image is complete, never changed afterwards. A
+// WorkCalendar made from it points into it, so it must outlive those calendars.
 struct ImageIndex {
   // Per entry: its holiday run is non-decreasing (false for a run that does not
   // lie inside the image, which no call reads).
   std::array<bool, kEntryCount> ascending{};
+  std::array<RunIndex, kEntryCount> runs{};
   // Per entry: the tables of the closed-form moves (left unbuilt when they cannot
   // be allocated; the moves then step, with the same results).
   std::array<MoveLevels, kEntryCount> moves{};
@@ -74,8 +97,8 @@ std::unique_ptr<ImageIndex> BuildImageIndex(const uint8_t* image, uint32_t size)
 // Precondition: HolidayRunInside(entry, size of image).
 WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry);
 
-// The same for entry `which` of the image that `derived` was built from: an
-// ascending run is searched by bisection, with the same results.
+// The same for entry `which` of the image that `derived` was built from, answered
+// from its searches with the same results (points into `derived`).
 WorkCalendar MakeWorkCalendar(const uint8_t* image, const CalendarEntry& entry,
                               const ImageIndex& derived, CalendarIndex which);
 
@@ -106,10 +129,11 @@ bool PrevWorkDay(const WorkCalendar& cal, DayUnits day, DayUnits& result);
 // remaining shortfall in each step, with exact (not 16-bit) counts, so a large
 // count takes a handful of steps.
 // False, with `result` untouched, when: count is -32768 (no 16-bit negation); the
-// calendar has no working weekday; the stepping would never end (seven
-// consecutive steps that find nothing beyond the holidays, so the same state has
-// come round again, or an overall cap of 2^20 steps); or the result would lie
-// outside [kFirstDay, kLastDay].
+// calendar has no working weekday; the stepping can make no more progress (a step
+// that finds nothing, with no holiday in its span, from which every later step
+// finds nothing until its span reaches a holiday, and no holiday lies ahead); or
+// the stepping or the result would leave [kFirstDay, kLastDay]. There is no cap on
+// the number of steps: where stepping ends inside the model, its result is given.
 bool AddWorkDays(const WorkCalendar& cal, DayUnits day, int16_t count, DayUnits& result);
 bool SubtractWorkDays(const WorkCalendar& cal, DayUnits day, int16_t count, DayUnits& result);
 

@@ -6,11 +6,11 @@
 // MoveLevels), and G rises by at most 1 a day. The stepping therefore stops at the
 // first day x after `day` with G(x) >= G(day) + count (the last one before it with
 // G(x) <= G(day) - count going back): no step can jump over it, and no earlier
-// target reaches it. Its step cap and its rule against repeating steps never end a
-// move on such a calendar (at most some 7 * 98,301 steps; seven steps that find
-// nothing cover a full week with a working weekday in it). That day is found by a
-// bisection over the per-holiday values of G, then in closed form from the weeks
-// and the weekday of the wanted working weekday; the roll onto a working day
+// target reaches it. Nor can the stepping run out of progress there: after the
+// last holiday each run of steps that find nothing spans a working weekday within
+// a week. That day is found by a bisection over the per-holiday values of G, then
+// in closed form from the weeks and the weekday of the wanted working weekday; the
+// roll onto a working day
 // follows, as the stepping's.
 //
 // Any other calendar, or tables left unbuilt, and the rare move that would have to

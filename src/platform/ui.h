@@ -82,9 +82,29 @@ struct Message {
   int16_t id = 0;
 };
 
+// How the system's window layer presents the dialogs that it shows from now on,
+// as the report's setting asks.
+struct Presentation {
+  enum class Mode : uint8_t {
+    kWindow,         // the window (on Linux the box on a foreground terminal, else the line)
+    kStandardError,  // never a window: the "<caption>: <message>" line on standard error
+  };
+  Mode mode = Mode::kWindow;
+  // kWindow: the window is closed as Close this many seconds after it was first
+  // shown, keys or not; 0: only its user closes it.
+  int32_t close_after_seconds = 0;
+  // A line (with its line feed) written to standard error before each dialog's
+  // line there; null for none.
+  const char* notice = nullptr;
+};
+
 class Ui {
  public:
   virtual ~Ui() = default;
+
+  // The presentation of the dialogs shown after this call. A layer with a single
+  // way of showing (a test double) may ignore it.
+  virtual void SetPresentation(const Presentation& presentation) { (void)presentation; }
 
   // Window classes, named without regard to ASCII case. RegisterClass fails for a
   // name that is already registered.

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "report/error_window.h"
+#include "report/setting.h"
 
 namespace tallycal::report {
 
@@ -34,6 +35,7 @@ constexpr int32_t kUnguardedExitCode = 999;
 void ReportFatalError(platform::Ui& ui, int16_t message_id, int32_t call_guard) {
   std::unique_lock<std::mutex> one_at_a_time(ReportMutex());
   FatalDialogName = FATALD_NAME;
+  ui.SetPresentation(ProcessReportSetting().presentation);
 
   std::unique_ptr<ErrorApplication> application =
       platform::Application::Construct<ErrorApplication>(ui, kApplicationName);

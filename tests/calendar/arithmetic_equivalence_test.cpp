@@ -83,12 +83,12 @@ bool Roll(const Cal& cal, int64_t day, int direction, DayUnits& result) {
   return false;
 }
 
-// Forward (direction +1) or backward stepping, with the library's bounds: a cap
-// of 2^20 steps, a target past the model in the direction of travel, and seven
-// steps finding nothing beyond the holidays.
+// Forward (direction +1) or backward stepping, step by step with no cap on the
+// steps, ended by a target past the model in the direction of travel or by seven
+// steps finding nothing beyond the holidays (the state has come round again).
 bool Step(const Cal& cal, int64_t day, int64_t n, int direction, int64_t& result) {
   int repeats = 0;
-  for (int step = 0; step < (1 << 20); ++step) {
+  for (;;) {
     const int64_t target = day + direction * n;
     if (direction > 0 ? target > kLastDay : target < kFirstDay) return false;
     const int64_t got = Count(cal, static_cast<DayUnits>(day), static_cast<DayUnits>(target));
@@ -107,7 +107,6 @@ bool Step(const Cal& cal, int64_t day, int64_t n, int direction, int64_t& result
     n -= direction * got;
     day = target;
   }
-  return false;
 }
 
 bool Move(const Cal& cal, DayUnits day, int16_t count, int direction, DayUnits& result) {
@@ -248,6 +247,65 @@ TEST(ArithmeticEquivalence, TheImageIndexMarksEachAscendingRun) {
   }
   // Without the index every walk is done in list order.
   EXPECT_FALSE(MakeWorkCalendar(image.data(), ReadEntry(image.data(), 0)).ascending);
+}
+
+// Shapes that the searches must get right: long runs of consecutive holidays
+// (rolls and moves across them), holidays only on non-working weekdays (steps
+// that lose ground), weekly parts that disagree with the flags (stepping), runs
+// out of order, and days at both ends of the model.
+TEST(ArithmeticEquivalence, DenseRunsOddWeeksAndTheModelsEnds) {
+  struct Shape {
+    const char* week;
+    int work_days_per_week;  // -1: as the flags say
+    int32_t base;
+    int length;  // holidays base, base + step, ... (length of them)
+    int step;
+    Order order;
+  };
+  const Shape shapes[] = {
+      {"-WWWWW-", -1, 12000, 400, 1, Order::kAscending},
+      {"-WWWWW-", -1, 12000, 400, 1, Order::kShuffled},
+      {"-WWWWW-", -1, 12000, 300, 7, Order::kOneSwap},     // every Sunday
+      {"-WWWWW-", -1, 12006, 300, 7, Order::kDescending},  // every Saturday
+      {"-W-----", 0, 12000, 200, 3, Order::kOneSwap},
+      {"-W-----", 0, kLastDay - 600, 150, 4, Order::kShuffled},
+      {"WWWWWWW", 3, 12000, 250, 2, Order::kAscending},
+      {"--W-W--", 9, kFirstDay, 300, 2, Order::kWithDuplicates},
+      {"-WWWWW-", -1, kFirstDay, 500, 1, Order::kShuffled},
+      {"W------", -1, kLastDay - 800, 700, 1, Order::kOneSwap},
+      {"-WWWWW-", 5, kLastDay - 400, 400, 1, Order::kAscending},
+      // Holidays past either end of the model.
+      {"-WWWWW-", -1, kLastDay - 150, 300, 1, Order::kOneSwap},
+      {"WW-W-WW", -1, kFirstDay - 150, 300, 1, Order::kShuffled},
+  };
+  std::mt19937 rng(4242);
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.week);
+    CalendarLayout layout;
+    layout.code = "S";
+    layout.week = shape.week;
+    if (shape.work_days_per_week >= 0)
+      layout.work_days_per_week = static_cast<uint16_t>(shape.work_days_per_week);
+    for (int i = 0; i < shape.length; ++i) layout.holidays.push_back(shape.base + i * shape.step);
+    if (shape.order == Order::kShuffled) {
+      std::shuffle(layout.holidays.begin(), layout.holidays.end(), rng);
+    } else if (shape.order == Order::kOneSwap) {
+      std::swap(layout.holidays[10], layout.holidays[shape.length - 3]);
+    } else if (shape.order == Order::kDescending) {
+      std::reverse(layout.holidays.begin(), layout.holidays.end());
+    } else if (shape.order == Order::kWithDuplicates) {
+      for (int i = 0; i + 1 < shape.length; i += 4) layout.holidays[i + 1] = layout.holidays[i];
+    }
+    const std::vector<uint8_t> image = BuildCalendarFile({layout});
+    const auto derived = BuildImageIndex(image.data(), static_cast<uint32_t>(image.size()));
+    ASSERT_NE(derived, nullptr);
+    const CalendarEntry entry = ReadEntry(image.data(), 0);
+    const literal::Cal ref = literal::FromImage(image, 0);
+    const int spread = shape.length * shape.step;
+    ExpectSame(MakeWorkCalendar(image.data(), entry, *derived, 0), ref, rng, shape.base, spread,
+               300);
+    ExpectSame(MakeWorkCalendar(image.data(), entry), ref, rng, shape.base, spread, 60);
+  }
 }
 
 TEST(ArithmeticEquivalence, LongRunsAndLargeCounts) {

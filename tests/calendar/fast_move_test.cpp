@@ -30,6 +30,10 @@ struct Loaded {
   WorkCalendar Cal(CalendarIndex i) const {
     return MakeWorkCalendar(image.data(), ReadEntry(image.data(), i), *index, i);
   }
+  // The same entry stepped with its walks in list order, without the index.
+  WorkCalendar Literal(CalendarIndex i) const {
+    return MakeWorkCalendar(image.data(), ReadEntry(image.data(), i));
+  }
 };
 
 Loaded Load(const std::vector<CalendarLayout>& layouts) {
@@ -45,17 +49,19 @@ std::string Week(int mask) {
   return w;
 }
 
-// Both directions of one move; the first disagreement as a message, or empty.
-std::string Compare(const WorkCalendar& cal, const MoveLevels& m, DayUnits day, int16_t n) {
+// Both directions of one move, against the stepping on `ref` (the same entry with or
+// without its index); the first disagreement as a message, or empty.
+std::string Compare(const WorkCalendar& cal, const MoveLevels& m, const WorkCalendar& ref,
+                    DayUnits day, int16_t n) {
   DayUnits got = -7, want = -7;
-  bool g = AddWorkDaysFast(cal, m, day, n, got), w = AddWorkDays(cal, day, n, want);
+  bool g = AddWorkDaysFast(cal, m, day, n, got), w = AddWorkDays(ref, day, n, want);
   if (g != w || got != want) {
     return "add " + std::to_string(day) + " + " + std::to_string(n) + ": " + std::to_string(g) +
            "/" + std::to_string(got) + " want " + std::to_string(w) + "/" + std::to_string(want);
   }
   got = want = -7;
   g = SubtractWorkDaysFast(cal, m, day, n, got);
-  w = SubtractWorkDays(cal, day, n, want);
+  w = SubtractWorkDays(ref, day, n, want);
   if (g != w || got != want) {
     return "sub " + std::to_string(day) + " - " + std::to_string(n) + ": " + std::to_string(g) +
            "/" + std::to_string(got) + " want " + std::to_string(w) + "/" + std::to_string(want);
@@ -84,17 +90,17 @@ TEST(FastMove, EveryStartAndCountOnSmallCalendarsOfEveryWeek) {
       const Loaded loaded = Load(layouts);
       ASSERT_NE(loaded.index, nullptr);
       for (CalendarIndex i = 0; i < layouts.size(); ++i) {
-        const WorkCalendar cal = loaded.Cal(i);
+        const WorkCalendar cal = loaded.Cal(i), ref = loaded.Literal(i);
         const MoveLevels& m = loaded.index->moves[i];
         const bool consistent = cal.work_days_per_week == __builtin_popcount(mask);
         ASSERT_EQ(m.built, consistent && mask != 0) << mask << " " << int{i};
         for (int32_t day = base - 20; day < base + 48; ++day) {
           for (int n = -24; n <= 24; ++n) {
-            const std::string e = Compare(cal, m, day, static_cast<int16_t>(n));
+            const std::string e = Compare(cal, m, ref, day, static_cast<int16_t>(n));
             ASSERT_TRUE(e.empty()) << "week " << Week(mask) << " calendar " << int{i} << ": " << e;
           }
           for (const int16_t n : kFarCounts) {
-            const std::string e = Compare(cal, m, day, n);
+            const std::string e = Compare(cal, m, ref, day, n);
             ASSERT_TRUE(e.empty()) << "week " << Week(mask) << " calendar " << int{i} << ": " << e;
           }
         }
@@ -159,11 +165,12 @@ TEST(FastMove, RandomLayoutsAgreeWithTheStepping) {
     std::uniform_int_distribution<int32_t> near(base - 400, base + spread + 400);
     std::uniform_int_distribution<int32_t> anywhere(kFirstDay - 50, kLastDay + 50);
     for (CalendarIndex i = 0; i < 8; ++i) {
-      const WorkCalendar cal = loaded.Cal(i);
+      const WorkCalendar cal = loaded.Cal(i), literal = loaded.Literal(i);
       for (int q = 0; q < 600; ++q) {
         const DayUnits day = q % 10 == 0 ? anywhere(rng) : near(rng);
         const auto n = static_cast<int16_t>(q % 3 == 0 ? rng() : rng() % 301);
-        const std::string e = Compare(cal, loaded.index->moves[i], day, n);
+        const std::string e =
+            Compare(cal, loaded.index->moves[i], q % 2 == 0 ? literal : cal, day, n);
         ASSERT_TRUE(e.empty()) << "round " << round << " calendar " << int{i} << ": " << e;
       }
     }
@@ -190,13 +197,14 @@ TEST(FastMove, FullRunsAndTheEdgesOfTheModel) {
                             kLastDay + 1,  kLastDay + 40000,
                             INT32_MAX};
   for (CalendarIndex i = 0; i < 3; ++i) {
-    const WorkCalendar cal = loaded.Cal(i);
+    const WorkCalendar cal = loaded.Cal(i), literal = loaded.Literal(i);
     ASSERT_TRUE(loaded.index->moves[i].built);
     for (const int32_t s : starts) {
       for (int q = 0; q < 200; ++q) {
         const DayUnits day = q == 0 ? s : s + static_cast<int32_t>(rng() % 30) - 15;
         const auto n = static_cast<int16_t>(q < 100 ? rng() : rng() % 40);
-        const std::string e = Compare(cal, loaded.index->moves[i], day, n);
+        const std::string e =
+            Compare(cal, loaded.index->moves[i], q % 4 == 0 ? literal : cal, day, n);
         ASSERT_TRUE(e.empty()) << "calendar " << int{i} << ": " << e;
       }
     }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -95,6 +96,21 @@ TEST(SystemUiTest, ClosedPipeOnStandardErrorDoesNotEndTheProcess) {
     ASSERT_TRUE(child.exited) << "signal " << child.signal;
     EXPECT_EQ(child.exit_code, 0);
   }
+}
+
+// A host's exit-time code may still call in: the window layer outlives the
+// static destructors. The exit handler is registered before the window layer is
+// first used, so that it runs after any destructor of the layer would have.
+TEST(SystemUiTest, AReportFromAnExitHandlerAfterAnEarlierReportIsShown) {
+  ChildResult child = RunDetached([] {
+    std::atexit([] { ReportWithGuard(kCallGuardMarker); });
+    ReportWithGuard(kCallGuardMarker);
+    std::exit(0);
+    return 1;  // not reached
+  });
+  ASSERT_TRUE(child.exited) << "signal " << child.signal;
+  EXPECT_EQ(child.exit_code, 0);
+  EXPECT_EQ(child.err, std::string(kLine) + kLine);
 }
 
 TEST(SystemUiTest, LoadStringCopiesAtMostOneCharacterLessThanTheBuffer) {
@@ -285,8 +301,12 @@ TEST(SystemUiTest, OnATerminalClosingKeysEndTheReportAndRestoreTheTerminal) {
     const char* name;
     const char* keys;
   };
+  // Enter also ends an unfinished escape sequence (Alt+Enter, or an Enter after a
+  // lone ESC within its wait).
   for (const Case& c : {Case{"Enter", "\r"}, Case{"line feed", "\n"}, Case{"Escape", "\x1b"},
-                        Case{"Ctrl-C", "\x03"}}) {
+                        Case{"Ctrl-C", "\x03"}, Case{"Ctrl-D", "\x04"}, Case{"Alt+Enter", "\x1b\r"},
+                        Case{"ESC [ Enter", "\x1b[\r"}, Case{"ESC [ 1 ; line feed", "\x1b[1;\n"},
+                        Case{"ESC O Enter", "\x1bO\r"}}) {
     SCOPED_TRACE(c.name);
     PtyChild child(ReportOnTerminal);
     ASSERT_TRUE(child.Started());
@@ -330,6 +350,79 @@ TEST(SystemUiTest, OnATerminalEndOfInputClosesTheReport) {
   ASSERT_TRUE(end.exited) << "signal " << end.signal;
   // The hung-up terminal may no longer answer for its settings.
   EXPECT_THAT(end.exit_code, AnyOf(kSettingsRestored, kNoTerminalAfter));
+}
+
+// TALLYCAL_REPORT=stderr: the line even on a foreground terminal, never the box.
+// The setting is read once, at the first report: changing the variable later
+// changes nothing.
+TEST(SystemUiTest, OnATerminalTheStderrSettingWritesTheLineInsteadOfTheBox) {
+  PtyChild child([] {
+    setenv("TALLYCAL_REPORT", "stderr", 1);
+    ReportWithGuard(kCallGuardMarker);
+    setenv("TALLYCAL_REPORT", "tty", 1);
+    return ReportOnTerminal();
+  });
+  ASSERT_TRUE(child.Started());
+  ChildResult end = child.Wait();
+  ASSERT_TRUE(end.exited) << "signal " << end.signal;
+  EXPECT_EQ(end.exit_code, kSettingsRestored);
+  const std::string line = "Terminating Error: " + std::string(kMessage) + "\r\n";
+  const size_t first = child.Screen().find(line);
+  ASSERT_NE(first, std::string::npos) << child.Screen();
+  EXPECT_NE(child.Screen().find(line, first + line.size()), std::string::npos) << child.Screen();
+  EXPECT_THAT(child.Screen(), Not(HasSubstr("[ OK ]")));
+}
+
+// TALLYCAL_REPORT=tty:3: the box closes itself 3 seconds after it was first shown;
+// keys that do not close it do not put that off.
+TEST(SystemUiTest, OnATerminalATimedSettingClosesTheBoxInTime) {
+  PtyChild child([] {
+    setenv("TALLYCAL_REPORT", "tty:3", 1);
+    return ReportOnTerminal();
+  });
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.ReadUntil("[ OK ]")) << child.Screen();
+  const auto shown = std::chrono::steady_clock::now();
+  for (int i = 0; i < 9; ++i) {
+    child.Type("q");
+    child.ReadFor(250);
+  }
+  EXPECT_TRUE(child.Running());  // 2.25 s: still open
+  ChildResult end = child.Wait();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count();
+  ASSERT_TRUE(end.exited) << "signal " << end.signal;
+  EXPECT_EQ(end.exit_code, kSettingsRestored);
+  EXPECT_GE(seconds, 2.5);
+  EXPECT_LT(seconds, 5.0);  // had the keys restarted the count, at least 5.25
+}
+
+// A value that is not understood: the line, after one saying so.
+TEST(SystemUiTest, AnUnknownSettingWritesANoticeBeforeTheLine) {
+  ChildResult child = RunDetached([] {
+    setenv("TALLYCAL_REPORT", "box", 1);
+    return ReportWithGuard(kCallGuardMarker);
+  });
+  ASSERT_TRUE(child.exited) << "signal " << child.signal;
+  EXPECT_EQ(child.exit_code, 0);
+  EXPECT_EQ(child.err, std::string("TALLYCAL_REPORT=\"box\" is not understood (tty, stderr or "
+                                   "tty:SECONDS); reporting on standard error\n") +
+                           kLine);
+}
+
+// A terminal that nobody will ever type on: `script` runs the host on a new
+// pseudo-terminal with its own input at end of file. The box is shown and closes
+// without a key (within the timeout that bounds the test).
+TEST(SystemUiTest, UnderScriptWithNoInputTheBoxClosesByItself) {
+  ChildResult child = RunDetached([] {
+    unsetenv("TALLYCAL_REPORT");
+    execl("/bin/sh", "sh", "-c", "exec timeout 30 script -qec \"$0\" /dev/null </dev/null",
+          TALLYCAL_REPORT_HOST, static_cast<char*>(nullptr));
+    return 127;
+  });
+  ASSERT_TRUE(child.exited) << "signal " << child.signal;
+  EXPECT_EQ(child.exit_code, 0) << child.out << child.err;  // 124: it hung until the timeout
+  EXPECT_THAT(child.out, HasSubstr("[ OK ]"));
 }
 
 // A process in the background of its terminal, with TOSTOP set, is not the

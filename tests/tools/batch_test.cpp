@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 #include "loaded_calendar.h"
 #include "support/calendar_builder.h"
@@ -98,6 +101,87 @@ TEST(Batch, WorkingDaysOnALoadedCalendar) {
             "{\"line\":3,\"from\":\"bad\",\"to\":\"2024-12-20\",\"error\":\"FROM \\\"bad\\\" is "
             "not an SQL date (YYYY-MM-DD, 1900-01-01 to 9999-12-31)\"}\n");
   EXPECT_EQ(r.status, kExitUsage);
+}
+
+// Input that comes in small pieces, as from a pipe: each refill hands out at most
+// `piece` bytes, and `seen` records at each refill what the output held by then.
+class PieceSource : public std::streambuf {
+ public:
+  PieceSource(std::string text, size_t piece, const std::ostringstream* out = nullptr)
+      : text_(std::move(text)), piece_(piece), out_(out) {}
+  std::vector<std::string> seen;
+
+ protected:
+  int_type underflow() override {
+    if (gptr() != egptr()) return traits_type::to_int_type(*gptr());
+    if (out_ != nullptr) seen.push_back(out_->str());
+    if (at_ == text_.size()) return traits_type::eof();
+    const size_t n = std::min(piece_, text_.size() - at_);
+    char* begin = text_.data() + at_;
+    setg(begin, begin, begin + n);
+    at_ += n;
+    return traits_type::to_int_type(*begin);
+  }
+
+ private:
+  std::string text_;
+  size_t piece_;
+  const std::ostringstream* out_;
+  size_t at_ = 0;
+};
+
+std::string SqlOf(int32_t units) {
+  char text[16] = {};
+  DUNITSTOSQL(text, &units);
+  return text;
+}
+
+// Lines across every refill and past the reader's buffer, overlong lines among
+// them (one longer than the buffer), whole pieces or single bytes at a time.
+TEST(Batch, LinesAcrossRefillsAndOverlongLinesAmongThem) {
+  std::string input, expected, errors;
+  long number = 0;
+  for (int32_t units = -5000; units < 45000; ++units) {
+    ++number;
+    if (units % 10007 == 0 || units == 44999) {
+      // 4,097 bytes and a CR still fit; 4,098 and 300,000 do not. The last line
+      // has no LF.
+      const size_t length = units == 0 ? 4097 : units == 44999 ? 4098 : 300000;
+      input += std::string(length, '7');
+      if (units == 0) input += '\r';
+      if (units != 44999) input += '\n';
+      expected += "\n";
+      errors +=
+          "tallycal: line " + std::to_string(number) + ": the line is longer than 4096 bytes\n";
+      continue;
+    }
+    input += (units % 3 == 0 ? "  " : "") + std::to_string(units) + (units % 2 ? "\r\n" : "\n");
+    expected += SqlOf(units) + "\n";
+  }
+  for (const size_t piece : {size_t{1}, size_t{4093}, input.size()}) {
+    SCOPED_TRACE(piece);
+    PieceSource source(input, piece);
+    std::istream in(&source);
+    std::ostringstream out, err;
+    DateWarnings warnings(err, true);
+    const RequestFlags raw{.raw = true};
+    EXPECT_EQ(RunBatch(Operation::kToSql, BatchFormat::kText, {}, raw, warnings, in, out, err),
+              kExitUsage);
+    EXPECT_EQ(out.str(), expected);
+    EXPECT_EQ(err.str(), errors);
+  }
+}
+
+// A user who types a request sees its answer before the next one is read.
+TEST(Batch, AnswersAreOutBeforeMoreInputIsAwaited) {
+  std::ostringstream out, err;
+  PieceSource source("0\n1\nx\n2\n", 2, &out);
+  std::istream in(&source);
+  DateWarnings warnings(err, false);
+  RunBatch(Operation::kToSql, BatchFormat::kText, {}, {}, warnings, in, out, err);
+  EXPECT_EQ(source.seen, (std::vector<std::string>{"", "1989-09-17\n", "1989-09-17\n1989-09-18\n",
+                                                   "1989-09-17\n1989-09-18\n\n",
+                                                   "1989-09-17\n1989-09-18\n\n1989-09-19\n"}));
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 //  - on the controlling terminal, when the process has one and is in its
 //    foreground: the dialog is drawn as a text box and the terminal is put into
 //    non-canonical mode without echo or signal keys until the box is closed. Enter
-//    is the OK button; a lone Escape, Ctrl-C, end of input or a read error close
-//    the box as Close does; every other key is ignored.
-//  - otherwise as one line on standard error, "<caption>: <message>", after which
-//    the dialog counts as closed at once.
+//    (CR or LF, also where it ends an unfinished escape sequence: Alt+Enter, or a
+//    keyboard's Enter after a lone ESC) is the OK button; a lone Escape, Ctrl-C,
+//    Ctrl-D, end of input, a hang-up or a read error close the box as Close does,
+//    and so does the time limit of the presentation, counted from when the box was
+//    first shown; every other key is ignored.
+//  - otherwise, or always when the presentation says so, as one line on standard
+//    error, "<caption>: <message>" (after the presentation's notice, if any), after
+//    which the dialog counts as closed at once.
 //
 // Both take what they show from the dialog template and the texts of its controls.
 // Terminal and standard-error operations run with SIGTTOU and SIGTTIN blocked, so a
@@ -23,12 +27,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <deque>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/no_destroy.h"
 #include "platform/posix/ui_layout.h"
 #include "platform/ui.h"
 #include "resources/resources.h"
@@ -44,6 +48,7 @@ using resources::DialogTemplate;
 constexpr int kEscapeSequenceWaitMs = 50;
 
 constexpr unsigned char kCtrlC = 0x03;
+constexpr unsigned char kCtrlD = 0x04;
 constexpr unsigned char kEscape = 0x1B;
 
 // Dialog handles are multiples of 256; a control's handle is its dialog's plus one
@@ -134,25 +139,41 @@ int ReadByte(int fd, int timeout_ms) {
   return count == 1 ? byte : kReadFailed;
 }
 
-enum class EscapeKind : uint8_t { kLone, kSequence, kFailed };
+bool IsEnter(int byte) {
+  return byte == '\r' || byte == '\n';
+}
+
+enum class EscapeKind : uint8_t { kLone, kSequence, kEnter, kFailed };
 
 // Tells a lone Escape from the start of a key's escape sequence (an arrow key, say:
-// its bytes follow the ESC at once) and consumes the rest of such a sequence.
+// its bytes follow the ESC at once) and consumes the rest of such a sequence. A CR
+// or LF is never part of one: it ends the sequence as Enter.
 EscapeKind ReadAfterEscape(int fd) {
   int next = ReadByte(fd, kEscapeSequenceWaitMs);
   if (next == kTimedOut) return EscapeKind::kLone;
   if (next == kReadFailed) return EscapeKind::kFailed;
+  if (IsEnter(next)) return EscapeKind::kEnter;
   if (next == '[') {
     // Parameters and intermediates up to the final byte, 0x40 to 0x7E.
     for (;;) {
       int byte = ReadByte(fd, kEscapeSequenceWaitMs);
       if (byte == kReadFailed) return EscapeKind::kFailed;
+      if (IsEnter(byte)) return EscapeKind::kEnter;
       if (byte == kTimedOut || (byte >= 0x40 && byte <= 0x7E)) break;
     }
   } else if (next == 'O') {
-    if (ReadByte(fd, kEscapeSequenceWaitMs) == kReadFailed) return EscapeKind::kFailed;
+    int byte = ReadByte(fd, kEscapeSequenceWaitMs);
+    if (byte == kReadFailed) return EscapeKind::kFailed;
+    if (IsEnter(byte)) return EscapeKind::kEnter;
   }
   return EscapeKind::kSequence;
+}
+
+// Milliseconds of the monotonic clock.
+int64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
 struct Window {
@@ -164,7 +185,42 @@ struct Window {
   int terminal = -1;  // the terminal it is drawn on, -1: none
   bool raw = false;   // the terminal's settings are changed and `saved` holds them
   termios saved{};
+  int64_t closes_at_ms = -1;  // NowMs() when the box closes itself, -1: never
+  // What the input already held when the box was drawn: a message that closes it
+  // at once, if `closed` (see TakeWaitingInput).
+  bool closed = false;
+  Message closed_by{};
 };
+
+// The input that waits on a terminal still in canonical mode, taken before the
+// box makes it raw: an end of input there (Ctrl-D, or one that a program such as
+// `script` passes on when its own input ends) reads as an empty read in canonical
+// mode only, and would be lost in the switch. True, with `message`, when that
+// input closes the box: an end of input or Ctrl-C as Close, a line's end as OK.
+bool TakeWaitingInput(int fd, WindowHandle window, Message& message) {
+  for (;;) {
+    pollfd wait_for{fd, POLLIN, 0};
+    if (poll(&wait_for, 1, 0) <= 0) return false;
+    char bytes[256];
+    ssize_t count = read(fd, bytes, sizeof bytes);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      message = Message{window, MessageKind::kClose, 0};
+      return true;
+    }
+    for (ssize_t i = 0; i < count; ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == '\r' || byte == '\n') {
+        message = Message{window, MessageKind::kCommand, kIdOk};
+        return true;
+      }
+      if (byte == kCtrlC || byte == kCtrlD) {
+        message = Message{window, MessageKind::kClose, 0};
+        return true;
+      }
+    }
+  }
+}
 
 class PosixUi final : public Ui {
  public:
@@ -174,6 +230,8 @@ class PosixUi final : public Ui {
   ~PosixUi() override {
     for (Window& window : windows_) Hide(window);
   }
+
+  void SetPresentation(const Presentation& presentation) override { presentation_ = presentation; }
 
   bool IsClassRegistered(const char* class_name) override {
     return class_name != nullptr && FindClass(class_name) != classes_.end();
@@ -272,7 +330,7 @@ class PosixUi final : public Ui {
   bool GetMessage(Message& message) override {
     if (!queue_.empty()) {
       message = queue_.front();
-      queue_.pop_front();
+      queue_.erase(queue_.begin());
       return message.kind != MessageKind::kQuit;
     }
     for (Window& window : windows_) {
@@ -307,17 +365,25 @@ class PosixUi final : public Ui {
   // Draws the window on the foreground terminal with its input made raw, or writes
   // its line to standard error and counts it as closed.
   void Present(Window& window) {
-    int fd = OpenForegroundTerminal();
+    int fd = presentation_.mode == Presentation::Mode::kWindow ? OpenForegroundTerminal() : -1;
     if (fd >= 0) {
       window.terminal = fd;
+      {
+        SignalBlock block({SIGTTOU, SIGTTIN});
+        window.closed = TakeWaitingInput(fd, window.handle, window.closed_by);
+      }
       if (MakeRaw(window)) {
+        if (presentation_.close_after_seconds > 0)
+          window.closes_at_ms = NowMs() + int64_t{presentation_.close_after_seconds} * 1000;
         Draw(window);
         return;
       }
       window.terminal = -1;
       close(fd);
     }
-    WriteStandardError(StandardErrorLine(*window.dialog, window.caption, window.texts));
+    std::string line = presentation_.notice != nullptr ? presentation_.notice : "";
+    line += StandardErrorLine(*window.dialog, window.caption, window.texts);
+    WriteStandardError(line);
     queue_.push_back(Message{window.handle, MessageKind::kClose, 0});
   }
 
@@ -361,17 +427,32 @@ class PosixUi final : public Ui {
   // before the message is.
   static Message WaitForKey(Window& window) {
     Message message{window.handle, MessageKind::kClose, 0};
+    if (window.closed) {
+      RestoreTerminal(window);
+      return window.closed_by;
+    }
     if (!window.raw && !MakeRaw(window)) return message;
     {
       SignalBlock block({SIGTTOU, SIGTTIN});
+      const Message ok{window.handle, MessageKind::kCommand, kIdOk};
       for (;;) {
-        int key = ReadByte(window.terminal, -1);
-        if (key == kReadFailed || key == kCtrlC) break;
-        if (key == '\r' || key == '\n') {
-          message = Message{window.handle, MessageKind::kCommand, kIdOk};
+        int wait_ms = -1;
+        if (window.closes_at_ms >= 0) {
+          const int64_t left = window.closes_at_ms - NowMs();
+          if (left <= 0) break;
+          wait_ms = static_cast<int>(left);
+        }
+        int key = ReadByte(window.terminal, wait_ms);
+        if (key == kTimedOut) continue;  // the time limit, checked above
+        if (key == kReadFailed || key == kCtrlC || key == kCtrlD) break;
+        if (IsEnter(key)) {
+          message = ok;
           break;
         }
-        if (key == kEscape && ReadAfterEscape(window.terminal) != EscapeKind::kSequence) break;
+        if (key != kEscape) continue;
+        const EscapeKind kind = ReadAfterEscape(window.terminal);
+        if (kind == EscapeKind::kEnter) message = ok;
+        if (kind != EscapeKind::kSequence) break;
       }
     }
     RestoreTerminal(window);
@@ -380,15 +461,18 @@ class PosixUi final : public Ui {
 
   std::vector<std::string> classes_;
   std::vector<Window> windows_;
-  std::deque<Message> queue_;
+  std::vector<Message> queue_;  // a handful at most
   WindowHandle next_handle_ = kControlBits + 1;
+  Presentation presentation_{};
 };
 
 }  // namespace
 
+// Never destroyed, like the handle table and the file layer: a host's exit-time
+// code may still reach a report.
 Ui& SystemUi() {
-  static PosixUi ui;
-  return ui;
+  static constinit NoDestroy<PosixUi> ui;
+  return ui.value;
 }
 
 }  // namespace tallycal::platform

@@ -19,6 +19,10 @@
 //    dialog did not cause, does not end the loop: it is kept and posted again once
 //    the loop has ended.
 //  - ExitProcess is the system's, with no clean-up.
+//  - The presentation: with kStandardError a dialog is never shown; where it would
+//    be, "<caption>: <message>" (after the presentation's notice) goes to standard
+//    error when the process has one, and the dialog is closed as Close. With a time
+//    limit, a timer started when the dialog is first shown closes it as Close.
 //
 // USER handles (windows, icons) have 32 significant bits on 64-bit Windows too, so
 // they travel through the interface's 32-bit handles, sign-extended on the way
@@ -39,13 +43,54 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "platform/no_destroy.h"
 #include "platform/ui.h"
 #include "platform/win32/module.h"
 
 namespace tallycal::platform {
 namespace {
+
+// The timer that closes a dialog at the presentation's time limit.
+constexpr UINT_PTR kCloseTimer = 0x7A11;
+
+// Writes `text` to standard error, when the process has one.
+void WriteStandardError(const std::string& text) {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+// "<caption>: <message>" and a line feed, the message being the text of the
+// dialog's first static text control; CR, LF and TAB become blanks.
+std::string StandardErrorLine(HWND dialog) {
+  char buffer[1024];
+  buffer[0] = '\0';
+  GetWindowTextA(dialog, buffer, sizeof buffer);
+  std::string line = buffer;
+  line += ": ";
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    char class_name[16] = {};
+    GetClassNameA(child, class_name, sizeof class_name);
+    const LONG_PTR type = GetWindowLongPtrA(child, GWL_STYLE) & SS_TYPEMASK;
+    if (lstrcmpiA(class_name, "Static") != 0 ||
+        (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT))
+      continue;
+    buffer[0] = '\0';
+    GetWindowTextA(child, buffer, sizeof buffer);
+    line += buffer;
+    break;
+  }
+  for (char& c : line) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  line += "\n";
+  return line;
+}
 
 HINSTANCE Instance() {
   return static_cast<HINSTANCE>(win32::LibraryInstance());
@@ -67,6 +112,8 @@ class Win32Ui final : public Ui {
   Win32Ui(const Win32Ui&) = delete;
   Win32Ui& operator=(const Win32Ui&) = delete;
   ~Win32Ui() override = default;
+
+  void SetPresentation(const Presentation& presentation) override { presentation_ = presentation; }
 
   bool IsClassRegistered(const char* class_name) override {
     WNDCLASSEXA info{};
@@ -137,8 +184,22 @@ class Win32Ui final : public Ui {
   }
 
   bool ShowWindow(WindowHandle window, int16_t show_command) override {
-    return ::ShowWindow(ToNative<HWND>(window), show_command == kSwHide ? SW_HIDE : show_command) !=
-           0;
+    const HWND native = ToNative<HWND>(window);
+    const bool ours = std::find(dialogs_.begin(), dialogs_.end(), native) != dialogs_.end();
+    if (ours && show_command != kSwHide && IsWindowVisible(native) == 0) {
+      if (presentation_.mode == Presentation::Mode::kStandardError) {
+        std::string text = presentation_.notice != nullptr ? presentation_.notice : "";
+        text += StandardErrorLine(native);
+        WriteStandardError(text);
+        PostMessageA(native, WM_CLOSE, 0, 0);
+        return false;
+      }
+      if (presentation_.close_after_seconds > 0) {
+        SetTimer(native, kCloseTimer, static_cast<UINT>(presentation_.close_after_seconds) * 1000,
+                 nullptr);
+      }
+    }
+    return ::ShowWindow(native, show_command == kSwHide ? SW_HIDE : show_command) != 0;
   }
 
   void MessageBeep(uint16_t alert_type) override { ::MessageBeep(alert_type); }
@@ -185,6 +246,11 @@ class Win32Ui final : public Ui {
         return TRUE;
       case WM_CLOSE:
         ::DestroyWindow(dialog);
+        return TRUE;
+      case WM_TIMER:
+        if (wparam != kCloseTimer) return FALSE;
+        KillTimer(dialog, kCloseTimer);
+        ::DestroyWindow(dialog);  // as Close
         return TRUE;
       case WM_DESTROY:
         if (auto* ui = reinterpret_cast<Win32Ui*>(GetWindowLongPtrA(dialog, DWLP_USER))) {
@@ -240,13 +306,16 @@ class Win32Ui final : public Ui {
   bool own_quit_pending_ = false;
   bool host_quit_ = false;
   int host_quit_code_ = 0;
+  Presentation presentation_{};
 };
 
 }  // namespace
 
+// Never destroyed, like the handle table and the file layer: a host's exit-time
+// code may still reach a report.
 Ui& SystemUi() {
-  static Win32Ui ui;
-  return ui;
+  static constinit NoDestroy<Win32Ui> ui;
+  return ui.value;
 }
 
 }  // namespace tallycal::platform
