@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "calendar/arithmetic.h"
+#include "calendar/fast_move.h"
 #include "calendar/file_check.h"
 #include "calendar/file_format.h"
 #include "dates/art_date.h"
@@ -89,6 +90,10 @@ std::vector<std::string> RefusingProblems(std::span<const uint8_t> bytes) {
 // two binary searches, and the weekday flags of a partial week from a table.
 struct WorkCalendarView::Impl {
   calendar::WorkCalendar cal;
+  // The closed-form moves' tables in the image's index (which the image keeps);
+  // unbuilt ones, without an index, leave the moves to the stepping.
+  const calendar::MoveLevels* moves = &kNoMoves;
+  static inline const calendar::MoveLevels kNoMoves{};
   bool tabled = false;
   int32_t first = 0;           // the smallest holiday
   int32_t total = 0;           // holidays in the run
@@ -146,11 +151,11 @@ bool WorkCalendarView::IsWorkday(Units day) const {
 }
 
 bool WorkCalendarView::Add(Units day, int16_t count, Units& result) const {
-  return calendar::AddWorkDays(impl_->cal, day, count, result);
+  return calendar::AddWorkDaysFast(impl_->cal, *impl_->moves, day, count, result);
 }
 
 bool WorkCalendarView::Subtract(Units day, int16_t count, Units& result) const {
-  return calendar::SubtractWorkDays(impl_->cal, day, count, result);
+  return calendar::SubtractWorkDaysFast(impl_->cal, *impl_->moves, day, count, result);
 }
 
 // ---- CalendarImage
@@ -174,6 +179,7 @@ CalendarImage::CalendarImage(std::vector<uint8_t> bytes) : bytes_(std::move(byte
       view.impl_->cal = index != nullptr ? calendar::MakeWorkCalendar(image, entry, *index,
                                                                       static_cast<uint8_t>(i))
                                          : calendar::MakeWorkCalendar(image, entry);
+      if (index != nullptr) view.impl_->moves = &index->moves[i];
       view.impl_->Build();
     }
   }
