@@ -74,6 +74,16 @@ struct MoveLevels {
   std::unique_ptr<int64_t[]> fall;        // W(h[j] + 1) - (j + 1)
   std::unique_ptr<int32_t[]> rise_end;    // rise is non-decreasing on [j, rise_end[j])
   std::unique_ptr<int32_t[]> fall_begin;  // fall is non-decreasing on [fall_begin[j], j]
+  // Buckets that narrow a search to a few elements: the holidays below a day (over
+  // the run's days), and, where rise or fall never decreases, the first index
+  // whose value reaches a level. Empty when not built (the searches bisect).
+  struct Buckets {
+    int64_t base = 0;                  // the key of bucket 0
+    int shift = 0;                     // keys per bucket: 2^shift
+    int32_t size = 0;                  // buckets + 1 entries, or 0
+    std::unique_ptr<int32_t[]> first;  // the first index whose key reaches each bucket
+  };
+  Buckets days, rises, falls;
 };
 
 // What is derived once from a loaded image and kept with it for the working-day

@@ -1,5 +1,6 @@
 #include "calendar/fast_move.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <utility>
@@ -27,22 +28,82 @@ int64_t WorkingBefore(const MoveLevels& m, int64_t x) {
   return int64_t{m.working} * weeks + m.before[x - 7 * weeks];
 }
 
-// The working weekday y with W(y) == i.
+template <int kWorking>
+int64_t WorkingDayNumberOf(const MoveLevels& m, int64_t i) {
+  const int64_t weeks = FloorDiv(i, kWorking);
+  return 7 * weeks + m.nth[i - weeks * kWorking];
+}
+
+// The working weekday y with W(y) == i (a division by a constant per week size).
 int64_t WorkingDayNumber(const MoveLevels& m, int64_t i) {
-  const int64_t weeks = FloorDiv(i, m.working);
-  return 7 * weeks + m.nth[i - weeks * m.working];
+  switch (m.working) {
+    case 1:
+      return WorkingDayNumberOf<1>(m, i);
+    case 2:
+      return WorkingDayNumberOf<2>(m, i);
+    case 3:
+      return WorkingDayNumberOf<3>(m, i);
+    case 4:
+      return WorkingDayNumberOf<4>(m, i);
+    case 5:
+      return WorkingDayNumberOf<5>(m, i);
+    case 6:
+      return WorkingDayNumberOf<6>(m, i);
+    default:
+      return WorkingDayNumberOf<7>(m, i);
+  }
+}
+
+// The first index of [lo, hi) whose key is not below `t`, or hi; keys ascend there.
+template <typename Key>
+int32_t Bisect(Key key, int32_t lo, int32_t hi, int64_t t) {
+  int32_t base = lo, length = hi - lo;
+  if (length == 0) return hi;
+  while (length > 1) {
+    const int32_t half = length / 2;
+    base = key(base + half - 1) < t ? base + half : base;
+    length -= half;
+  }
+  return base + (key(base) < t ? 1 : 0);
+}
+
+// The first index of [0, n) whose key is not below `t`, narrowed by `b` when built.
+template <typename Key>
+int32_t Search(const MoveLevels::Buckets& b, Key key, int32_t n, int64_t t) {
+  if (b.size == 0) return Bisect(key, 0, n, t);
+  if (t <= b.base) return t <= key(0) ? 0 : Bisect(key, 0, n, t);
+  const int64_t i = (t - b.base) >> b.shift;
+  if (i + 1 >= b.size) return Bisect(key, b.first[b.size - 1], n, t);
+  return Bisect(key, b.first[i], b.first[i + 1], t);
 }
 
 // Holidays below `day` (the run ascends).
-int32_t HolidaysBelow(const WorkCalendar& cal, int64_t day) {
-  int32_t base = 0, length = cal.holiday_count;
-  if (length == 0) return 0;
-  while (length > 1) {
-    const int32_t half = length / 2;
-    base = cal.Holiday(base + half - 1) < day ? base + half : base;
-    length -= half;
+int32_t HolidaysBelow(const WorkCalendar& cal, const MoveLevels& m, int64_t day) {
+  return Search(
+      m.days, [&cal](int32_t i) { return int64_t{cal.Holiday(i)}; }, cal.holiday_count, day);
+}
+
+// Builds `b` over n ascending keys: about one bucket per key, the keys' span at
+// most 2^20 buckets. Left empty when it cannot be allocated.
+template <typename Key>
+void BuildBuckets(MoveLevels::Buckets& b, Key key, int32_t n) {
+  if (n == 0) return;
+  const int64_t base = key(0), span = key(n - 1) - base + 1;
+  int shift = 0;
+  while ((span >> shift) > int64_t{n} + 64) ++shift;
+  const int64_t buckets = (span >> shift) + 1;
+  if (buckets > (int64_t{1} << 20)) return;
+  b.first.reset(new (std::nothrow) int32_t[static_cast<size_t>(buckets + 1)]);
+  if (!b.first) return;
+  int32_t j = 0;
+  for (int64_t i = 0; i <= buckets; ++i) {
+    const int64_t level = base + (i << shift);
+    while (j < n && key(j) < level) ++j;
+    b.first[i] = j;
   }
-  return base + (cal.Holiday(base) < day ? 1 : 0);
+  b.base = base;
+  b.shift = shift;
+  b.size = static_cast<int32_t>(buckets + 1);
 }
 
 // The first index of [first, end) whose value is not below `t`, or `end`; the
@@ -107,14 +168,21 @@ bool RollBackward(const WorkCalendar& cal, int64_t x, int32_t below, DayUnits& r
 Outcome Forward(const WorkCalendar& cal, const MoveLevels& m, DayUnits day, int64_t n,
                 DayUnits& result) {
   const int32_t count = cal.holiday_count;
-  int32_t j = HolidaysBelow(cal, day);
+  int32_t j = HolidaysBelow(cal, m, day);
   const int64_t t = WorkingBefore(m, day) - j + n;
-  for (int stretches = 0; j < count; ++stretches) {
-    if (stretches == kMaxStretches) return Outcome::kStep;
-    const int32_t end = m.rise_end[j];
-    const int32_t p = FirstNotBelow(m.rise.get(), j, end, t);
-    j = p;
-    if (p < end) break;
+  if (m.rises.size != 0) {
+    // rise never decreases: the first index reaching t, if not before j.
+    const int64_t* rise = m.rise.get();
+    j = std::max(j, Search(
+                        m.rises, [rise](int32_t i) { return rise[i]; }, count, t));
+  } else {
+    for (int stretches = 0; j < count; ++stretches) {
+      if (stretches == kMaxStretches) return Outcome::kStep;
+      const int32_t end = m.rise_end[j];
+      const int32_t p = FirstNotBelow(m.rise.get(), j, end, t);
+      j = p;
+      if (p < end) break;
+    }
   }
   const int64_t x = WorkingDayNumber(m, t + j - 1) + 1;
   if (x > kLastDay) return Outcome::kNone;
@@ -125,18 +193,25 @@ Outcome Forward(const WorkCalendar& cal, const MoveLevels& m, DayUnits day, int6
 // j <= j0 with j == 0 or fall[j - 1] <= t; x is the working weekday numbered t + j.
 Outcome Backward(const WorkCalendar& cal, const MoveLevels& m, DayUnits day, int64_t n,
                  DayUnits& result) {
-  const int32_t j0 = HolidaysBelow(cal, day);
+  const int32_t j0 = HolidaysBelow(cal, m, day);
   const int64_t t = WorkingBefore(m, day) - j0 - n;
   int32_t j = 0;
-  for (int32_t top = j0 - 1, stretches = 0; top >= 0; ++stretches) {
-    if (stretches == kMaxStretches) return Outcome::kStep;
-    const int32_t begin = m.fall_begin[top];
-    const int32_t p = FirstAbove(m.fall.get(), begin, top + 1, t);
-    if (p > begin) {
-      j = p;  // fall[p - 1] <= t: stretch p
-      break;
+  if (m.falls.size != 0) {
+    // fall never decreases: the indexes below j0 with fall <= t are a prefix.
+    const int64_t* fall = m.fall.get();
+    j = std::min(j0, Search(
+                         m.falls, [fall](int32_t i) { return fall[i]; }, cal.holiday_count, t + 1));
+  } else {
+    for (int32_t top = j0 - 1, stretches = 0; top >= 0; ++stretches) {
+      if (stretches == kMaxStretches) return Outcome::kStep;
+      const int32_t begin = m.fall_begin[top];
+      const int32_t p = FirstAbove(m.fall.get(), begin, top + 1, t);
+      if (p > begin) {
+        j = p;  // fall[p - 1] <= t: stretch p
+        break;
+      }
+      top = begin - 1;
     }
-    top = begin - 1;
   }
   const int64_t x = WorkingDayNumber(m, t + j);
   if (x < kFirstDay) return Outcome::kNone;
@@ -154,7 +229,7 @@ Outcome Move(const WorkCalendar& cal, const MoveLevels& m, DayUnits day, int16_t
   }
   if (n == 0) {
     // The stepping stops at `day` itself, then rolls.
-    const int32_t below = HolidaysBelow(cal, day);
+    const int32_t below = HolidaysBelow(cal, m, day);
     const bool found = direction > 0 ? RollForward(cal, day, below, result)
                                      : RollBackward(cal, day, below, result);
     return found ? Outcome::kFound : Outcome::kNone;
@@ -197,6 +272,18 @@ void BuildMoveLevels(const WorkCalendar& cal, MoveLevels& levels) {
     for (int32_t j = 1; j < n; ++j) {
       m.fall_begin[j] = m.fall[j] >= m.fall[j - 1] ? m.fall_begin[j - 1] : j;
     }
+  }
+  BuildBuckets(
+      m.days, [&cal](int32_t i) { return int64_t{cal.Holiday(i)}; }, n);
+  if (n > 0 && m.rise_end[0] == n) {
+    const int64_t* rise = m.rise.get();
+    BuildBuckets(
+        m.rises, [rise](int32_t i) { return rise[i]; }, n);
+  }
+  if (n > 0 && m.fall_begin[n - 1] == 0) {
+    const int64_t* fall = m.fall.get();
+    BuildBuckets(
+        m.falls, [fall](int32_t i) { return fall[i]; }, n);
   }
   m.built = true;
   levels = std::move(m);
