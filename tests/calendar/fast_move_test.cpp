@@ -201,7 +201,9 @@ TEST(FastMove, FullRunsAndTheEdgesOfTheModel) {
     ASSERT_TRUE(loaded.index->moves[i].built);
     for (const int32_t s : starts) {
       for (int q = 0; q < 200; ++q) {
-        const DayUnits day = q == 0 ? s : s + static_cast<int32_t>(rng() % 30) - 15;
+        const int64_t near = int64_t{s} + static_cast<int32_t>(rng() % 30) - 15;
+        const auto day =
+            static_cast<DayUnits>(q == 0 ? s : std::clamp<int64_t>(near, INT32_MIN, INT32_MAX));
         const auto n = static_cast<int16_t>(q < 100 ? rng() : rng() % 40);
         const std::string e =
             Compare(cal, loaded.index->moves[i], q % 4 == 0 ? literal : cal, day, n);
