@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "calendar/arithmetic.h"
+#include "calendar/fast_move.h"
 #include "calendar/file_check.h"
 #include "calendar/file_format.h"
 #include "dates/art_date.h"
@@ -89,16 +90,22 @@ std::vector<std::string> RefusingProblems(std::span<const uint8_t> bytes) {
 // two binary searches, and the weekday flags of a partial week from a table.
 struct WorkCalendarView::Impl {
   calendar::WorkCalendar cal;
+  // The closed-form moves' tables in the image's index (which the image keeps);
+  // unbuilt ones, without an index, leave the moves to the stepping.
+  const calendar::MoveLevels* moves = &kNoMoves;
+  static inline const calendar::MoveLevels kNoMoves{};
   bool tabled = false;
   int32_t first = 0;           // the smallest holiday
   int32_t total = 0;           // holidays in the run
   std::vector<int32_t> below;  // below[d - first]: holidays less than day d
   int64_t partial[7][7] = {};  // working flags in `rest` days from weekday wd
 
+  // Branch-free: days before the run clamp to below[0] (0), days after it to the
+  // last entry (all of them); a run without holidays has the one entry 0.
   int32_t Below(int32_t day) const {
-    if (total == 0 || day <= first) return 0;
-    const auto i = static_cast<uint64_t>(int64_t{day} - first);
-    return i < below.size() ? below[i] : total;
+    const int64_t i =
+        std::clamp<int64_t>(int64_t{day} - first, 0, static_cast<int64_t>(below.size()) - 1);
+    return below[static_cast<size_t>(i)];
   }
   void Build();
 };
@@ -111,14 +118,15 @@ void WorkCalendarView::Impl::Build() {
   }
   if (!cal.ascending) return;
   total = cal.holiday_count;
+  below.assign(1, 0);
   if (total > 0) {
     first = cal.Holiday(0);
     const int64_t span = int64_t{cal.Holiday(total - 1)} - first + 1;
     constexpr int64_t kMaxTable = int64_t{1} << 22;  // 16 MB
     if (span > kMaxTable) return;
-    below.assign(static_cast<size_t>(span), 0);
+    below.assign(static_cast<size_t>(span) + 1, 0);  // the last entry: all holidays
     int32_t k = 0;
-    for (int64_t i = 0; i < span; ++i) {
+    for (int64_t i = 0; i <= span; ++i) {
       while (k < total && cal.Holiday(k) < first + i) ++k;
       below[static_cast<size_t>(i)] = k;
     }
@@ -132,13 +140,15 @@ WorkCalendarView::~WorkCalendarView() = default;
 int64_t WorkCalendarView::Count(Units from, Units to) const {
   const Impl& m = *impl_;
   if (!m.tabled) return calendar::CountWorkDaysExact(m.cal, from, to);
+  // Without branches on the order of the two days (random inputs mispredict them).
   const bool negate = from > to;
-  if (negate) std::swap(from, to);
-  const int64_t span = int64_t{to} - from;
-  const int64_t total = m.partial[dates::WeekdayOf(from)][span % 7] +
+  const Units lo = std::min(from, to), hi = std::max(from, to);
+  const int64_t span = int64_t{hi} - lo;
+  const int64_t total = m.partial[dates::WeekdayOf(lo)][span % 7] +
                         int64_t{m.cal.work_days_per_week} * (span / 7) -
-                        (m.Below(to) - m.Below(from));
-  return negate ? -total : total;
+                        (m.Below(hi) - m.Below(lo));
+  const int64_t sign = 1 - 2 * int64_t{negate};
+  return sign * total;
 }
 
 bool WorkCalendarView::IsWorkday(Units day) const {
@@ -146,11 +156,11 @@ bool WorkCalendarView::IsWorkday(Units day) const {
 }
 
 bool WorkCalendarView::Add(Units day, int16_t count, Units& result) const {
-  return calendar::AddWorkDays(impl_->cal, day, count, result);
+  return calendar::AddWorkDaysFast(impl_->cal, *impl_->moves, day, count, result);
 }
 
 bool WorkCalendarView::Subtract(Units day, int16_t count, Units& result) const {
-  return calendar::SubtractWorkDays(impl_->cal, day, count, result);
+  return calendar::SubtractWorkDaysFast(impl_->cal, *impl_->moves, day, count, result);
 }
 
 // ---- CalendarImage
@@ -174,6 +184,7 @@ CalendarImage::CalendarImage(std::vector<uint8_t> bytes) : bytes_(std::move(byte
       view.impl_->cal = index != nullptr ? calendar::MakeWorkCalendar(image, entry, *index,
                                                                       static_cast<uint8_t>(i))
                                          : calendar::MakeWorkCalendar(image, entry);
+      if (index != nullptr) view.impl_->moves = &index->moves[i];
       view.impl_->Build();
     }
   }

@@ -429,6 +429,46 @@ Broadcast<A, B> BroadcastPair(const py::array_t<A>& a, const py::array_t<B>& b) 
   return out;
 }
 
+// ---- datetime64 arrays read in place
+
+// A datetime64[D] or datetime64[ns] array seen as its int64 ticks, without a copy;
+// the common case of the vectorised calls, converted element by element inside
+// their loops. Other units and dtypes take the general route (UnitsArray).
+struct Ticks {
+  py::array_t<int64_t> view;
+  int64_t per_day = 0;  // 1 for days, 86400 * 10^9 for nanoseconds
+};
+
+bool TicksOf(py::handle o, Ticks& t) {
+  if (!py::isinstance<py::array>(o)) return false;
+  const auto a = py::reinterpret_borrow<py::array>(o);
+  if (a.dtype().kind() != 'M' || a.size() == 0) return false;
+  const py::tuple unit = Numpy().attr("datetime_data")(a.dtype());
+  if (unit[1].cast<int64_t>() != 1) return false;
+  const auto name = unit[0].cast<std::string>();
+  if (name == "D") {
+    t.per_day = 1;
+  } else if (name == "ns") {
+    t.per_day = int64_t{86400} * 1000000000;
+  } else {
+    return false;
+  }
+  t.view = py::reinterpret_borrow<py::array_t<int64_t>>(a.attr("view")("int64"));
+  return true;
+}
+
+// The day number of one tick count; false for NaT and days outside the library
+// (the general route then raises with the element's reason).
+inline bool UnitsOfTicks(int64_t ticks, int64_t per_day, Units& units) {
+  if (ticks == kNaT) return false;
+  int64_t days = ticks;
+  if (per_day != 1) {
+    days = ticks / per_day;
+    if (ticks % per_day < 0) --days;  // numpy floors
+  }
+  return UnitsFromDays(days, units) == DayStatus::kOk;
+}
+
 py::dtype DayDtype() {
   static py::dtype* d = new py::dtype(py::dtype::from_args(py::str("datetime64[D]")));
   return *d;
@@ -588,6 +628,27 @@ class Calendar {
     if (!IsArrayLike(begin) && !IsArrayLike(end)) {
       return py::int_(cal.Count(UnitsOf(begin), UnitsOf(end)));
     }
+    Ticks ta, tb;
+    if (TicksOf(begin, ta) && TicksOf(end, tb)) {
+      const auto pair = BroadcastPair(ta.view, tb.view);
+      py::array_t<int64_t> out(pair.shape);
+      int64_t* dst = out.mutable_data();
+      bool done = true;
+      {
+        py::gil_scoped_release release;
+        const int64_t* a = pair.a;
+        const int64_t* b = pair.b;
+        for (py::ssize_t i = 0; i < pair.n; ++i, a += pair.a_step, b += pair.b_step) {
+          Units from = 0, to = 0;
+          if (!UnitsOfTicks(*a, ta.per_day, from) || !UnitsOfTicks(*b, tb.per_day, to)) {
+            done = false;
+            break;
+          }
+          dst[i] = cal.Count(from, to);
+        }
+      }
+      if (done) return out;  // else the general route names the element at fault
+    }
     const auto pair = BroadcastPair(DatesIn(begin, "begin"), DatesIn(end, "end"));
     py::array_t<int64_t> out(pair.shape);
     int64_t* dst = out.mutable_data();
@@ -625,6 +686,11 @@ class Calendar {
       Units moved = 0;
       if (!MoveOne(cal, day, n, direction, moved)) MoveFailed(cal, code, day, n, direction, "");
       return DateOf(moved);
+    }
+    Ticks td;
+    if (TicksOf(date, td)) {
+      py::object moved = MoveTicks(cal, td, count, direction);
+      if (!moved.is_none()) return moved;  // else the general route names the element at fault
     }
     py::array_t<Units> days = IsArrayLike(date) ? UnitsArray(date, "date") : Scalar(UnitsOf(date));
     py::array_t<int16_t> counts =
@@ -675,6 +741,41 @@ class Calendar {
 
   static py::array_t<Units> DatesIn(py::handle o, const char* name) {
     return IsArrayLike(o) ? UnitsArray(o, name) : Scalar(UnitsOf(o));
+  }
+
+  // Moves of a datetime64 array by int64 counts (an array or an int), converted
+  // inside the loop; None when the counts are of another kind or any element
+  // fails, for the general route to answer.
+  static py::object MoveTicks(const WorkCalendarView& cal, const Ticks& td, py::handle count,
+                              int direction) {
+    py::array_t<int64_t> counts;
+    if (PyLong_Check(count.ptr())) {
+      counts = Scalar(int64_t{CountOf(count)});
+    } else if (py::isinstance<py::array>(count) &&
+               py::reinterpret_borrow<py::array>(count).dtype().is(py::dtype::of<int64_t>())) {
+      counts = py::reinterpret_borrow<py::array_t<int64_t>>(count);
+    } else {
+      return py::none();
+    }
+    const auto pair = BroadcastPair(td.view, counts);
+    py::array out(DayDtype(), pair.shape);
+    auto* dst = static_cast<int64_t*>(out.mutable_data());
+    bool done = true;
+    {
+      py::gil_scoped_release release;
+      const int64_t* a = pair.a;
+      const int64_t* b = pair.b;
+      for (py::ssize_t i = 0; i < pair.n; ++i, a += pair.a_step, b += pair.b_step) {
+        Units day = 0, moved = 0;
+        if (*b < -kMaxMove || *b > kMaxMove || !UnitsOfTicks(*a, td.per_day, day) ||
+            !MoveOne(cal, day, static_cast<int16_t>(*b), direction, moved) ||
+            DaysFromUnits(moved, dst[i]) != DayStatus::kOk) {
+          done = false;
+          break;
+        }
+      }
+    }
+    return done ? py::object(out) : py::object(py::none());
   }
 
   static bool MoveOne(const WorkCalendarView& cal, Units day, int16_t n, int direction,

@@ -1,5 +1,7 @@
 #include "calendar/arithmetic.h"
 
+#include "calendar/fast_move.h"
+
 #include <algorithm>
 #include <new>
 #include <utility>
@@ -480,6 +482,11 @@ std::unique_ptr<ImageIndex> BuildImageIndex(const uint8_t* image, uint32_t size)
       derived->ascending[i] = IsAscending(cal);
       BuildRun(cal, derived->runs[i]);
       derived->runs[i].built = true;
+      if (derived->ascending[i]) {
+        WorkCalendar ascending = cal;
+        ascending.ascending = true;
+        BuildMoveLevels(ascending, derived->moves[i]);
+      }
     }
   } catch (const std::bad_alloc&) {
     return nullptr;

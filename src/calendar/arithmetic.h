@@ -56,6 +56,36 @@ struct RunIndex {
   uint32_t leaves = 0;           // leaves of each tree (a power of two)
 };
 
+// What the closed-form moves (calendar/fast_move.h) read for one entry. Only an
+// entry whose run ascends and whose WorkDaysPerWeek equals its number of working
+// weekday flags has them (`built`); the moves of any other entry step.
+//
+// With W(x) the working weekdays in [0, x) (negative below 0) and h[0..n) the run,
+// the count of [a, b) is G(b) - G(a) for G(x) = W(x) - (holidays below x). G is
+// W(x) - j on the days (h[j-1], h[j]]; `rise` and `fall` are its values at the
+// top and just above the bottom of those stretches.
+struct MoveLevels {
+  bool built = false;
+  int32_t holiday_count = 0;
+  int32_t working = 0;                    // working weekday flags, >= 1 when built
+  int8_t nth[7] = {};                     // weekday of the r-th working weekday of a week
+  int8_t before[7] = {};                  // working weekdays among 0 .. wd - 1
+  std::unique_ptr<int64_t[]> rise;        // W(h[j]) - j
+  std::unique_ptr<int64_t[]> fall;        // W(h[j] + 1) - (j + 1)
+  std::unique_ptr<int32_t[]> rise_end;    // rise is non-decreasing on [j, rise_end[j])
+  std::unique_ptr<int32_t[]> fall_begin;  // fall is non-decreasing on [fall_begin[j], j]
+  // Buckets that narrow a search to a few elements: the holidays below a day (over
+  // the run's days), and, where rise or fall never decreases, the first index
+  // whose value reaches a level. Empty when not built (the searches bisect).
+  struct Buckets {
+    int64_t base = 0;                  // the key of bucket 0
+    int shift = 0;                     // keys per bucket: 2^shift
+    int32_t size = 0;                  // buckets + 1 entries, or 0
+    std::unique_ptr<int32_t[]> first;  // the first index whose key reaches each bucket
+  };
+  Buckets days, rises, falls;
+};
+
 // What is derived once from a loaded image and kept with it for the working-day
 // calls. Built when the image is complete, never changed afterwards. A
 // WorkCalendar made from it points into it, so it must outlive those calendars.
@@ -64,6 +94,9 @@ struct ImageIndex {
   // lie inside the image, which no call reads).
   std::array<bool, kEntryCount> ascending{};
   std::array<RunIndex, kEntryCount> runs{};
+  // Per entry: the tables of the closed-form moves (left unbuilt when they cannot
+  // be allocated; the moves then step, with the same results).
+  std::array<MoveLevels, kEntryCount> moves{};
 };
 
 // The index of an image of `size` bytes (at least kHeaderSize). Null when it
