@@ -206,6 +206,12 @@ class PtyChild {
       ADD_FAILURE() << "the child did not end in time; screen:\n" << screen_;
     }
     reaped_ = true;
+    // What the child wrote just before it ended may still wait in the terminal:
+    // read it all (the read fails once the child's side is closed and drained).
+    if (master_ >= 0) {
+      while (ReadSome(100)) {
+      }
+    }
     tallycal::testing::SetEnding(result, status);
     return result;
   }
