@@ -248,8 +248,10 @@ void AnswerPlain(Operation operation, std::span<const std::string_view> f,
       } else {
         NumberResult(reply, exact);
       }
-      reply.days[0] = from;
-      reply.days[1] = to;
+      // The days the count depends on: [from, to) or [to, from), so its first and
+      // last day (a count ending on 1 January looks at no day of that year).
+      reply.days[0] = std::min(from, to);
+      reply.days[1] = from == to ? from : std::max(from, to) - 1;
       reply.day_count = 2;
       return;
     }

@@ -237,6 +237,13 @@ TEST(TallycalCli, ResultsAndWarnings) {
       {.calendars = {"two"},
        .script = "$T add -f two.cal -c SAT 2030-01-05 1",
        .out = "2030-01-12\n"},
+      // A count looks at the days of [FROM, TO): ending on 1 January 2025, none of
+      // 2025; a day later, one.
+      {.calendars = {"two"},
+       .script = "$T dif -f two.cal 2024-12-01 2025-01-01 && $T dif -f two.cal 2025-01-01 "
+                 "2024-12-01 && $T dif -f two.cal 2024-12-01 2025-01-02",
+       .out = "20\n-20\n21\n",
+       .err = kHorizon2024},
   });
 }
 
