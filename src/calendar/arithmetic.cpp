@@ -46,21 +46,20 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 }
 
 // Index of the first element of the non-decreasing `keys` that is not less than
-// `day`, or `length`.
+// `day`, or `length`. The halving depends on `length` alone and the comparison
+// only picks the next base, so the loop has no branch on the data.
 template <typename Read>
 int32_t LowerBoundOf(int32_t length, int64_t day, Read read) {
-  int32_t first = 0;
-  while (length > 0) {
+  if (length <= 0) return 0;
+  int32_t base = 0;
+  while (length > 1) {
     Tick();
     const int32_t half = length / 2;
-    if (read(first + half) < day) {
-      first += half + 1;
-      length -= half + 1;
-    } else {
-      length = half;
-    }
+    base = read(base + half) < day ? base + half : base;
+    length -= half;
   }
-  return first;
+  Tick();
+  return base + (read(base) < day ? 1 : 0);
 }
 
 // Index of the first holiday that is not less than `day`, or holiday_count.
@@ -150,28 +149,53 @@ bool IsAscending(const WorkCalendar& cal) {
 // Ahead(x) is the number of working weekdays in [0, x) for x >= 0 and minus
 // those in [x, 0) below it, so that the working weekdays in [a, b) are
 // Ahead(b) - Ahead(a). It grows by one just after each working weekday.
-struct Weekdays {
-  int flags = 0;       // working weekdays in a week
-  int before[8] = {};  // working weekdays among weekdays 0 .. i-1
-  int nth[7] = {};     // the weekday of the i-th working weekday of a week
 
-  explicit Weekdays(const uint8_t* work_day) {
-    for (int w = 0; w < 7; ++w) {
-      before[w] = flags;
-      if (work_day[w] != 0) nth[flags++] = w;
+// floor(m / d) for the d of a week's working weekdays, each by a constant.
+inline int64_t FloorDivByFlags(int64_t m, int d) {
+  switch (d) {
+    case 1:
+      return m;
+    case 2:
+      return FloorDiv(m, 2);
+    case 3:
+      return FloorDiv(m, 3);
+    case 4:
+      return FloorDiv(m, 4);
+    case 5:
+      return FloorDiv(m, 5);
+    case 6:
+      return FloorDiv(m, 6);
+    default:
+      return FloorDiv(m, 7);
+  }
+}
+
+}  // namespace
+
+Weekdays::Weekdays(const uint8_t* work_day) {
+  for (int w = 0; w < 7; ++w) {
+    before[w] = flags;
+    if (work_day[w] != 0) nth[flags++] = w;
+  }
+  before[7] = flags;
+  for (int w = 0; w < 7; ++w) {
+    for (int r = 1; r < 7; ++r) {
+      rest[w][r] = static_cast<uint8_t>(rest[w][r - 1] + (work_day[(w + r - 1) % 7] != 0));
     }
-    before[7] = flags;
   }
-  int64_t Ahead(int64_t x) const {
-    const int64_t q = FloorDiv(x, 7);
-    return flags * q + before[x - 7 * q];
-  }
-  // The working weekday z with Ahead(z) == m (Ahead(z + 1) == m + 1). flags > 0.
-  int64_t Nth(int64_t m) const {
-    const int64_t q = FloorDiv(m, flags);
-    return 7 * q + nth[m - flags * q];
-  }
-};
+}
+
+inline int64_t Weekdays::Ahead(int64_t x) const {
+  const int64_t q = FloorDiv(x, 7);
+  return flags * q + before[x - 7 * q];
+}
+
+inline int64_t Weekdays::Nth(int64_t m) const {
+  const int64_t q = FloorDivByFlags(m, flags);
+  return 7 * q + nth[m - flags * q];
+}
+
+namespace {
 
 // ---- The searches of an entry with its index (RunIndex).
 //
@@ -217,9 +241,14 @@ int64_t LastReaching(const std::vector<int64_t>& tree, uint32_t leaves, uint32_t
 bool ReachForward(const WorkCalendar& cal, const Weekdays& week, int64_t day, int64_t n,
                   int64_t& result) {
   const RunIndex& run = *cal.run;
-  const int64_t want = week.Ahead(day) - WalkStop(cal, day) + n;
-  // The gap holding day + 1.
-  const auto first = static_cast<uint32_t>(LowerBound(run.records, day + 1));
+  // One search for both: the records below `day` (the walk keys below it are the
+  // keys before the first of the next record, below[k]), and the gap holding
+  // day + 1 (one more when `day` is itself a record).
+  const int32_t k = LowerBound(run.records, day);
+  const int64_t want = week.Ahead(day) - run.below[static_cast<size_t>(k)] + n;
+  const bool on_record =
+      static_cast<size_t>(k) < run.records.size() && run.records[static_cast<size_t>(k)] == day;
+  const auto first = static_cast<uint32_t>(k + (on_record ? 1 : 0));
   int64_t j = first;
   if (run.top[run.leaves + first] < want) {
     j = FirstReaching(run.top, run.leaves, 1, 0, run.leaves, first + 1, want);
@@ -235,9 +264,12 @@ bool ReachForward(const WorkCalendar& cal, const Weekdays& week, int64_t day, in
 bool ReachBackward(const WorkCalendar& cal, const Weekdays& week, int64_t day, int64_t n,
                    int64_t& result) {
   const RunIndex& run = *cal.run;
-  const int64_t want = week.Ahead(day) - WalkStop(cal, day) - n;
-  // The gap holding day - 1.
-  const auto last = static_cast<uint32_t>(LowerBound(run.records, day - 1));
+  // As forward: the records below `day`, and the gap holding day - 1 (one fewer
+  // when day - 1 is itself a record).
+  const int32_t k = LowerBound(run.records, day);
+  const int64_t want = week.Ahead(day) - run.below[static_cast<size_t>(k)] - n;
+  const bool before_record = k > 0 && run.records[static_cast<size_t>(k - 1)] == day - 1;
+  const auto last = static_cast<uint32_t>(k - (before_record ? 1 : 0));
   int64_t j = last;
   if (run.bottom[run.leaves + last] > want) {
     j = last == 0 ? -1 : LastReaching(run.bottom, run.leaves, 1, 0, run.leaves, last - 1, want);
@@ -259,6 +291,9 @@ bool RollForward(const WorkCalendar& cal, const Weekdays& week, int64_t day, Day
   const int64_t base = week.Ahead(day);
   const int32_t p = LowerBound(closed, day);
   int32_t lo = 0, hi = static_cast<int32_t>(closed.size()) - p;  // first mismatch in [lo, hi]
+  // Most days are not closed: when the first one does not match, that is the
+  // answer the bisection would reach (the matches are a prefix).
+  if (hi > 0 && closed[static_cast<size_t>(p)] != week.Nth(base)) hi = 0;
   while (lo < hi) {
     Tick();
     const int32_t mid = lo + (hi - lo) / 2;
@@ -279,6 +314,7 @@ bool RollBackward(const WorkCalendar& cal, const Weekdays& week, int64_t day, Da
   const int64_t top = week.Ahead(day + 1) - 1;  // the last working weekday <= day
   const int32_t p = LowerBound(closed, day + 1) - 1;
   int32_t lo = 0, hi = p + 1;  // first mismatch, counting back, in [lo, hi]
+  if (hi > 0 && closed[static_cast<size_t>(p)] != week.Nth(top)) hi = 0;  // as forward
   while (lo < hi) {
     Tick();
     const int32_t mid = lo + (hi - lo) / 2;
@@ -299,7 +335,7 @@ bool Roll(const WorkCalendar& cal, int64_t day, int direction, DayUnits& result)
   if (!HasWorkingWeekday(cal)) return false;
   if (day < kFirstDay || day > kLastDay) return false;
   if (cal.run != nullptr) {
-    const Weekdays week(cal.work_day);
+    const Weekdays& week = cal.run->week;
     return direction > 0 ? RollForward(cal, week, day, result)
                          : RollBackward(cal, week, day, result);
   }
@@ -415,7 +451,7 @@ bool Move(const WorkCalendar& cal, DayUnits day, int16_t count, int direction, D
   if (count == 0) {
     stepped = day;
   } else if (cal.run != nullptr && cal.run->additive) {
-    const Weekdays week(cal.work_day);
+    const Weekdays& week = cal.run->week;
     ended = direction > 0 ? ReachForward(cal, week, day, count, stepped)
                           : ReachBackward(cal, week, day, count, stepped);
   } else {
@@ -448,7 +484,8 @@ void BuildRun(const WorkCalendar& cal, RunIndex& run) {
     std::sort(run.closed.begin(), run.closed.end());
   run.closed.erase(std::unique(run.closed.begin(), run.closed.end()), run.closed.end());
 
-  const Weekdays week(cal.work_day);
+  run.week = Weekdays(cal.work_day);
+  const Weekdays& week = run.week;
   run.additive = week.flags > 0 && cal.work_days_per_week == week.flags;
   if (!run.additive) return;
   const size_t gaps = run.records.size() + 1;
@@ -487,7 +524,10 @@ std::unique_ptr<ImageIndex> BuildImageIndex(const uint8_t* image, uint32_t size)
         ascending.ascending = true;
         BuildMoveLevels(ascending, derived->moves[i]);
       }
+      derived->calendars[i] = MakeWorkCalendar(image, entry, *derived, i);
     }
+    derived->image = image;
+    derived->size = size;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -522,6 +562,13 @@ int64_t CountWorkDaysExact(const WorkCalendar& cal, DayUnits from, DayUnits to) 
   const int64_t span = int64_t{to} - from;  // [0, 2^32)
   const int64_t weeks = span / 7;
   const int rest = static_cast<int>(span % 7);
+  if (cal.run != nullptr) {
+    // The same sum, the flags of the rest taken from the index's table.
+    const int64_t total = int64_t{cal.work_days_per_week} * weeks +
+                          cal.run->week.rest[dates::WeekdayOf(from)][rest] -
+                          (LowerBound(cal.run->walk, to) - LowerBound(cal.run->walk, from));
+    return negate ? -total : total;
+  }
   int64_t total = 0;
   for (int i = 0, wd = dates::WeekdayOf(from); i < rest; ++i, wd = wd == 6 ? 0 : wd + 1) {
     if (cal.work_day[wd] != 0) ++total;

@@ -41,6 +41,22 @@ struct WorkCalendar {
   bool IsWorkingWeekday(DayUnits d) const { return work_day[dates::WeekdayOf(d)] != 0; }
 };
 
+// The working weekdays of a week by the flags (indexed by WeekdayOf), counted
+// from day 0, a Sunday: see arithmetic.cpp.
+struct Weekdays {
+  int flags = 0;            // working weekdays in a week
+  int before[8] = {};       // working weekdays among weekdays 0 .. i-1
+  int nth[7] = {};          // the weekday of the i-th working weekday of a week
+  uint8_t rest[7][7] = {};  // working weekdays among the first r days from weekday w
+
+  Weekdays() = default;
+  explicit Weekdays(const uint8_t* work_day);
+  // Working weekdays in [0, x) for x >= 0, minus those in [x, 0) below it.
+  int64_t Ahead(int64_t x) const;
+  // The working weekday z with Ahead(z) == m. flags > 0.
+  int64_t Nth(int64_t m) const;
+};
+
 // The searches derived from one entry's holiday run (see arithmetic.cpp for how
 // each answers its question). Days of the walk: the run's prefix maxima, so that
 // the walk in list order over [from, to) counts exactly the keys in [from, to).
@@ -54,6 +70,7 @@ struct RunIndex {
   std::vector<int64_t> bottom;   // min-tree over the per-gap lowest balance
   std::vector<int32_t> closed;   // distinct holidays on working weekdays, ascending
   uint32_t leaves = 0;           // leaves of each tree (a power of two)
+  Weekdays week;                 // of the entry's flags
 };
 
 // What the closed-form moves (calendar/fast_move.h) read for one entry. Only an
@@ -97,6 +114,12 @@ struct ImageIndex {
   // Per entry: the tables of the closed-form moves (left unbuilt when they cannot
   // be allocated; the moves then step, with the same results).
   std::array<MoveLevels, kEntryCount> moves{};
+  // Per entry whose run is built: MakeWorkCalendar(image, entry, *this, i), made
+  // once, so that a call takes it as it is. Valid for the image at `image` of
+  // `size` bytes.
+  std::array<WorkCalendar, kEntryCount> calendars{};
+  const uint8_t* image = nullptr;
+  uint32_t size = 0;
 };
 
 // The index of an image of `size` bytes (at least kHeaderSize). Null when it

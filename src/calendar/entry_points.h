@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "calendar/file_format.h"
+#include "platform/handle_table.h"
 #include "platform/platform.h"
 
 namespace tallycal::calendar {
@@ -39,6 +40,17 @@ int32_t CalendarAdd(platform::Platform& platform, const uint16_t* handle, char* 
                     const char* date, char* result, const int16_t* count);
 int32_t CalendarSub(platform::Platform& platform, const uint16_t* handle, char* code,
                     const char* date, char* result, const int16_t* count);
+
+// The same three on the process-wide handle table, as the exports call them: the
+// memory layer's type is known here, so its pin and unpin are direct calls.
+// `ui` gives the window layer, asked for only when a report is shown.
+using UiSource = platform::Ui& (*)();
+int32_t CalendarDifOnTable(platform::HandleTable& memory, UiSource ui, const uint16_t* handle,
+                           char* code, const char* from, const char* to, int16_t* count);
+int32_t CalendarAddOnTable(platform::HandleTable& memory, UiSource ui, const uint16_t* handle,
+                           char* code, const char* date, char* result, const int16_t* count);
+int32_t CalendarSubOnTable(platform::HandleTable& memory, UiSource ui, const uint16_t* handle,
+                           char* code, const char* date, char* result, const int16_t* count);
 
 }  // namespace tallycal::calendar
 

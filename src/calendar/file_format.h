@@ -61,7 +61,17 @@ struct CalendarEntry {
 };
 
 // Decodes entry `index` of an image of at least kHeaderSize bytes.
-CalendarEntry ReadEntry(const uint8_t* image, CalendarIndex index);
+inline CalendarEntry ReadEntry(const uint8_t* image, CalendarIndex index) {
+  const uint8_t* p = image + kEntrySize * index;
+  CalendarEntry e;
+  std::memcpy(e.code.bytes, p, kCodeLength);
+  e.work_days_per_week = ReadU16(p + 8);
+  e.holiday_count = static_cast<int16_t>(ReadU16(p + 10));
+  e.first_holiday = ReadU16(p + 12);
+  std::memcpy(e.work_day, p + 14, 7);
+  e.reserved = p[21];
+  return e;
+}
 
 // HolidayList element k (1-based) of the image.
 inline int32_t HolidayElement(const uint8_t* image, uint32_t k) {
@@ -76,20 +86,44 @@ constexpr uint32_t HolidayElementCount(uint32_t size) {
 // True when the entry's holidays (if any) all lie inside an image of `size`
 // bytes. The end is computed in 32 bits: FirstHoliday 65535 with HolidayCount 2
 // does not wrap to a small index.
-bool HolidayRunInside(const CalendarEntry& entry, uint32_t size);
+inline bool HolidayRunInside(const CalendarEntry& entry, uint32_t size) {
+  if (entry.holiday_count <= 0) return true;
+  if (entry.first_holiday < 1) return false;
+  const uint32_t last = uint32_t{entry.first_holiday} + uint32_t(entry.holiday_count) - 1;
+  return last <= HolidayElementCount(size);
+}
 
 // The first 8 bytes of `source` up to its zero byte, blank-padded. No case change.
-void PadCalendarCode(const char* source, CalendarCode& code);
+inline void PadCalendarCode(const char* source, CalendarCode& code) {
+  std::memset(code.bytes, ' ', kCodeLength);
+  for (int i = 0; i < kCodeLength && source[i] != '\0'; ++i) code.bytes[i] = source[i];
+}
 
 // Selects the calendar for `code` without reporting anything: entry 0 when the
 // code or entry 1's code begins with a blank (a single-calendar file); otherwise
 // the first entry whose code equals it in all 8 bytes. False, index 0, when none.
-bool LookupCalendar(const uint8_t* image, const CalendarCode& code, CalendarIndex& index);
+inline bool LookupCalendar(const uint8_t* image, const CalendarCode& code, CalendarIndex& index) {
+  index = 0;
+  // A file with one calendar keeps it in entry 0 and starts entry 1's code with a
+  // blank; an empty (all-blank) request also means "the first calendar".
+  if (code.bytes[0] == ' ' || image[kEntrySize] == ' ') return true;
+  for (CalendarIndex i = 0; i < kEntryCount; ++i) {
+    if (std::memcmp(image + kEntrySize * i, code.bytes, kCodeLength) == 0) {
+      index = i;
+      return true;
+    }
+  }
+  return false;
+}
 
 // The working-day entry points' in-place upper-casing of a zero-terminated code:
 // each byte from a to z becomes its capital (0x20 subtracted); only the bytes that
 // change are written, so an upper-case code in read-only memory is safe.
-void UpperCodeInPlace(char* code);
+inline void UpperCodeInPlace(char* code) {
+  for (char* p = code; *p != '\0'; ++p) {
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 0x20);
+  }
+}
 
 // True for an entry that no calendar uses: a blank code and every other byte 0.
 // `entry` points at its kEntrySize bytes.

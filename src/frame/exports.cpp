@@ -1,6 +1,8 @@
 // The export table: each entry point is a thin frame that makes one call into the
 // core. Date texts are read in place, bounded as TextFromZ bounds them, and
-// written straight into the host's buffer. Names and ordinals are in tallycal.def.
+// written straight into the host's buffer. The working-day calls run on the
+// process-wide handle table by its own type, so nothing on their path is a virtual
+// call. Names and ordinals are in tallycal.def.
 #include "tallycal.h"
 
 #include "calendar/entry_points.h"
@@ -9,9 +11,13 @@
 #include "dates/sql_date.h"
 #include "frame/system_platform.h"
 #include "frame/textz.h"
+#include "platform/handle_table.h"
+#include "platform/ui.h"
 
 using tallycal::frame::kDateTextBound;
 using tallycal::frame::SystemPlatform;
+using tallycal::platform::SystemHandleTable;
+using tallycal::platform::SystemUi;
 
 namespace {
 
@@ -35,17 +41,20 @@ int32_t TALLYCAL_CALL LOADCALENDAR(uint16_t* handle, const char* file_name) {
 
 int32_t TALLYCAL_CALL DCALDIF(const uint16_t* handle, char* code, const char* from, const char* to,
                               int16_t* count) {
-  return tallycal::calendar::CalendarDif(SystemPlatform(), handle, code, from, to, count);
+  return tallycal::calendar::CalendarDifOnTable(SystemHandleTable(), SystemUi, handle, code, from,
+                                                to, count);
 }
 
 int32_t TALLYCAL_CALL DCALADD(const uint16_t* handle, char* code, const char* date, char* result,
                               const int16_t* count) {
-  return tallycal::calendar::CalendarAdd(SystemPlatform(), handle, code, date, result, count);
+  return tallycal::calendar::CalendarAddOnTable(SystemHandleTable(), SystemUi, handle, code, date,
+                                                result, count);
 }
 
 int32_t TALLYCAL_CALL DCALSUB(const uint16_t* handle, char* code, const char* date, char* result,
                               const int16_t* count) {
-  return tallycal::calendar::CalendarSub(SystemPlatform(), handle, code, date, result, count);
+  return tallycal::calendar::CalendarSubOnTable(SystemHandleTable(), SystemUi, handle, code, date,
+                                                result, count);
 }
 
 int32_t TALLYCAL_CALL DESTROYCALENDAR(uint16_t* handle) {

@@ -17,7 +17,7 @@ inline constexpr int32_t kCallGuardMarker = report::kCallGuardMarker;
 // The calling thread's guard: 0 until that thread's first working-day call, the
 // marker from then on; never cleared. The report is handed the guard of the thread
 // that reports, which is always the thread of the working-day call that set it.
-extern thread_local int32_t CallGuard;
+extern constinit thread_local int32_t CallGuard;
 
 // The calendar image that the calling thread holds at the moment. Set by the lock
 // that LOADCALENDAR takes and by the pin of every working-day call (null when it
@@ -26,7 +26,7 @@ extern thread_local int32_t CallGuard;
 // the arithmetic are handed the image they work on, so it is only the record of
 // the last image held that the library-wide state has always kept (tests look at
 // it).
-extern thread_local const uint8_t* CurrentCalendar;
+extern constinit thread_local const uint8_t* CurrentCalendar;
 
 }  // namespace tallycal::frame
 

@@ -1,5 +1,6 @@
 // HandleTable: the real global memory, a table of 16-bit handles over zero-filled
-// blocks from the C heap. SystemMemory() is one process-wide instance; tests make
+// blocks from the C heap. SystemHandleTable() is one process-wide instance (also
+// SystemMemory()); tests make
 // their own.
 //
 // Beyond the Memory contract:
@@ -49,7 +50,7 @@ namespace tallycal::platform {
 // The number of handles: every 16-bit value except 0.
 inline constexpr uint32_t kHandleCount = 65535;
 
-class HandleTable : public Memory {
+class HandleTable final : public Memory {
  public:
   constexpr HandleTable() = default;
   ~HandleTable() override;  // frees every block still live
@@ -96,6 +97,10 @@ class HandleTable : public Memory {
   uint32_t live_ = 0;
   Handle last_issued_ = 0;
 };
+
+// The process-wide table itself (SystemMemory() is the same object): the exports
+// call into it directly, with no virtual dispatch.
+HandleTable& SystemHandleTable();
 
 }  // namespace tallycal::platform
 

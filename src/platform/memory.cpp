@@ -295,11 +295,20 @@ uint32_t HandleTable::LiveBlocks() const {
   return live_;
 }
 
+namespace {
+
+// Constant-initialised and never destroyed: the blocks belong to the hosts, which
+// may still free them from their own exit-time code.
+constinit NoDestroy<HandleTable> g_table;
+
+}  // namespace
+
+HandleTable& SystemHandleTable() {
+  return g_table.value;
+}
+
 Memory& SystemMemory() {
-  // Constant-initialised and never destroyed: the blocks belong to the hosts, which
-  // may still free them from their own exit-time code.
-  static constinit NoDestroy<HandleTable> table;
-  return table.value;
+  return g_table.value;
 }
 
 }  // namespace tallycal::platform

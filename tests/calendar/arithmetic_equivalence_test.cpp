@@ -214,6 +214,8 @@ TEST(ArithmeticEquivalence, RandomCalendarsAgreeWithTheLiteralWalks) {
       const literal::Cal ref = literal::FromImage(image, i);
       ExpectSame(MakeWorkCalendar(image.data(), entry, *derived, i), ref, rng, base, spread, 40);
       ExpectSame(MakeWorkCalendar(image.data(), entry), ref, rng, base, spread, 40);
+      // The calendar that the index keeps for the working-day calls.
+      ExpectSame(derived->calendars[i], ref, rng, base, spread, 40);
     }
   }
 }
