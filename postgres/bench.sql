@@ -12,6 +12,10 @@ CREATE TABLE spans AS
   FROM (SELECT date '2020-01-01' + (random() * 3287)::integer AS f
         FROM generate_series(1, 1000000)) AS s;
 ALTER TABLE spans SET (parallel_workers = 4);
+-- The parallel runs scan four times as many rows, so that starting the workers
+-- (each loads the calendar for its query) is small beside the work.
+CREATE TABLE wide_spans AS SELECT * FROM spans, generate_series(1, 4) AS copy;
+ALTER TABLE wide_spans SET (parallel_workers = 4);
 CREATE TABLE few_spans AS SELECT * FROM spans LIMIT 10000;
 -- The sample's STD holidays (entry 0), read from the image, as a plain table.
 CREATE TABLE holidays (d date PRIMARY KEY);
@@ -53,21 +57,23 @@ SELECT us_per_row AS ext_us, result AS ext_sum FROM pg_temp.timed(:'extension' |
 SELECT us_per_row AS few_ext_us, result AS few_ext_sum FROM pg_temp.timed(:'extension' || 'few_spans', 10000, 3) \gset
 SELECT us_per_row AS series_us, result AS series_sum FROM pg_temp.timed(:'series' || 'few_spans', 10000, 1) \gset
 SELECT us_per_row AS closed_us, result AS closed_sum FROM pg_temp.timed(:'closed' || 'spans', 1000000, 1) \gset
+SELECT us_per_row AS wide_us, result AS wide_sum FROM pg_temp.timed(:'extension' || 'wide_spans', 4000000, 3) \gset
 SET parallel_setup_cost = 0;
 SET parallel_tuple_cost = 0;
 SET max_parallel_workers_per_gather = 1;
-SELECT us_per_row AS p1_us, result AS p1_sum FROM pg_temp.timed(:'extension' || 'spans', 1000000, 5) \gset
+SELECT us_per_row AS p1_us, result AS p1_sum FROM pg_temp.timed(:'extension' || 'wide_spans', 4000000, 3) \gset
 SET max_parallel_workers_per_gather = 2;
-SELECT us_per_row AS p2_us, result AS p2_sum FROM pg_temp.timed(:'extension' || 'spans', 1000000, 5) \gset
+SELECT us_per_row AS p2_us, result AS p2_sum FROM pg_temp.timed(:'extension' || 'wide_spans', 4000000, 3) \gset
 SET max_parallel_workers_per_gather = 4;
-SELECT us_per_row AS p4_us, result AS p4_sum FROM pg_temp.timed(:'extension' || 'spans', 1000000, 5) \gset
+SELECT us_per_row AS p4_us, result AS p4_sum FROM pg_temp.timed(:'extension' || 'wide_spans', 4000000, 3) \gset
 
 \o
 \pset format unaligned
 \pset tuples_only on
 SELECT format('%-52s %s', 'results agree (extension, generate_series, closed form, parallel)',
               CASE WHEN :few_ext_sum = :series_sum AND :ext_sum = :closed_sum
-                        AND :ext_sum = :p1_sum AND :ext_sum = :p2_sum AND :ext_sum = :p4_sum
+                        AND :wide_sum = 4 * :ext_sum AND :wide_sum = :p1_sum AND :wide_sum = :p2_sum
+                        AND :wide_sum = :p4_sum
                    THEN 'PASS' ELSE 'FAIL' END);
 SELECT format('%-52s %s us/row  target < 1 us                   %s',
               'tallycal.workdays, one core (1,000,000 rows)', to_char(:ext_us, '990.000'),
@@ -79,9 +85,9 @@ SELECT format('%-52s %s us/row  %sx slower; no target',
               'plain SQL, closed form + indexed holidays', to_char(:closed_us, '990.000'),
               to_char(:closed_us / :ext_us, '9990.0'));
 SELECT format('%-52s %s us/row  speed-up %s; target >= %s  %s',
-              format('tallycal.workdays, %s parallel worker%s', k, CASE WHEN k > 1 THEN 's' ELSE '' END),
-              to_char(us, '990.000'), to_char(:ext_us / us, '90.00'),
+              format('tallycal.workdays, %s parallel worker%s (4,000,000 rows)', k, CASE WHEN k > 1 THEN 's' ELSE '' END),
+              to_char(us, '990.000'), to_char(:wide_us / us, '90.00'),
               to_char(0.7 * least(k, :cores - 1), '90.00'),
               CASE WHEN :cores < 3 THEN 'SKIP (fewer than 3 cores)'
-                   WHEN :ext_us / us >= 0.7 * least(k, :cores - 1) THEN 'PASS' ELSE 'FAIL' END)
+                   WHEN :wide_us / us >= 0.7 * least(k, :cores - 1) THEN 'PASS' ELSE 'FAIL' END)
 FROM (VALUES (1, :p1_us::float8), (2, :p2_us), (4, :p4_us)) AS v(k, us);
