@@ -101,6 +101,17 @@ struct MoveLevels {
     std::unique_ptr<int32_t[]> first;  // the first index whose key reaches each bucket
   };
   Buckets days, rises, falls;
+  // Where every holiday falls on a working weekday, once (so a day's rank below,
+  // G, rises by exactly 1 on each working day): G(d) for d in [rank_first,
+  // rank_first + span] and the working day of each rank in [rank_base, rank_base +
+  // ranks), over the holidays' span only. The move is then one lookup each way.
+  // Empty (span 0) otherwise or when too large; the moves above answer.
+  int32_t rank_first = 0;
+  int32_t span = 0;
+  int32_t rank_base = 0;
+  int32_t ranks = 0;
+  std::unique_ptr<int32_t[]> rank;     // G(rank_first + i), i in [0, span]
+  std::unique_ptr<int32_t[]> by_rank;  // the working day of rank rank_base + i
 };
 
 // What is derived once from a loaded image and kept with it for the working-day

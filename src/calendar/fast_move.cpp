@@ -242,6 +242,77 @@ std::unique_ptr<T[]> Allocate(int32_t n) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<size_t>(n)]);
 }
 
+// The rank tables' largest span of days (16 MB a table).
+constexpr int64_t kMaxRankSpan = int64_t{1} << 22;
+
+// Fills m's rank tables when every holiday of `cal` lies on a working weekday and
+// no two are equal; there G(d) = W(d) - (holidays below d) counts the working days
+// below d, rising by exactly 1 on each of them.
+void BuildRanks(const WorkCalendar& cal, MoveLevels& m) {
+  const int32_t n = cal.holiday_count;
+  if (n == 0) return;
+  for (int32_t j = 0; j < n; ++j) {
+    const DayUnits h = cal.Holiday(j);
+    if (cal.work_day[dates::WeekdayOf(h)] == 0) return;
+    if (j > 0 && cal.Holiday(j - 1) >= h) return;
+  }
+  const int64_t first = cal.Holiday(0);
+  const int64_t span = int64_t{cal.Holiday(n - 1)} - first + 1;
+  if (span > kMaxRankSpan) return;
+  const int64_t base = WorkingBefore(m, first);
+  const int64_t ranks = WorkingBefore(m, first + span) - n - base;
+  auto rank = Allocate<int32_t>(static_cast<int32_t>(span + 1));
+  auto by_rank = Allocate<int32_t>(static_cast<int32_t>(std::max<int64_t>(ranks, 1)));
+  if (!rank || !by_rank) return;
+  int64_t g = base;
+  int32_t j = 0;
+  for (int64_t i = 0; i < span; ++i) {
+    const int64_t d = first + i;
+    rank[i] = static_cast<int32_t>(g);
+    const bool holiday = j < n && cal.Holiday(j) == d;
+    j += holiday;
+    if (cal.work_day[dates::WeekdayOf(static_cast<DayUnits>(d))] != 0 && !holiday) {
+      by_rank[g - base] = static_cast<int32_t>(d);
+      ++g;
+    }
+  }
+  rank[span] = static_cast<int32_t>(g);
+  if (g - base != ranks) return;
+  m.rank_first = static_cast<int32_t>(first);
+  m.span = static_cast<int32_t>(span);
+  m.rank_base = static_cast<int32_t>(base);
+  m.ranks = static_cast<int32_t>(ranks);
+  m.rank = std::move(rank);
+  m.by_rank = std::move(by_rank);
+}
+
+// G(day) on a calendar with rank tables.
+inline int64_t RankOf(const MoveLevels& m, int64_t day) {
+  const int64_t i = day - m.rank_first;
+  if (static_cast<uint64_t>(i) <= static_cast<uint64_t>(m.span)) return m.rank[i];
+  return WorkingBefore(m, day) - (i < 0 ? 0 : m.holiday_count);
+}
+
+// The working day whose G is r (the (r + 1)-th working day counted from day 0).
+inline int64_t DayOfRank(const MoveLevels& m, int64_t r) {
+  const int64_t i = r - m.rank_base;
+  if (static_cast<uint64_t>(i) < static_cast<uint64_t>(m.ranks)) return m.by_rank[i];
+  return WorkingDayNumber(m, i < 0 ? r : r + m.holiday_count);
+}
+
+// The move by rank: the stepping's result is the working day of rank G(day) +
+// offset (for a roll back, G(day + 1) - 1). False when the tables do not apply or
+// the day found leaves the model, for the general moves to answer.
+inline bool MoveByRank(const WorkCalendar& cal, const MoveLevels& m, int64_t day, int64_t offset,
+                       DayUnits& result) {
+  if (m.span == 0 || !cal.ascending || m.holiday_count != cal.holiday_count) return false;
+  if (day < kFirstDay || day > kLastDay) return false;
+  const int64_t x = DayOfRank(m, RankOf(m, day) + offset);
+  if (x < kFirstDay || x > kLastDay) return false;
+  result = static_cast<DayUnits>(x);
+  return true;
+}
+
 }  // namespace
 
 void BuildMoveLevels(const WorkCalendar& cal, MoveLevels& levels) {
@@ -285,18 +356,26 @@ void BuildMoveLevels(const WorkCalendar& cal, MoveLevels& levels) {
     BuildBuckets(
         m.falls, [fall](int32_t i) { return fall[i]; }, n);
   }
+  BuildRanks(cal, m);
   m.built = true;
   levels = std::move(m);
 }
 
 bool AddWorkDaysFast(const WorkCalendar& cal, const MoveLevels& levels, DayUnits day, int16_t count,
                      DayUnits& result) {
+  if (count != INT16_MIN && MoveByRank(cal, levels, day, count, result)) return true;
   const Outcome o = Move(cal, levels, day, count, +1, result);
   return o == Outcome::kStep ? AddWorkDays(cal, day, count, result) : o == Outcome::kFound;
 }
 
 bool SubtractWorkDaysFast(const WorkCalendar& cal, const MoveLevels& levels, DayUnits day,
                           int16_t count, DayUnits& result) {
+  if (count != INT16_MIN) {
+    // A roll back from `day` is the last working day below day + 1.
+    const bool moved = count == 0 ? MoveByRank(cal, levels, int64_t{day} + 1, -1, result)
+                                  : MoveByRank(cal, levels, day, -int64_t{count}, result);
+    if (moved) return true;
+  }
   const Outcome o = Move(cal, levels, day, count, -1, result);
   return o == Outcome::kStep ? SubtractWorkDays(cal, day, count, result) : o == Outcome::kFound;
 }

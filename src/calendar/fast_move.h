@@ -13,6 +13,12 @@
 // roll onto a working day
 // follows, as the stepping's.
 //
+// Where every holiday is a working weekday and none repeats, G counts the working
+// days below a day and rises by exactly 1 on each, so the move lands on the working
+// day whose G is G(day) + count (the roll back of count 0 on the last one below
+// day + 1): two lookups in tables over the holidays' span (MoveLevels::rank,
+// by_rank), closed form outside it.
+//
 // Any other calendar, or tables left unbuilt, and the rare move that would have to
 // search more than a few stretches of the run where G falls (holidays on
 // consecutive rest days, repeated holidays) are handed to the stepping itself.

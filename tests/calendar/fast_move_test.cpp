@@ -213,5 +213,47 @@ TEST(FastMove, FullRunsAndTheEdgesOfTheModel) {
   }
 }
 
+TEST(FastMove, RankTablesWhereEveryHolidayIsAWorkingWeekdayOnce) {
+  // The rank tables are built only where every holiday is a working weekday and
+  // none repeats; there every start in and around the holidays' span, near both
+  // ends of the model too, agrees with the stepping.
+  std::mt19937 rng(16);
+  for (const int32_t base : {kFirstDay, int32_t{-3000}, int32_t{50000}, kLastDay - 400}) {
+    for (const int mask : {0x3E, 0x01, 0x7F, 0x55, 0x40}) {
+      CalendarLayout ranked{.code = "RANKED", .week = Week(mask)};
+      for (int32_t d = base; d < base + 400; ++d)
+        if ((mask >> dates::WeekdayOf(d) & 1) && rng() % 4 == 0) ranked.holidays.push_back(d);
+      CalendarLayout rest = ranked, repeated = ranked;
+      rest.code = "REST";
+      repeated.code = "REPEAT";
+      for (int32_t d = base + 100; d < base + 107; ++d)
+        if (!(mask >> dates::WeekdayOf(d) & 1)) rest.holidays.push_back(d);
+      std::sort(rest.holidays.begin(), rest.holidays.end());
+      if (!repeated.holidays.empty()) repeated.holidays.push_back(repeated.holidays.back());
+      const Loaded loaded = Load({ranked, rest, repeated});
+      ASSERT_NE(loaded.index, nullptr);
+      const bool has_rest_day = mask != 0x7F;
+      EXPECT_NE(loaded.index->moves[0].span, 0) << mask;
+      EXPECT_EQ(loaded.index->moves[1].span != 0, !has_rest_day) << mask;
+      EXPECT_EQ(loaded.index->moves[2].span, 0) << mask;
+      for (CalendarIndex i = 0; i < 3; ++i) {
+        const WorkCalendar cal = loaded.Cal(i), ref = loaded.Literal(i);
+        const MoveLevels& m = loaded.index->moves[i];
+        for (int32_t day = std::max(base - 60, kFirstDay - 3);
+             day < std::min(base + 460, kLastDay + 3); ++day) {
+          for (int n = -40; n <= 40; ++n) {
+            const std::string e = Compare(cal, m, ref, day, static_cast<int16_t>(n));
+            ASSERT_TRUE(e.empty()) << "week " << Week(mask) << " calendar " << int{i} << ": " << e;
+          }
+          for (const int16_t n : kFarCounts) {
+            const std::string e = Compare(cal, m, ref, day, n);
+            ASSERT_TRUE(e.empty()) << "week " << Week(mask) << " calendar " << int{i} << ": " << e;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tallycal::calendar
