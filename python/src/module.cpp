@@ -10,6 +10,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -18,6 +19,10 @@
 #include <vector>
 
 #include "core_adapter.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -396,6 +401,31 @@ py::array_t<int16_t> CountArray(py::handle o, const char* name) {
 
 // Two arrays broadcast against each other: 1-d element strides (0 for a
 // repeated element), a common length and the result's shape.
+// A new array for the result of a call over many rows. A large one is placed on
+// huge pages where the system offers them: a process that hands its freed memory
+// straight back to the system (as Dask's worker processes are set to do) touches
+// fresh pages for every result, and a huge page costs one fault where small ones
+// cost 512.
+template <typename T>
+py::array_t<T> ResultArray(const std::vector<py::ssize_t>& shape) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kHuge = size_t{1} << 21;
+  size_t n = 1;
+  for (py::ssize_t d : shape) n *= static_cast<size_t>(d);
+  const size_t bytes = n * sizeof(T);
+  if (bytes >= kHuge) {
+    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* p = nullptr;
+    if (posix_memalign(&p, kHuge, rounded) == 0) {
+      madvise(p, rounded, MADV_HUGEPAGE);  // advice only: small pages if refused
+      py::capsule owner(p, [](void* q) { std::free(q); });
+      return py::array_t<T>(shape, static_cast<T*>(p), owner);
+    }
+  }
+#endif
+  return py::array_t<T>(shape);
+}
+
 template <typename A, typename B>
 struct Broadcast {
   py::array_t<A> a_keep;
@@ -631,7 +661,7 @@ class Calendar {
     Ticks ta, tb;
     if (TicksOf(begin, ta) && TicksOf(end, tb)) {
       const auto pair = BroadcastPair(ta.view, tb.view);
-      py::array_t<int64_t> out(pair.shape);
+      py::array_t<int64_t> out = ResultArray<int64_t>(pair.shape);
       int64_t* dst = out.mutable_data();
       bool done = true;
       {
@@ -650,7 +680,7 @@ class Calendar {
       if (done) return out;  // else the general route names the element at fault
     }
     const auto pair = BroadcastPair(DatesIn(begin, "begin"), DatesIn(end, "end"));
-    py::array_t<int64_t> out(pair.shape);
+    py::array_t<int64_t> out = ResultArray<int64_t>(pair.shape);
     int64_t* dst = out.mutable_data();
     {
       py::gil_scoped_release release;

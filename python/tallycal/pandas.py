@@ -80,6 +80,9 @@ def _date_values(x):
         dtype = x.dtype
     if dtype.kind == "M":
         values = x.to_numpy()
+        # NaT is the least int64: one pass that allocates nothing when there is none.
+        if not len(values) or values.view(np.int64).min() != np.iinfo(np.int64).min:
+            return values, None
         fill = _DATE_FILL.astype(values.dtype)
     else:
         values = x.to_numpy(dtype=object)
