@@ -78,7 +78,7 @@ std::vector<int32_t> MakeHolidays(int count, uint32_t seed) {
 }
 
 std::vector<uint8_t> CalendarFile(const std::vector<int32_t>& holidays, size_t size) {
-  const calendar::CalendarSpec std_calendar{
+  const calendar::CalendarContent std_calendar{
       "STD", {false, true, true, true, true, true, false}, holidays};
   std::vector<uint8_t> out = calendar::EncodeCalendarFile({&std_calendar, 1});
   if (out.size() < size) out.resize(size, 0);
@@ -102,8 +102,8 @@ std::vector<int32_t> SpreadOneOutOfOrder(int32_t first, int32_t last) {
 // set to `work_days_per_week` (the encoder stores the number of flags).
 std::vector<uint8_t> CraftedFile(std::array<bool, 7> week, const std::vector<int32_t>& holidays,
                                  uint16_t work_days_per_week) {
-  const calendar::CalendarSpec spec{"STD", week, holidays};
-  std::vector<uint8_t> out = calendar::EncodeCalendarFile({&spec, 1});
+  const calendar::CalendarContent described{"STD", week, holidays};
+  std::vector<uint8_t> out = calendar::EncodeCalendarFile({&described, 1});
   out[8] = static_cast<uint8_t>(work_days_per_week);
   out[9] = static_cast<uint8_t>(work_days_per_week >> 8);
   return out;

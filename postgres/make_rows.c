@@ -77,9 +77,9 @@ typedef struct {
   const char* code;
   const char* days; /* "SMTWTFS" with '-' for rest days */
   int holidays;
-} CalendarSpec;
+} CalendarContent;
 
-static const CalendarSpec kCalendars[] = {
+static const CalendarContent kCalendars[] = {
     {"STD", "-MTWTF-", 2000},
     {"SIXDAY", "-MTWTFS", 300},
     {"ODD", "S--W---", 40},
@@ -110,34 +110,34 @@ static int write_calendar_file(const char* path) {
   for (int i = 0; i < 8; ++i) memset(file + 22 * i, ' ', 8);
   int next = 1;
   for (int c = 0; c < kCalendarCount; ++c) {
-    const CalendarSpec* spec = &kCalendars[c];
+    const CalendarContent* described = &kCalendars[c];
     unsigned char* entry = file + 22 * c;
     int working = 0;
-    memcpy(entry, spec->code, strlen(spec->code));
+    memcpy(entry, described->code, strlen(described->code));
     for (int d = 0; d < 7; ++d) {
-      entry[14 + d] = spec->days[d] != '-';
-      working += spec->days[d] != '-';
+      entry[14 + d] = described->days[d] != '-';
+      working += described->days[d] != '-';
     }
     put16(entry + 8, (unsigned)working);
-    put16(entry + 10, (unsigned)spec->holidays);
+    put16(entry + 10, (unsigned)described->holidays);
     put16(entry + 12, (unsigned)next);
     /* Distinct holidays on working weekdays, mostly 1990-2040, ascending. */
-    int32_t* days = malloc(sizeof(int32_t) * (size_t)spec->holidays);
+    int32_t* days = malloc(sizeof(int32_t) * (size_t)described->holidays);
     if (days == NULL) return 0;
-    for (int h = 0; h < spec->holidays;) {
+    for (int h = 0; h < described->holidays;) {
       int32_t u = random_day();
-      int fresh = spec->days[weekday(u)] != '-';
+      int fresh = described->days[weekday(u)] != '-';
       for (int k = 0; k < h && fresh; ++k) fresh = days[k] != u;
       if (fresh) days[h++] = u;
     }
-    qsort(days, (size_t)spec->holidays, sizeof(int32_t), compare_days);
-    for (int h = 0; h < spec->holidays; ++h) {
+    qsort(days, (size_t)described->holidays, sizeof(int32_t), compare_days);
+    for (int h = 0; h < described->holidays; ++h) {
       uint32_t u = (uint32_t)days[h];
       for (int b = 0; b < 4; ++b)
         file[176 + 4 * (next - 1 + h) + b] = (unsigned char)(u >> (8 * b));
     }
     free(days);
-    next += spec->holidays;
+    next += described->holidays;
   }
   FILE* f = fopen(path, "wb");
   int ok = f != NULL && fwrite(file, 1, size, f) == size;

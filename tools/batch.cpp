@@ -151,8 +151,8 @@ static_assert(kMaxLineLength == 4096, "kLongLine names the bound");
 int RunBatch(Operation operation, BatchFormat format, const CalendarChoice& calendar,
              const RequestFlags& flags, DateWarnings& warnings, std::istream& in, std::ostream& out,
              std::ostream& err) {
-  const OperationSpec& spec = SpecOf(operation);
-  const size_t expected = spec.fields.size();
+  const OperationDescription& described = DescriptionOf(operation);
+  const size_t expected = described.fields.size();
   const bool plain = IsPlainRequest(operation, calendar);
   int status = kExitOk;
   std::streambuf* source = in.rdbuf();
@@ -219,7 +219,7 @@ int RunBatch(Operation operation, BatchFormat format, const CalendarChoice& cale
     }
     std::string& text = output.text();
     if (format == BatchFormat::kJson) {
-      AppendJsonLine(text, number, spec, fields, outcome);
+      AppendJsonLine(text, number, described, fields, outcome);
     } else if (outcome.error.empty() && outcome.is_list) {
       text.append(OneLine(general));
     } else if (outcome.error.empty()) {

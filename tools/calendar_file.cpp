@@ -216,12 +216,12 @@ std::string RefusalForUse(std::span<const uint8_t> bytes, std::string_view code,
 }
 
 std::vector<uint8_t> WriteCalendarFile(const std::vector<SourceCalendar>& calendars) {
-  std::vector<calendar::CalendarSpec> specs;
-  specs.reserve(calendars.size());
+  std::vector<calendar::CalendarContent> contents;
+  contents.reserve(calendars.size());
   for (const SourceCalendar& cal : calendars) {
-    specs.push_back({.code = cal.code, .work_day = cal.work_day, .holidays = cal.holidays});
+    contents.push_back({.code = cal.code, .work_day = cal.work_day, .holidays = cal.holidays});
   }
-  return calendar::EncodeCalendarFile(specs);
+  return calendar::EncodeCalendarFile(contents);
 }
 
 }  // namespace tallycal::tool

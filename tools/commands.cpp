@@ -121,11 +121,12 @@ int CalendarCheck(const std::string& file, const CheckFileOptions& options, std:
 }
 
 int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
-  const OperationSpec& spec = SpecOf(options.operation);
+  const OperationDescription& described = DescriptionOf(options.operation);
   const bool batch = options.args.size() == 1 && options.args[0] == "-";
-  if (!batch && options.args.size() != spec.fields.size()) {
-    throw InputError{std::string(spec.name) + " takes " + std::to_string(spec.fields.size()) +
-                     " argument" + (spec.fields.size() == 1 ? "" : "s") +
+  if (!batch && options.args.size() != described.fields.size()) {
+    throw InputError{std::string(described.name) + " takes " +
+                     std::to_string(described.fields.size()) + " argument" +
+                     (described.fields.size() == 1 ? "" : "s") +
                      ", or - to read requests from standard input"};
   }
   std::unique_ptr<LoadedCalendar> loaded;
@@ -133,7 +134,7 @@ int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std
   CalendarChoice calendar{nullptr, options.code};
   calendar.conventions = options.conventions;
   std::optional<SelectedCalendar> selected;
-  if (spec.needs_calendar) {
+  if (described.needs_calendar) {
     const std::string path = options.file.empty() ? SampleCalendarPath() : options.file;
     InputFile file = ReadCalendarFile(path);
     std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.end());

@@ -33,9 +33,9 @@ char OneByte(const std::string& text, const char* option) {
 
 }  // namespace
 
-void AddConventionOptions(CLI::App& sub, const OperationSpec& spec, CallOptions& call,
+void AddConventionOptions(CLI::App& sub, const OperationDescription& described, CallOptions& call,
                           ConventionArgs& args) {
-  const Operation op = spec.operation;
+  const Operation op = described.operation;
   if (op == Operation::kRoll || op == Operation::kAdd || op == Operation::kSub) {
     std::vector<std::string> names(RollConventions().begin(), RollConventions().end());
     sub.add_option("--convention", call.conventions.roll,
@@ -54,7 +54,7 @@ void AddConventionOptions(CLI::App& sub, const OperationSpec& spec, CallOptions&
   sub.add_option("--columns", args.columns,
                  std::string("CSV: the request's columns by name or 1-based position, comma-"
                              "separated (default: the first ones)") +
-                     (spec.needs_calendar ? "; one more names the calendar code column" : ""));
+                     (described.needs_calendar ? "; one more names the calendar code column" : ""));
   sub.add_option("--result-name", call.csv.result_name,
                  "CSV: the header of the result column (default: result)");
   sub.add_option("--comment", args.comment, "CSV: lines starting with this character pass through");
@@ -89,8 +89,8 @@ void FinishConventionOptions(const CLI::App& sub, const ConventionArgs& args, Ca
       start = comma + 1;
     }
   }
-  const size_t fields = SpecOf(call.operation).fields.size();
-  if (call.csv.columns.size() == fields + 1 && SpecOf(call.operation).needs_calendar &&
+  const size_t fields = DescriptionOf(call.operation).fields.size();
+  if (call.csv.columns.size() == fields + 1 && DescriptionOf(call.operation).needs_calendar &&
       sub.count("--code") > 0) {
     throw InputError{"--columns names a calendar code column: --code cannot be given too"};
   }

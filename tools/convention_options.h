@@ -21,7 +21,7 @@ struct ConventionArgs {
   std::string columns;
 };
 
-void AddConventionOptions(CLI::App& sub, const OperationSpec& spec, CallOptions& call,
+void AddConventionOptions(CLI::App& sub, const OperationDescription& described, CallOptions& call,
                           ConventionArgs& args);
 
 // Fills `call` from `args` after parsing; throws InputError for options that do not

@@ -283,11 +283,11 @@ std::optional<RequestResult> AnswerWithConventions(Operation operation,
                                                    const std::vector<std::string>& given,
                                                    const CalendarChoice& calendar,
                                                    const RequestFlags& flags) {
-  const OperationSpec& spec = SpecOf(operation);
+  const OperationDescription& described = DescriptionOf(operation);
   std::vector<std::string> fields = given;
   bool today = false;
-  for (size_t i = 0; i < fields.size() && i < spec.fields.size(); ++i) {
-    if (IsDateField(spec.fields[i]) && fields[i] == "today") {
+  for (size_t i = 0; i < fields.size() && i < described.fields.size(); ++i) {
+    if (IsDateField(described.fields[i]) && fields[i] == "today") {
       fields[i] = TodayText();
       today = true;
     }

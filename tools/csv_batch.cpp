@@ -52,14 +52,14 @@ int RunCsvBatch(Operation operation, BatchFormat format, const CsvOptions& optio
                 const CalendarChoice& calendar, const RequestFlags& flags,
                 const CodeCheck& check_code, const DaysSeen& seen, std::istream& in,
                 std::ostream& out, std::ostream& err) {
-  const OperationSpec& spec = SpecOf(operation);
-  const size_t wanted = spec.fields.size();
+  const OperationDescription& described = DescriptionOf(operation);
+  const size_t wanted = described.fields.size();
   const bool code_column = options.columns.size() == wanted + 1;
   if (!options.columns.empty() && options.columns.size() != wanted &&
-      !(code_column && spec.needs_calendar)) {
-    throw InputError{"--columns: " + std::string(spec.name) + " takes " + std::to_string(wanted) +
-                     " column" + (wanted == 1 ? "" : "s") +
-                     (spec.needs_calendar ? ", and a calendar code column after them" : "")};
+      !(code_column && described.needs_calendar)) {
+    throw InputError{"--columns: " + std::string(described.name) + " takes " +
+                     std::to_string(wanted) + " column" + (wanted == 1 ? "" : "s") +
+                     (described.needs_calendar ? ", and a calendar code column after them" : "")};
   }
   const char delimiter = options.delimiter;
   CsvReader reader(in, delimiter, options.comment, kMaxCsvRecord);
@@ -131,7 +131,7 @@ int RunCsvBatch(Operation operation, BatchFormat format, const CsvOptions& optio
       fail(record.line, answer.error, code);
     }
     if (format == BatchFormat::kJson) {
-      out << JsonLine(record.line, spec, fields, answer) + "\n";
+      out << JsonLine(record.line, described, fields, answer) + "\n";
     } else {
       const std::string result = answer.error.empty() ? OneLine(answer) : "";
       out << CsvRaw(record, delimiter) + delimiter + CsvQuote(result, delimiter) + end_of(record);

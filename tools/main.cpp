@@ -139,18 +139,18 @@ int Main(int argc, char** argv) {
   CallOptions call;
   ConventionArgs convention_args;
   std::vector<std::pair<CLI::App*, Operation>> calls;
-  for (const OperationSpec& spec : AllOperations()) {
-    CLI::App* sub = app.add_subcommand(spec.name, spec.help);
+  for (const OperationDescription& described : AllOperations()) {
+    CLI::App* sub = app.add_subcommand(described.name, described.help);
     std::string fields;
-    for (const char* f : spec.fields) {
+    for (const char* f : described.fields) {
       std::string upper = f;
       for (char& ch : upper) ch = static_cast<char>(ch - 'a' + 'A');
       fields += " " + upper;
     }
-    sub->footer(ConventionHelp(spec.operation) + kBatchHelp + "Batch fields:" + fields +
-                "\nExample: " + spec.example + "\n\n" + kExitCodesHelp);
+    sub->footer(ConventionHelp(described.operation) + kBatchHelp + "Batch fields:" + fields +
+                "\nExample: " + described.example + "\n\n" + kExitCodesHelp);
     sub->add_option("ARGS", call.args, ("the arguments" + fields + ", or -").c_str())->required();
-    if (spec.needs_calendar) {
+    if (described.needs_calendar) {
       sub->add_option("-f,--file", call.file,
                       "calendar file (default: the sample calendar installed with tallycal)");
       sub->add_option("-c,--code", call.code,
@@ -159,13 +159,13 @@ int Main(int argc, char** argv) {
       sub->add_flag("--force", call.force,
                     "use a calendar file that the file checks refuse, as the library would");
     }
-    if (spec.operation == Operation::kDif) {
+    if (described.operation == Operation::kDif) {
       sub->add_flag("--wrap", call.flags.wrap,
                     "print the library's 16-bit count, wrapped, for a count outside "
                     "-32768..32767");
     }
-    if (spec.operation == Operation::kAdd || spec.operation == Operation::kSub ||
-        spec.operation == Operation::kToSql || spec.operation == Operation::kToArt) {
+    if (described.operation == Operation::kAdd || described.operation == Operation::kSub ||
+        described.operation == Operation::kToSql || described.operation == Operation::kToArt) {
       sub->add_flag("--raw", call.flags.raw,
                     "print the library's text for a day after 9999-12-31 or before "
                     "1900-01-01 (and take any 32-bit UNITS)");
@@ -175,8 +175,8 @@ int Main(int argc, char** argv) {
                   "years)");
     sub->add_option("--format", call.format, "batch output: text or json")
         ->check(CLI::IsMember({"text", "json"}));
-    AddConventionOptions(*sub, spec, call, convention_args);
-    calls.emplace_back(sub, spec.operation);
+    AddConventionOptions(*sub, described, call, convention_args);
+    calls.emplace_back(sub, described.operation);
   }
   app.positionals_at_end(false);
 

@@ -14,7 +14,7 @@ namespace tallycal::tool {
 
 namespace {
 
-const std::vector<OperationSpec> kOperations = {
+const std::vector<OperationDescription> kOperations = {
     {Operation::kDif,
      "dif",
      {"from", "to"},
@@ -159,11 +159,11 @@ void AppendJsonDays(std::string& out, std::string_view days) {
 
 }  // namespace
 
-std::span<const OperationSpec> AllOperations() {
+std::span<const OperationDescription> AllOperations() {
   return kOperations;
 }
 
-const OperationSpec& SpecOf(Operation operation) {
+const OperationDescription& DescriptionOf(Operation operation) {
   return kOperations[static_cast<size_t>(operation)];
 }
 
@@ -203,10 +203,10 @@ bool IsPlainRequest(Operation operation, const CalendarChoice& calendar) {
 }
 
 bool NamesToday(Operation operation, std::span<const std::string_view> fields) {
-  const OperationSpec& spec = SpecOf(operation);
-  for (size_t i = 0; i < fields.size() && i < spec.fields.size(); ++i) {
+  const OperationDescription& described = DescriptionOf(operation);
+  for (size_t i = 0; i < fields.size() && i < described.fields.size(); ++i) {
     if (fields[i] != "today") continue;
-    const std::string_view name = spec.fields[i];
+    const std::string_view name = described.fields[i];
     if (name == "date" || name == "from" || name == "to" || name == "value") return true;
   }
   return false;
@@ -435,11 +435,11 @@ std::string FieldCountError(size_t expected, size_t got) {
          std::to_string(got);
 }
 
-std::string JsonLine(long line_number, const OperationSpec& spec,
+std::string JsonLine(long line_number, const OperationDescription& described,
                      const std::vector<std::string>& fields, const RequestResult& answer) {
   const std::vector<std::string_view> views(fields.begin(), fields.end());
   std::string obj;
-  AppendJsonLine(obj, line_number, spec, views,
+  AppendJsonLine(obj, line_number, described, views,
                  {.result = answer.result,
                   .is_number = answer.is_number,
                   .is_list = answer.is_list,
@@ -447,14 +447,14 @@ std::string JsonLine(long line_number, const OperationSpec& spec,
   return obj;
 }
 
-void AppendJsonLine(std::string& out, long line_number, const OperationSpec& spec,
+void AppendJsonLine(std::string& out, long line_number, const OperationDescription& described,
                     std::span<const std::string_view> fields, const JsonOutcome& outcome) {
   char number[24];
   const auto [end, ec] = std::to_chars(number, number + sizeof number, line_number);
   out.append("{\"line\":").append(number, static_cast<size_t>(end - number));
-  if (fields.size() == spec.fields.size()) {
+  if (fields.size() == described.fields.size()) {
     for (size_t i = 0; i < fields.size(); ++i) {
-      out.append(",\"").append(spec.fields[i]).append("\":");
+      out.append(",\"").append(described.fields[i]).append("\":");
       AppendJsonString(out, fields[i]);
     }
   } else {

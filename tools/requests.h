@@ -29,7 +29,7 @@ enum class Operation {
 };
 
 // What the command line and batch mode know of an operation.
-struct OperationSpec {
+struct OperationDescription {
   Operation operation;
   const char* name;                 // the subcommand
   std::vector<const char*> fields;  // in order; JSON keys, upper-cased in the help
@@ -39,8 +39,8 @@ struct OperationSpec {
 };
 
 // Every operation, in the order of the Operation enumerators.
-std::span<const OperationSpec> AllOperations();
-const OperationSpec& SpecOf(Operation operation);
+std::span<const OperationDescription> AllOperations();
+const OperationDescription& DescriptionOf(Operation operation);
 
 // The calendar a working-day request runs on: a loaded handle and the code as the
 // user gave it (upper-cased by the library). No handle for the conversions.
@@ -83,7 +83,7 @@ int32_t FirstDate();
 int32_t LastDate();
 int32_t LastGregorianDay();
 
-// Answers one request of exactly SpecOf(operation).fields.size() fields through the
+// Answers one request of exactly DescriptionOf(operation).fields.size() fields through the
 // exports. Inputs are checked first (a bad DATE, COUNT or UNITS is kExitUsage);
 // dif's count is exact, as the sum of DCALDIF over sub-spans that cannot wrap.
 RequestResult AnswerRequest(Operation operation, const std::vector<std::string>& fields,
@@ -113,7 +113,7 @@ bool IsPlainRequest(Operation operation, const CalendarChoice& calendar);
 bool NamesToday(Operation operation, std::span<const std::string_view> fields);
 
 // Answers one plain request (IsPlainRequest, no field naming today) of exactly
-// SpecOf(operation).fields.size() fields into `reply`, as AnswerRequest does. Each
+// DescriptionOf(operation).fields.size() fields into `reply`, as AnswerRequest does. Each
 // field must be followed by a zero byte in memory (the exports read up to it).
 void AnswerPlain(Operation operation, std::span<const std::string_view> fields,
                  const CalendarChoice& calendar, const RequestFlags& flags, Reply& reply);
@@ -134,7 +134,7 @@ std::string FieldCountError(size_t expected, size_t got);
 
 // One JSON Lines object for batch line `line_number`: the fields under their names
 // (or as "fields":[...] when their number is wrong), then "result" or "error".
-std::string JsonLine(long line_number, const OperationSpec& spec,
+std::string JsonLine(long line_number, const OperationDescription& described,
                      const std::vector<std::string>& fields, const RequestResult& answer);
 
 // What a JSON line says after the fields: the result (bare when a number, an array
@@ -148,7 +148,7 @@ struct JsonOutcome {
 
 // JsonLine's object appended to `out`, without a line end; allocates nothing once
 // `out` has room.
-void AppendJsonLine(std::string& out, long line_number, const OperationSpec& spec,
+void AppendJsonLine(std::string& out, long line_number, const OperationDescription& described,
                     std::span<const std::string_view> fields, const JsonOutcome& outcome);
 
 }  // namespace tallycal::tool

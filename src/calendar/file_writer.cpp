@@ -15,14 +15,14 @@ void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeCalendarFile(std::span<const CalendarSpec> calendars) {
+std::vector<uint8_t> EncodeCalendarFile(std::span<const CalendarContent> calendars) {
   std::vector<uint8_t> out(kHeaderSize, 0);
   for (uint32_t i = 0; i < kEntryCount; ++i) {
     std::fill_n(out.begin() + kEntrySize * i, kCodeLength, ' ');
   }
   uint32_t next = 1;
   for (size_t i = 0; i < calendars.size() && i < kEntryCount; ++i) {
-    const CalendarSpec& c = calendars[i];
+    const CalendarContent& c = calendars[i];
     const size_t at = kEntrySize * i;
     std::copy_n(c.code.begin(), std::min<size_t>(c.code.size(), kCodeLength), out.begin() + at);
     uint16_t working = 0;

@@ -12,7 +12,7 @@
 namespace tallycal::calendar {
 
 // One calendar to be written.
-struct CalendarSpec {
+struct CalendarContent {
   std::string code;                 // its first 8 bytes are stored, blank-padded
   std::array<bool, 7> work_day{};   // Sunday..Saturday
   std::vector<int32_t> holidays{};  // DayUnits, stored in the order given
@@ -26,7 +26,7 @@ struct CalendarSpec {
 // with a blank code. The encoder stores what it is given: a valid file needs
 // codes, weekdays and holidays that keep the format's constraints (the checker in
 // file_check.h lists what does not).
-std::vector<uint8_t> EncodeCalendarFile(std::span<const CalendarSpec> calendars);
+std::vector<uint8_t> EncodeCalendarFile(std::span<const CalendarContent> calendars);
 
 }  // namespace tallycal::calendar
 

@@ -38,14 +38,14 @@ void ExpectEntry(const std::vector<uint8_t>& file, int i, const EntryBytes& want
 }
 
 TEST(CalendarFileWriter, LaysOutEntriesThenTheRunsInCalendarOrder) {
-  const CalendarSpec specs[] = {
+  const CalendarContent contents[] = {
       {.code = "STD", .work_day = kMondayToFriday, .holidays = {12524, -1, 0x01020304}},
       {.code = "NONE", .work_day = {true, false, false, false, false, false, true}, .holidays = {}},
       {.code = "LONGERTHAN8",
        .work_day = {true, true, true, true, true, true, true},
        .holidays = {40342}},
   };
-  const std::vector<uint8_t> file = EncodeCalendarFile(specs);
+  const std::vector<uint8_t> file = EncodeCalendarFile(contents);
   ASSERT_EQ(file.size(), kHeaderSize + 4 * 4);
   ExpectEntry(file, 0, {"STD     ", 5, 3, 1, "0111110"});
   ExpectEntry(file, 1, {"NONE    ", 2, 0, 0, "1000001"});
@@ -63,7 +63,7 @@ TEST(CalendarFileWriter, WritesAtMostEightCalendarsAndAllEightEntriesAlways) {
     for (uint32_t i = 0; i < kEntryCount; ++i) std::fill_n(empty.begin() + kEntrySize * i, 8, ' ');
     return empty;
   }());
-  std::vector<CalendarSpec> nine;
+  std::vector<CalendarContent> nine;
   for (int i = 0; i < 9; ++i) {
     nine.push_back({.code = std::string(1, static_cast<char>('A' + i)),
                     .work_day = kMondayToFriday,

@@ -21,14 +21,14 @@ void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
 }  // namespace
 
 std::vector<uint8_t> BuildCalendarFile(const std::vector<CalendarLayout>& calendars) {
-  std::vector<calendar::CalendarSpec> specs;
+  std::vector<calendar::CalendarContent> contents;
   for (const CalendarLayout& c : calendars) {
-    calendar::CalendarSpec spec{.code = c.code, .holidays = c.holidays};
+    calendar::CalendarContent described{.code = c.code, .holidays = c.holidays};
     for (int d = 0; d < 7; ++d)
-      spec.work_day[d] = d < static_cast<int>(c.week.size()) && c.week[d] != '-';
-    specs.push_back(std::move(spec));
+      described.work_day[d] = d < static_cast<int>(c.week.size()) && c.week[d] != '-';
+    contents.push_back(std::move(described));
   }
-  std::vector<uint8_t> out = calendar::EncodeCalendarFile(specs);
+  std::vector<uint8_t> out = calendar::EncodeCalendarFile(contents);
   // What only malformed fixtures need: fields that disagree with the rest.
   for (size_t i = 0; i < calendars.size() && i < calendar::kEntryCount; ++i) {
     const CalendarLayout& c = calendars[i];

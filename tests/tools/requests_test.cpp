@@ -72,9 +72,9 @@ TEST(JsonLine, NamesFieldsWhenTheirNumberIsRightAndListsThemOtherwise) {
   const RequestResult failed{.error = "COUNT \"x\" is not a whole number", .exit_code = 2};
   const RequestResult wrong_count{.error = FieldCountError(2, 1)};
 
-  const OperationSpec& dif = SpecOf(Operation::kDif);
-  const OperationSpec& add = SpecOf(Operation::kAdd);
-  const OperationSpec& to_art = SpecOf(Operation::kToArt);
+  const OperationDescription& dif = DescriptionOf(Operation::kDif);
+  const OperationDescription& add = DescriptionOf(Operation::kAdd);
+  const OperationDescription& to_art = DescriptionOf(Operation::kToArt);
   EXPECT_EQ(JsonLine(1, dif, {"2024-12-20", "2024-12-31"}, number),
             R"({"line":1,"from":"2024-12-20","to":"2024-12-31","result":5})");
   EXPECT_EQ(JsonLine(7, to_art, {"12559"}, text),
@@ -114,10 +114,10 @@ TEST(OperationTable, IndexedByOperationWithTheCommandNames) {
                                           "to-art", "is-workday", "roll", "list",     "nth"};
   ASSERT_EQ(AllOperations().size(), names.size());
   for (size_t i = 0; i < names.size(); ++i) {
-    const OperationSpec& spec = AllOperations()[i];
-    EXPECT_EQ(&SpecOf(spec.operation), &spec);
-    EXPECT_EQ(spec.name, names[i]);
-    EXPECT_EQ(spec.needs_calendar, i < 3 || i >= 6) << spec.name;
+    const OperationDescription& described = AllOperations()[i];
+    EXPECT_EQ(&DescriptionOf(described.operation), &described);
+    EXPECT_EQ(described.name, names[i]);
+    EXPECT_EQ(described.needs_calendar, i < 3 || i >= 6) << described.name;
   }
 }
 
@@ -152,7 +152,7 @@ TEST(AnswerRequest, ConversionsAndTheirRefusals) {
       {Operation::kToArt, "x", false, "", false, 2},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(SpecOf(c.operation).name) + " \"" + c.field + "\"" +
+    SCOPED_TRACE(std::string(DescriptionOf(c.operation).name) + " \"" + c.field + "\"" +
                  (c.raw ? " --raw" : ""));
     const RequestResult r =
         AnswerRequest(c.operation, {c.field}, CalendarChoice{}, RequestFlags{.raw = c.raw});
