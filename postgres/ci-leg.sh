@@ -8,14 +8,9 @@
 #   bash postgres/ci-leg.sh
 
 if ! declare -F preset >/dev/null; then
-  set -euo pipefail
-  cd "$(dirname "${BASH_SOURCE[0]}")/.."
-  jobs=$(nproc 2>/dev/null || echo 2)
-  need_packages() { :; }
-  preset() {
-    cmake --preset "$1" >/dev/null
-    cmake --build --preset "$1" -j "$jobs"
-  }
+  # On its own: run's helpers (package installs, presets), no command run.
+  # shellcheck source=run
+  TALLYCAL_RUN_FUNCTIONS=1 source "$(dirname "${BASH_SOURCE[0]}")/../run"
 fi
 
 postgres_leg() {
