@@ -76,10 +76,10 @@ TcpgSelect tcpg_select(const uint8_t* image, uint32_t size, void* tag, const cha
   if (!cal::LookupCalendar(image, padded, index)) return TCPG_UNKNOWN_CODE;
   const cal::CalendarEntry entry = cal::ReadEntry(image, index);
   if (!cal::HolidayRunInside(entry, size)) return TCPG_HOLIDAYS_OUTSIDE;
-  const cal::WorkCalendar work =
-      Index(image, size, tag) != nullptr
-          ? cal::MakeWorkCalendar(image, entry, *Index(image, size, tag), index)
-          : cal::MakeWorkCalendar(image, entry);
+  const cal::ImageIndex* derived = Index(image, size, tag);
+  const cal::WorkCalendar work = derived != nullptr
+                                     ? cal::MakeWorkCalendar(image, entry, *derived, index)
+                                     : cal::MakeWorkCalendar(image, entry);
   std::memset(out, 0, sizeof *out);
   std::memcpy(out->opaque, &work, sizeof work);
   return TCPG_SELECTED;
