@@ -105,7 +105,10 @@ struct MoveLevels {
   // G, rises by exactly 1 on each working day): G(d) for d in [rank_first,
   // rank_first + span] and the working day of each rank in [rank_base, rank_base +
   // ranks), over the holidays' span only. The move is then one lookup each way.
-  // Empty (span 0) otherwise or when too large; the moves above answer.
+  // Empty (span 0) otherwise or when too large; the moves above answer. With no
+  // holidays there are no tables and G is W: `ranked` says the move by rank
+  // applies (tables or none).
+  bool ranked = false;
   int32_t rank_first = 0;
   int32_t span = 0;
   int32_t rank_base = 0;

@@ -1,6 +1,7 @@
 #include "calendar/entry_points.h"
 
 #include "calendar/arithmetic.h"
+#include "calendar/fast_move.h"
 #include "calendar/file_format.h"
 #include "dates/sql_date.h"
 #include "frame/state.h"
@@ -79,11 +80,12 @@ int32_t RunCall(const Services<Mem, UiOf>& on, const uint16_t* handle, char* cod
       if (derived != nullptr && derived->image == image && derived->size == size) {
         // Made at load from this image at this address and size: its run was
         // inside exactly when it was built.
-        if (derived->runs[index].built) done = work(derived->calendars[index]);
+        if (derived->runs[index].built)
+          done = work(derived->calendars[index], &derived->moves[index]);
       } else {
         const CalendarEntry entry = ReadEntry(image, index);
         if (HolidayRunInside(entry, size)) {
-          done = work(CalendarOf(block, image, entry, index));
+          done = work(CalendarOf(block, image, entry, index), nullptr);
         }
       }
     } else {
@@ -97,7 +99,7 @@ int32_t RunCall(const Services<Mem, UiOf>& on, const uint16_t* handle, char* cod
 template <typename Mem, typename UiOf>
 int32_t DifCall(const Services<Mem, UiOf>& on, const uint16_t* handle, char* code, const char* from,
                 const char* to, int16_t* count) {
-  return RunCall(on, handle, code, [&](const WorkCalendar& cal) {
+  return RunCall(on, handle, code, [&](const WorkCalendar& cal, const MoveLevels*) {
     DayUnits first = 0, second = 0;
     if (!ReadSqlDate(from, first) || !ReadSqlDate(to, second)) return false;
     *count = CountWorkDays(cal, first, second);
@@ -106,13 +108,20 @@ int32_t DifCall(const Services<Mem, UiOf>& on, const uint16_t* handle, char* cod
 }
 
 using MoveFn = bool (*)(const WorkCalendar&, DayUnits, int16_t, DayUnits&);
+using FastMoveFn = bool (*)(const WorkCalendar&, const MoveLevels&, DayUnits, int16_t, DayUnits&);
 
+// A move by its closed form where the image's index holds the entry's tables
+// (proven equal to the stepping, failures included), by the stepping otherwise.
 template <typename Mem, typename UiOf>
 int32_t MoveCall(const Services<Mem, UiOf>& on, const uint16_t* handle, char* code,
-                 const char* date, char* result, const int16_t* count, MoveFn move) {
-  return RunCall(on, handle, code, [&](const WorkCalendar& cal) {
+                 const char* date, char* result, const int16_t* count, MoveFn move,
+                 FastMoveFn fast) {
+  return RunCall(on, handle, code, [&](const WorkCalendar& cal, const MoveLevels* levels) {
     DayUnits day = 0, moved = 0;
-    if (!ReadSqlDate(date, day) || !move(cal, day, *count, moved)) return false;
+    if (!ReadSqlDate(date, day)) return false;
+    const bool found = levels != nullptr && levels->built ? fast(cal, *levels, day, *count, moved)
+                                                          : move(cal, day, *count, moved);
+    if (!found) return false;
     WriteResultDate(moved, result);
     return true;
   });
@@ -148,12 +157,13 @@ int32_t CalendarDif(platform::Platform& platform, const uint16_t* handle, char* 
 
 int32_t CalendarAdd(platform::Platform& platform, const uint16_t* handle, char* code,
                     const char* date, char* result, const int16_t* count) {
-  return MoveCall(On(platform), handle, code, date, result, count, AddWorkDays);
+  return MoveCall(On(platform), handle, code, date, result, count, AddWorkDays, AddWorkDaysFast);
 }
 
 int32_t CalendarSub(platform::Platform& platform, const uint16_t* handle, char* code,
                     const char* date, char* result, const int16_t* count) {
-  return MoveCall(On(platform), handle, code, date, result, count, SubtractWorkDays);
+  return MoveCall(On(platform), handle, code, date, result, count, SubtractWorkDays,
+                  SubtractWorkDaysFast);
 }
 
 int32_t CalendarDifOnTable(platform::HandleTable& memory, UiSource ui, const uint16_t* handle,
@@ -163,12 +173,13 @@ int32_t CalendarDifOnTable(platform::HandleTable& memory, UiSource ui, const uin
 
 int32_t CalendarAddOnTable(platform::HandleTable& memory, UiSource ui, const uint16_t* handle,
                            char* code, const char* date, char* result, const int16_t* count) {
-  return MoveCall(On(memory, ui), handle, code, date, result, count, AddWorkDays);
+  return MoveCall(On(memory, ui), handle, code, date, result, count, AddWorkDays, AddWorkDaysFast);
 }
 
 int32_t CalendarSubOnTable(platform::HandleTable& memory, UiSource ui, const uint16_t* handle,
                            char* code, const char* date, char* result, const int16_t* count) {
-  return MoveCall(On(memory, ui), handle, code, date, result, count, SubtractWorkDays);
+  return MoveCall(On(memory, ui), handle, code, date, result, count, SubtractWorkDays,
+                  SubtractWorkDaysFast);
 }
 
 }  // namespace tallycal::calendar

@@ -250,7 +250,11 @@ constexpr int64_t kMaxRankSpan = int64_t{1} << 22;
 // below d, rising by exactly 1 on each of them.
 void BuildRanks(const WorkCalendar& cal, MoveLevels& m) {
   const int32_t n = cal.holiday_count;
-  if (n == 0) return;
+  if (n == 0) {
+    // No holidays: G is W itself, in closed form everywhere (no tables).
+    m.ranked = true;
+    return;
+  }
   for (int32_t j = 0; j < n; ++j) {
     const DayUnits h = cal.Holiday(j);
     if (cal.work_day[dates::WeekdayOf(h)] == 0) return;
@@ -284,12 +288,13 @@ void BuildRanks(const WorkCalendar& cal, MoveLevels& m) {
   m.ranks = static_cast<int32_t>(ranks);
   m.rank = std::move(rank);
   m.by_rank = std::move(by_rank);
+  m.ranked = true;
 }
 
 // G(day) on a calendar with rank tables.
 inline int64_t RankOf(const MoveLevels& m, int64_t day) {
   const int64_t i = day - m.rank_first;
-  if (static_cast<uint64_t>(i) <= static_cast<uint64_t>(m.span)) return m.rank[i];
+  if (m.rank && static_cast<uint64_t>(i) <= static_cast<uint64_t>(m.span)) return m.rank[i];
   return WorkingBefore(m, day) - (i < 0 ? 0 : m.holiday_count);
 }
 
@@ -305,7 +310,7 @@ inline int64_t DayOfRank(const MoveLevels& m, int64_t r) {
 // the day found leaves the model, for the general moves to answer.
 inline bool MoveByRank(const WorkCalendar& cal, const MoveLevels& m, int64_t day, int64_t offset,
                        DayUnits& result) {
-  if (m.span == 0 || !cal.ascending || m.holiday_count != cal.holiday_count) return false;
+  if (!m.ranked || !cal.ascending || m.holiday_count != cal.holiday_count) return false;
   if (day < kFirstDay || day > kLastDay) return false;
   const int64_t x = DayOfRank(m, RankOf(m, day) + offset);
   if (x < kFirstDay || x > kLastDay) return false;
