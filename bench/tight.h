@@ -2,7 +2,9 @@
 // same mandatory work as the export and nothing else, in the fastest form we can
 // write. A host's text is read up to its zero byte or the bound (each byte only
 // after the one before it was found not to be zero), the code is upper-cased in
-// the host's buffer and found among the eight entries, the result is written.
+// the host's buffer and found among the eight entries, the working-day floors
+// hold the pin a thread-safe call must hold on the calendar (see Pin), the
+// result is written.
 // Dates are the ten (nine) characters at fixed positions with the validity checks
 // and the closed-form day number; texts are written by table with two-digit
 // pairs; a count is whole weeks times working days per week plus a 7x7 table
@@ -15,6 +17,7 @@
 #ifndef TALLYCAL_BENCH_TIGHT_H
 #define TALLYCAL_BENCH_TIGHT_H
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -185,6 +188,37 @@ inline int32_t LowerBound64(const int64_t* a, int32_t n, int64_t key) {
   return static_cast<int32_t>(base - a) + (*base < key);
 }
 
+// The pin that a thread-safe call must hold on its calendar while it reads it,
+// so that a DESTROYCALENDAR on another thread cannot free it meanwhile: the
+// calendar published in this thread's slot (an exchange, the store-load fence that
+// a free's scan of the slots relies on), the handle's entry read again to see it
+// still names the calendar, and the slot cleared (a release store) at the end.
+struct alignas(64) PinSlot {
+  std::atomic<const void*> held{nullptr};
+};
+
+inline PinSlot& ThisThreadsSlot() {
+  static thread_local PinSlot slot;
+  return slot;
+}
+
+class Pin {
+ public:
+  template <typename T>
+  explicit Pin(const std::atomic<const T*>& entry, const T* block) : slot_(ThisThreadsSlot()) {
+    slot_.held.exchange(block);
+    held_ = entry.load() == block;
+  }
+  ~Pin() { slot_.held.store(nullptr, std::memory_order_release); }
+  Pin(const Pin&) = delete;
+  Pin& operator=(const Pin&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  PinSlot& slot_;
+  bool held_ = false;
+};
+
 // Weekdays counted from a Sunday far enough below every int32 day that the
 // offsets stay non-negative and below 2^32.
 constexpr int64_t kOrigin = -7LL * (1LL << 28);
@@ -197,12 +231,13 @@ struct Calendar {
   uint64_t codes[8] = {};  // the eight entries' codes, blank-padded, as 8 bytes
   uint8_t work[7] = {};    // weekday 0 (Sunday) .. 6 works
   uint32_t per_week = 0;
-  uint8_t rest[7][7] = {};             // working weekdays in the first r days from weekday w
-  uint8_t nth[7] = {};                 // weekday of the k-th working weekday of a week
-  uint8_t before[7] = {};              // working weekdays before weekday w in its week
-  uint64_t per_week_inverse = 0;       // for m / per_week by one multiplication
-  std::vector<int32_t> holidays;       // ascending, each on a working weekday
-  std::vector<int64_t> worked_before;  // per holiday: working days before it
+  uint8_t rest[7][7] = {};                   // working weekdays in the first r days from weekday w
+  uint8_t nth[7] = {};                       // weekday of the k-th working weekday of a week
+  uint8_t before[7] = {};                    // working weekdays before weekday w in its week
+  uint64_t per_week_inverse = 0;             // for m / per_week by one multiplication
+  std::vector<int32_t> holidays;             // ascending, each on a working weekday
+  std::vector<int64_t> worked_before;        // per holiday: working days before it
+  std::atomic<const Calendar*> entry{this};  // the handle's entry: names this calendar
 
   Calendar(const std::string& code, const bool (&work_days)[7], std::vector<int32_t> days);
 
@@ -235,8 +270,9 @@ inline bool FindCode(const Calendar& cal, char* code) {
 
 inline int32_t Dif(const Calendar& cal, char* code, const char* from, const char* to,
                    int16_t* count) {
+  const Pin pin(cal.entry, &cal);
   int32_t a = 0, b = 0;
-  if (!FindCode(cal, code) || !ParseSql(from, a) || !ParseSql(to, b)) return 0;
+  if (!pin.held() || !FindCode(cal, code) || !ParseSql(from, a) || !ParseSql(to, b)) return 0;
   const bool negate = a > b;
   const int32_t lo = negate ? b : a, hi = negate ? a : b;
   const auto span = static_cast<uint32_t>(hi - lo);
@@ -252,8 +288,9 @@ inline int32_t Dif(const Calendar& cal, char* code, const char* from, const char
 // count+1-th working day on or after it).
 inline int32_t Add(const Calendar& cal, char* code, const char* date, char* result,
                    const int16_t* count) {
+  const Pin pin(cal.entry, &cal);
   int32_t a = 0;
-  if (!FindCode(cal, code) || !ParseSql(date, a)) return 0;
+  if (!pin.held() || !FindCode(cal, code) || !ParseSql(date, a)) return 0;
   const int32_t n = static_cast<int32_t>(cal.holidays.size());
   // Working days before the start, then before the result; the holidays below the
   // result are those that had fewer working days before them.
