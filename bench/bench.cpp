@@ -177,7 +177,7 @@ void RegisterCalendarBenchmarks() {
     }
   }
   // Moves: forward from kCases random days of 1949 to 1955, backward from 2084 to
-  // 2089, so that 30,000 working days stay inside the bench range.
+  // 2089, so that 32,767 working days stay inside the bench range.
   for (int holidays : {0, 500, 16000}) {
     LoadedCalendar* c = &CalendarWith(holidays);
     for (int16_t count : kCounts) {

@@ -67,7 +67,7 @@ struct LoadedCalendar {
 inline constexpr int kHolidayCounts[] = {0, 10, 500, 16000};
 inline constexpr int kSpans[] = {7, 365, 3650, 36500};
 inline constexpr const char* kPositions[] = {"early", "middle", "late"};
-inline constexpr int16_t kCounts[] = {0, 1, 20, 250, 2500, 30000};
+inline constexpr int16_t kCounts[] = {0, 1, 20, 250, 2500, 30000, 32767};
 
 // One loaded calendar per entry of kHolidayCounts, loaded by LoadCalendars() and
 // destroyed by DestroyCalendars().

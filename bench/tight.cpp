@@ -63,6 +63,15 @@ const std::vector<std::string>& AddStarts() {
   return starts;
 }
 
+const std::vector<std::string>& SubStarts() {
+  static const std::vector<std::string> starts = [] {
+    std::vector<std::string> out;
+    for (int32_t d : BackwardStarts()) out.push_back(SqlText(d));
+    return out;
+  }();
+  return starts;
+}
+
 constexpr int kAddHolidays[] = {0, 500, 16000};
 
 std::string DifName(const char* what, int holidays) {
@@ -131,6 +140,13 @@ void CheckTightAgreement() {
           Abort("tight DCALADD " + start + " + " + std::to_string(count) + " on " +
                 std::to_string(holidays) + " holidays: " + lib + ", floor " + out);
       }
+      for (const std::string& start : SubStarts()) {
+        char code[] = "std", lib[11], out[11];
+        if (!DCALSUB(&c.handle, code, start.c_str(), lib, &count) ||
+            !tight::Sub(floor, code, start.c_str(), out, &count) || std::string(lib) != out)
+          Abort("tight DCALSUB " + start + " - " + std::to_string(count) + " on " +
+                std::to_string(holidays) + " holidays: " + lib + ", floor " + out);
+      }
     }
   }
 }
@@ -196,6 +212,7 @@ void RegisterTightBenchmarks() {
   for (int holidays : kAddHolidays) {
     const tight::Calendar* floor = &TightCalendar(holidays);
     const std::vector<std::string>* starts = &AddStarts();
+    const std::vector<std::string>* ends = &SubStarts();
     for (int16_t count : kCounts) {
       benchmark::RegisterBenchmark(
           AddName("tight_add", count, holidays).c_str(),
@@ -207,6 +224,16 @@ void RegisterTightBenchmarks() {
               benchmark::ClobberMemory();
             });
           });
+      benchmark::RegisterBenchmark(
+          AddName("tight_sub", count, holidays).c_str(),
+          [floor, ends, count](benchmark::State& state) {
+            char code[] = "STD";
+            char out[11];
+            Cycle(state, ends->size(), [&](size_t i) {
+              benchmark::DoNotOptimize(tight::Sub(*floor, code, (*ends)[i].c_str(), out, &count));
+              benchmark::ClobberMemory();
+            });
+          });
     }
   }
 }
@@ -215,8 +242,9 @@ void AddTightContext() {
   benchmark::AddCustomContext(
       "tight floor targets",
       "every conversion export within 1.5x of its tight floor; DCALDIF within 1.5x of its "
-      "tight floor at every holiday count on random inputs (ratios of the least times over "
-      "the repetitions, printed on standard error)");
+      "tight floor at every holiday count on random inputs; DCALADD and DCALSUB within 2x of "
+      "theirs at every count and holiday count (ratios of the least times over the "
+      "repetitions, printed on standard error)");
 }
 
 void ReportTight(const Collector& c) {
@@ -245,9 +273,12 @@ void ReportTight(const Collector& c) {
   line("DUNITSTOART", "tight_art_format", 1.5);
   for (int holidays : kHolidayCounts)
     line(DifName("DCALDIF", holidays), DifName("tight_dif", holidays), 1.5);
-  for (int holidays : kAddHolidays)
-    for (int16_t count : kCounts)
-      line(AddName("DCALADD", count, holidays), AddName("tight_add", count, holidays), 0);
+  for (int holidays : kAddHolidays) {
+    for (int16_t count : kCounts) {
+      line(AddName("DCALADD", count, holidays), AddName("tight_add", count, holidays), 2.0);
+      line(AddName("DCALSUB", count, holidays), AddName("tight_sub", count, holidays), 2.0);
+    }
+  }
 }
 
 }  // namespace tallycal::bench

@@ -284,22 +284,44 @@ inline int32_t Dif(const Calendar& cal, char* code, const char* from, const char
   return 1;
 }
 
-// `count` >= 0 working days on from `date` (the library's convention: the
-// count+1-th working day on or after it).
-inline int32_t Add(const Calendar& cal, char* code, const char* date, char* result,
-                   const int16_t* count) {
-  const Pin pin(cal.entry, &cal);
-  int32_t a = 0;
-  if (!pin.held() || !FindCode(cal, code) || !ParseSql(date, a)) return 0;
+// The working day whose rank (working days before it) is c.
+inline void WriteDayOfRank(const Calendar& cal, int64_t c, char* result) {
   const int32_t n = static_cast<int32_t>(cal.holidays.size());
-  // Working days before the start, then before the result; the holidays below the
-  // result are those that had fewer working days before them.
-  const int64_t c = int64_t{cal.WeekdaysBefore(a)} - LowerBound(cal.holidays.data(), n, a) + *count;
+  // The holidays below the result are those that had at most c working days before them.
   const int64_t j = LowerBound64(cal.worked_before.data(), n, c + 1);
   const auto m = static_cast<uint32_t>(c + j);  // working weekdays before the result
   const uint32_t weeks = cal.DivPerWeek(m);
   const int64_t day = kOrigin + 7 * int64_t{weeks} + cal.nth[m - weeks * cal.per_week];
   FormatSql(result, static_cast<int32_t>(day));
+}
+
+// The rank of `day`: working weekdays before it less the holidays before it.
+inline int64_t RankOf(const Calendar& cal, int32_t day) {
+  const int32_t n = static_cast<int32_t>(cal.holidays.size());
+  return int64_t{cal.WeekdaysBefore(day)} - LowerBound(cal.holidays.data(), n, day);
+}
+
+// `count` >= 0 working days on from `date` (the library's convention: the
+// count+1-th working day on or after it, the one of rank rank(date) + count).
+inline int32_t Add(const Calendar& cal, char* code, const char* date, char* result,
+                   const int16_t* count) {
+  const Pin pin(cal.entry, &cal);
+  int32_t a = 0;
+  if (!pin.held() || !FindCode(cal, code) || !ParseSql(date, a)) return 0;
+  WriteDayOfRank(cal, RankOf(cal, a) + *count, result);
+  return 1;
+}
+
+// `count` >= 0 working days back from `date`: the working day of rank
+// rank(date) - count, or for 0 the last working day on or before it (rank
+// rank(date + 1) - 1).
+inline int32_t Sub(const Calendar& cal, char* code, const char* date, char* result,
+                   const int16_t* count) {
+  const Pin pin(cal.entry, &cal);
+  int32_t a = 0;
+  if (!pin.held() || !FindCode(cal, code) || !ParseSql(date, a)) return 0;
+  const bool roll = *count == 0;
+  WriteDayOfRank(cal, RankOf(cal, a + roll) - (roll ? 1 : *count), result);
   return 1;
 }
 

@@ -99,10 +99,11 @@ int32_t RunCall(const Services<Mem, UiOf>& on, const uint16_t* handle, char* cod
 template <typename Mem, typename UiOf>
 int32_t DifCall(const Services<Mem, UiOf>& on, const uint16_t* handle, char* code, const char* from,
                 const char* to, int16_t* count) {
-  return RunCall(on, handle, code, [&](const WorkCalendar& cal, const MoveLevels*) {
+  return RunCall(on, handle, code, [&](const WorkCalendar& cal, const MoveLevels* levels) {
     DayUnits first = 0, second = 0;
     if (!ReadSqlDate(from, first) || !ReadSqlDate(to, second)) return false;
-    *count = CountWorkDays(cal, first, second);
+    *count = levels != nullptr ? CountWorkDaysFast(cal, *levels, first, second)
+                               : CountWorkDays(cal, first, second);
     return true;
   });
 }

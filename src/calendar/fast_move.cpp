@@ -17,25 +17,31 @@ constexpr int kMaxStretches = 4;
 
 enum class Outcome { kFound, kNone, kStep };
 
-int64_t FloorDiv(int64_t a, int64_t b) {
-  const int64_t q = a / b;
-  return q - ((a % b != 0) && ((a < 0) != (b < 0)));
+// A whole number of weeks above the magnitude of every day the moves look at
+// (days and their neighbours, within a few days of the int32 range).
+constexpr int64_t kWeeksOrigin = int64_t{1} << 31;
+
+// W(x): working weekdays in [0, x), negative below 0. x is counted from a Sunday
+// kWeeksOrigin weeks earlier, so the week and the weekday are an unsigned
+// division by 7 and its remainder.
+inline int64_t WorkingBefore(const MoveLevels& m, int64_t x) {
+  const auto o = static_cast<uint64_t>(x + 7 * kWeeksOrigin);
+  const uint64_t weeks = o / 7;
+  return int64_t{m.working} * (static_cast<int64_t>(weeks) - kWeeksOrigin) +
+         m.before[o - 7 * weeks];
 }
 
-// W(x): working weekdays in [0, x), negative below 0.
-int64_t WorkingBefore(const MoveLevels& m, int64_t x) {
-  const int64_t weeks = FloorDiv(x, 7);
-  return int64_t{m.working} * weeks + m.before[x - 7 * weeks];
-}
-
+// i counted from kWeeksOrigin weeks earlier: the week and the working weekday
+// in it are an unsigned division by the constant and its remainder.
 template <int kWorking>
 int64_t WorkingDayNumberOf(const MoveLevels& m, int64_t i) {
-  const int64_t weeks = FloorDiv(i, kWorking);
-  return 7 * weeks + m.nth[i - weeks * kWorking];
+  const auto o = static_cast<uint64_t>(i + kWorking * kWeeksOrigin);
+  const uint64_t weeks = o / kWorking;
+  return 7 * (static_cast<int64_t>(weeks) - kWeeksOrigin) + m.nth[o - weeks * kWorking];
 }
 
 // The working weekday y with W(y) == i (a division by a constant per week size).
-int64_t WorkingDayNumber(const MoveLevels& m, int64_t i) {
+inline int64_t WorkingDayNumber(const MoveLevels& m, int64_t i) {
   switch (m.working) {
     case 1:
       return WorkingDayNumberOf<1>(m, i);
@@ -318,6 +324,12 @@ inline bool MoveByRank(const WorkCalendar& cal, const MoveLevels& m, int64_t day
   return true;
 }
 
+// G(day): the working weekdays below `day` less the holidays below it.
+inline int64_t Level(const WorkCalendar& cal, const MoveLevels& m, int64_t day) {
+  if (m.ranked) return RankOf(m, day);
+  return WorkingBefore(m, day) - HolidaysBelow(cal, m, day);
+}
+
 }  // namespace
 
 void BuildMoveLevels(const WorkCalendar& cal, MoveLevels& levels) {
@@ -383,6 +395,17 @@ bool SubtractWorkDaysFast(const WorkCalendar& cal, const MoveLevels& levels, Day
   }
   const Outcome o = Move(cal, levels, day, count, -1, result);
   return o == Outcome::kStep ? SubtractWorkDays(cal, day, count, result) : o == Outcome::kFound;
+}
+
+int16_t CountWorkDaysFast(const WorkCalendar& cal, const MoveLevels& levels, DayUnits from,
+                          DayUnits to) {
+  if (!levels.built || !cal.ascending || levels.holiday_count != cal.holiday_count)
+    return CountWorkDays(cal, from, to);
+  // Whole weeks of WorkDaysPerWeek plus the flags of the rest are W(to) - W(from)
+  // here, and the walk over an ascending run subtracts exactly the holidays of
+  // [from, to); reversed, the same difference negated.
+  const int64_t total = Level(cal, levels, to) - Level(cal, levels, from);
+  return static_cast<int16_t>(static_cast<uint16_t>(total));
 }
 
 }  // namespace tallycal::calendar

@@ -1,5 +1,6 @@
-// Closed-form working-day moves: the results of AddWorkDays/SubtractWorkDays
-// (calendar/arithmetic.h), successes and failures alike, without the stepping.
+// Closed-form working-day moves and counts: the results of AddWorkDays,
+// SubtractWorkDays and CountWorkDays (calendar/arithmetic.h), successes and
+// failures alike, without the stepping or the walk.
 //
 // On a calendar whose run ascends and whose WorkDaysPerWeek equals its number of
 // working weekday flags, the count of [a, b) is G(b) - G(a) for one function G (see
@@ -40,6 +41,10 @@ void BuildMoveLevels(const WorkCalendar& cal, MoveLevels& levels);
 // ImageIndex's entry for the same entry of the same image as `cal`.
 bool AddWorkDaysFast(const WorkCalendar& cal, const MoveLevels& levels, DayUnits day, int16_t count,
                      DayUnits& result);
+// CountWorkDays, with exactly its results, as the difference of G at both days.
+int16_t CountWorkDaysFast(const WorkCalendar& cal, const MoveLevels& levels, DayUnits from,
+                          DayUnits to);
+
 bool SubtractWorkDaysFast(const WorkCalendar& cal, const MoveLevels& levels, DayUnits day,
                           int16_t count, DayUnits& result);
 

@@ -82,55 +82,15 @@ bool ParseSqlChars(std::string_view v, DayUnits& units) {
   return d.Year >= 1900 && d.Day >= 1 && d.Day <= MonthLength(d.Year, d.Month);
 }
 
-unsigned DigitAt(const char* text, int i) {
-  return static_cast<unsigned>(static_cast<unsigned char>(text[i])) - unsigned{'0'};
-}
-
 }  // namespace
 
 bool ParseSqlDate(const text::ShortText& text, DayUnits& units) {
   return ParseSqlChars(text.View(), units);
 }
 
-bool ReadSqlDateText(const char* text, int bound, DayUnits& units) {
-  // The usual text: ten bytes within the bound, digits at the eight field
-  // positions. Each byte is read only after the one before it was found not to
-  // be the zero byte. Then the fields are their digits, and the checks are those
-  // of ParseSqlChars.
-  if (bound >= 10) {
-    const unsigned y0 = DigitAt(text, 0);
-    if (y0 <= 9) {
-      const unsigned y1 = DigitAt(text, 1);
-      if (y1 <= 9) {
-        const unsigned y2 = DigitAt(text, 2);
-        if (y2 <= 9) {
-          const unsigned y3 = DigitAt(text, 3);
-          if (y3 <= 9 && text[4] != '\0') {
-            const unsigned m0 = DigitAt(text, 5);
-            if (m0 <= 9) {
-              const unsigned m1 = DigitAt(text, 6);
-              if (m1 <= 9 && text[7] != '\0') {
-                const unsigned d0 = DigitAt(text, 8);
-                if (d0 <= 9) {
-                  const unsigned d1 = DigitAt(text, 9);
-                  if (d1 <= 9) {
-                    const auto year = static_cast<int16_t>(y0 * 1000 + y1 * 100 + y2 * 10 + y3);
-                    const auto month = static_cast<int>(m0 * 10 + m1);
-                    const auto day = static_cast<int16_t>(d0 * 10 + d1);
-                    if (month < 1 || month > 12) return false;
-                    units = UnitsOfDate(year, month, day);
-                    return year >= 1900 && day >= 1 && day <= MonthLength(year, month);
-                  }
-                }
-              }
-            }
-          }
-        }
-      }
-    }
-  }
-  // Any other text: its length up to position 10 (nothing after it is looked
-  // at), then the fields as ParseSqlDate reads them.
+bool ReadOtherSqlDateText(const char* text, int bound, DayUnits& units) {
+  // Its length up to position 10 (nothing after it is looked at), then the fields
+  // as ParseSqlDate reads them.
   const int limit = bound < 10 ? bound : 10;
   int length = 0;
   while (length < limit && text[length] != '\0') ++length;

@@ -31,10 +31,50 @@ int32_t ParseIntOrZero(std::string_view text);
 // ("2024-02-30" writes the number of 2024-03-01).
 bool ParseSqlDate(const text::ShortText& text, DayUnits& units);
 
+// Per common (0) and leap (1) year: the days before month m (1..12) and its length.
+inline constexpr uint16_t kMonthStart[2][13] = {
+    {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+    {0, 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
+inline constexpr uint8_t kMonthDays[2][13] = {{0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+                                              {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+
+// ReadSqlDateText of any text that is not the usual one (below).
+bool ReadOtherSqlDateText(const char* text, int bound, DayUnits& units);
+
 // ParseSqlDate of a host's text as TextFromZ takes it in: the bytes of `text` up
 // to its first zero byte or `bound` bytes (0..255), whichever comes first, read in
-// place. No byte past that point is read.
-bool ReadSqlDateText(const char* text, int bound, DayUnits& units);
+// place. No byte past that point is read. Inline, so that each call site reads
+// the usual text without a call.
+inline bool ReadSqlDateText(const char* text, int bound, DayUnits& units) {
+  // The usual text: ten bytes within the bound, digits at the eight field
+  // positions. Each byte is read only after the one before it was found not to
+  // be the zero byte. Then the fields are their digits, and the checks are those
+  // of ParseSqlDate.
+  const auto digit = [text](int i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(text[i])) - unsigned{'0'};
+  };
+  if (bound >= 10) {
+    unsigned y0, y1, y2, y3, m0, m1, d0, d1;
+    if ((y0 = digit(0)) <= 9 && (y1 = digit(1)) <= 9 && (y2 = digit(2)) <= 9 &&
+        (y3 = digit(3)) <= 9 && text[4] != '\0' && (m0 = digit(5)) <= 9 && (m1 = digit(6)) <= 9 &&
+        text[7] != '\0' && (d0 = digit(8)) <= 9 && (d1 = digit(9)) <= 9) {
+      const unsigned year = y0 * 1000 + y1 * 100 + y2 * 10 + y3, month = m0 * 10 + m1,
+                     day = d0 * 10 + d1;
+      if (month - 1 > 11) return false;
+      // UnitsOfDate in unsigned steps: whole years only from 1900 on, their leap
+      // days (1904, 1908, ...) below the year, and the month's start in a common
+      // or leap year; years before 1900 count as 1900 with their own leap day.
+      const unsigned leap =
+          static_cast<unsigned>(year % 4 == 0) & static_cast<unsigned>(year != 1900);
+      const unsigned years = year >= 1900 ? year - 1900 : 0;
+      const unsigned leaps_before = (years + 3) / 4 - static_cast<unsigned>(years != 0);
+      units = kFirstDay + static_cast<DayUnits>(365 * years + leaps_before +
+                                                kMonthStart[leap][month] + day - 1);
+      return (year >= 1900) & (day - 1 < kMonthDays[leap][month]);
+    }
+  }
+  return ReadOtherSqlDateText(text, bound, units);
+}
 
 // The SQL date text of a day: 10 characters for every u, in the model or not.
 text::ShortText FormatSqlDate(DayUnits u);

@@ -79,8 +79,10 @@ class HandleTable final : public Memory {
 
   // The live block of `handle`, or null; with the table's lock held.
   Block* Find(Handle handle) const;
-  // A free pin slot, claimed for `block`; null when no slot can be had.
+  // A free pin slot, claimed for `block`; null when no slot can be had. The slot
+  // this thread last claimed on this table first, then ClaimAnySlot.
   PinSlot* ClaimSlot(const Block* block);
+  PinSlot* ClaimAnySlot(const Block* block);
   // Whether a pin slot holds `block`.
   bool IsPinned(const Block* block) const;
   // Frees the block, its attachment and its record.
@@ -94,6 +96,7 @@ class HandleTable final : public Memory {
   std::atomic<Block**> entries_{nullptr};
   std::atomic<PinGroup*> pins_{nullptr};  // the first group, made with the entries
   std::atomic<uint32_t> next_start_{0};   // the first pin slot of the next new thread
+  uint64_t serial_ = 0;  // this table's number among all tables, set with the entries
   uint32_t live_ = 0;
   Handle last_issued_ = 0;
 };

@@ -31,6 +31,14 @@ constexpr uint32_t kNoStart = UINT32_MAX;
 // the one it last found free after that.
 thread_local uint32_t t_pin_start = kNoStart;
 
+// The slot this thread last claimed and the serial number of the table it lies
+// in: the next pin on that table tries it first, without looking for it.
+// Serial numbers are never reused, so a table made where a destroyed one lay is
+// never taken for it.
+constinit thread_local uint64_t t_slot_table = 0;
+constinit thread_local void* t_slot = nullptr;
+std::atomic<uint64_t> g_table_serials{0};
+
 }  // namespace
 
 struct alignas(64) HandleTable::Block {
@@ -97,6 +105,7 @@ Handle HandleTable::GlobalAlloc(uint16_t flags, uint32_t bytes) {
       auto* group = new (std::nothrow) PinGroup;
       if (group == nullptr) return 0;
       pins_.store(group);
+      serial_ = g_table_serials.fetch_add(1, std::memory_order_relaxed) + 1;
     }
     entries = static_cast<Block**>(std::calloc(kSlotCount, sizeof(Block*)));
     if (entries == nullptr) return 0;
@@ -199,6 +208,24 @@ bool HandleTable::IsPinned(const Block* block) const {
 }
 
 HandleTable::PinSlot* HandleTable::ClaimSlot(const Block* block) {
+  auto claim = [block](PinSlot& slot) {
+    const Block* expected = nullptr;
+    return slot.block.load(std::memory_order_relaxed) == nullptr &&
+           slot.block.compare_exchange_strong(expected, block);
+  };
+  if (t_slot_table == serial_) {
+    auto* last = static_cast<PinSlot*>(t_slot);
+    if (claim(*last)) return last;
+  }
+  PinSlot* claimed = ClaimAnySlot(block);
+  if (claimed != nullptr) {
+    t_slot_table = serial_;
+    t_slot = claimed;
+  }
+  return claimed;
+}
+
+HandleTable::PinSlot* HandleTable::ClaimAnySlot(const Block* block) {
   auto claim = [block](PinSlot& slot) {
     const Block* expected = nullptr;
     return slot.block.load(std::memory_order_relaxed) == nullptr &&

@@ -4,6 +4,7 @@
 // compared through ShortText. Exhaustive over the model's day range where cheap.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -164,6 +165,24 @@ TEST(DatesEquivalence, SqlTextsOverFieldsAndRandomTexts) {
     std::string t(rng() % 13, ' ');
     for (char& c : t) c = alphabet[rng() % alphabet.size()];
     ExpectSameSql(t);
+  }
+}
+
+TEST(DatesEquivalence, SqlHostTextsOfEveryFourDigitYear) {
+  // The in-place reader's digits-only path computes the day number itself: every
+  // year 0000..9999 (before 1900 it still writes a number), months and days a
+  // little beyond their ranges.
+  char t[11] = "0000-00-00";
+  for (int y = 0; y <= 9999; ++y) {
+    for (int m = 0; m <= 13; ++m) {
+      for (int d = 0; d <= 32; ++d) {
+        std::snprintf(t, sizeof t, "%04d-%02d-%02d", y, m, d);
+        DayUnits got = -123456, want = -123456;
+        const bool ok = ReadSqlDateText(t, 31, got);
+        ASSERT_EQ(ok, literal::ParseSqlDate(ShortText(31, t), want)) << t;
+        ASSERT_EQ(got, want) << t;
+      }
+    }
   }
 }
 
