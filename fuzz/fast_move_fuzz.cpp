@@ -1,6 +1,7 @@
-// The closed-form moves (calendar/fast_move.h) against the stepping on one calendar
-// described by the input: any week, WorkDaysPerWeek as stored, holidays that mostly
-// ascend (with repeats, rest days and dense blocks) or go back now and then.
+// The closed-form moves and counts (calendar/fast_move.h) against the stepping and
+// the walk on one calendar described by the input: any week, WorkDaysPerWeek as
+// stored, holidays that mostly ascend (with repeats, rest days and dense blocks) or
+// go back now and then.
 //
 // Input (little-endian; reads past the end give 0):
 //   week    u8   flags of Sunday..Saturday in bits 0..6; bit 7: WorkDaysPerWeek
@@ -13,7 +14,9 @@
 //                day i32 (else base + day mod 60000, less 10000), count i16
 //
 // Property: AddWorkDaysFast/SubtractWorkDaysFast give AddWorkDays/SubtractWorkDays's
-// result and outcome, and leave the result alone on false.
+// result and outcome, and leave the result alone on false; CountWorkDaysFast gives
+// CountWorkDays's count.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -88,6 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                  : calendar::AddWorkDays(cal, from, n, want);
     FUZZ_CHECK(g == w);
     FUZZ_CHECK(got == want);
+    // The count from the call's day to n times (bits 2..7 of op) days away.
+    const int64_t other =
+        std::clamp<int64_t>(int64_t{from} + int64_t{n} * (op >> 2), INT32_MIN, INT32_MAX);
+    FUZZ_CHECK(
+        calendar::CountWorkDaysFast(cal, levels, from, static_cast<dates::DayUnits>(other)) ==
+        calendar::CountWorkDays(cal, from, static_cast<dates::DayUnits>(other)));
   }
   return 0;
 }

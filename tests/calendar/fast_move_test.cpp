@@ -1,8 +1,8 @@
-// The closed-form moves against the stepping (AddWorkDays/SubtractWorkDays on the
-// same calendar): every start and count over small calendars of every week, then
-// random holiday layouts (unique, on rest days, repeated, in dense blocks, full
-// length; not ascending; WorkDaysPerWeek as stored) with starts across the model and
-// past both of its ends. Results must agree exactly, successes and failures alike.
+// The closed-form moves and counts against the stepping and the walk
+// (AddWorkDays/SubtractWorkDays/CountWorkDays on the same calendar): every start and count over
+// small calendars of every week, then random holiday layouts (unique, on rest days, repeated, in
+// dense blocks, full length; not ascending; WorkDaysPerWeek as stored) with starts across the model
+// and past both of its ends. Results must agree exactly, successes and failures alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,8 +49,9 @@ std::string Week(int mask) {
   return w;
 }
 
-// Both directions of one move, against the stepping on `ref` (the same entry with or
-// without its index); the first disagreement as a message, or empty.
+// Both directions of one move and two counts from its start, against the stepping
+// and the walk on `ref` (the same entry with or without its index); the first
+// disagreement as a message, or empty.
 std::string Compare(const WorkCalendar& cal, const MoveLevels& m, const WorkCalendar& ref,
                     DayUnits day, int16_t n) {
   DayUnits got = -7, want = -7;
@@ -65,6 +66,17 @@ std::string Compare(const WorkCalendar& cal, const MoveLevels& m, const WorkCale
   if (g != w || got != want) {
     return "sub " + std::to_string(day) + " - " + std::to_string(n) + ": " + std::to_string(g) +
            "/" + std::to_string(got) + " want " + std::to_string(w) + "/" + std::to_string(want);
+  }
+  // The count from `day` to n days and to 211 n days away, either side.
+  for (const int64_t span : {int64_t{n}, int64_t{n} * 211}) {
+    const auto other =
+        static_cast<DayUnits>(std::clamp<int64_t>(int64_t{day} + span, INT32_MIN, INT32_MAX));
+    const int16_t fast = CountWorkDaysFast(cal, m, day, other),
+                  walk = CountWorkDays(ref, day, other);
+    if (fast != walk) {
+      return "count " + std::to_string(day) + ".." + std::to_string(other) + ": " +
+             std::to_string(fast) + " want " + std::to_string(walk);
+    }
   }
   return {};
 }
