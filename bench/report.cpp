@@ -152,6 +152,16 @@ void Report(const Collector& c) {
       }
   Target("DCALDIF within 2x of the floor, every case", worst <= 2,
          "worst " + Ratio(worst) + " (" + worst_case + ")");
+  double widest = 0;
+  std::string widest_case;
+  for (int holidays : kHolidayCounts)
+    for (int p = 0; p < 3; ++p) {
+      const double r =
+          t(CaseName("DCALDIF", 36500, holidays, p)) / t(CaseName("DCALDIF", 7, holidays, p));
+      if (r > widest) widest = r, widest_case = CaseName("DCALDIF", 36500, holidays, p);
+    }
+  Target("DCALDIF flat in span: 36500 days within 1.2x of 7", widest <= 1.2,
+         "worst " + Ratio(widest) + " (" + widest_case + ")");
   for (int span : {365, 36500}) {
     const double need = span == 365 ? 500 : 50000;
     double least = 1e300;
