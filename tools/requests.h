@@ -129,6 +129,10 @@ std::vector<std::string> SplitFields(std::string_view line);
 // `keep` (the size of `fields`) are stored; returns the number that the line holds.
 size_t SplitFieldViews(std::string_view line, std::span<std::string_view> fields);
 
+// The same, also telling whether the line holds a NUL byte (found in the same pass
+// over it).
+size_t SplitFieldViews(std::string_view line, std::span<std::string_view> fields, bool& holds_nul);
+
 // "expected 2 fields, got 1".
 std::string FieldCountError(size_t expected, size_t got);
 
