@@ -170,6 +170,7 @@ int RunBatch(Operation operation, BatchFormat format, const CalendarChoice& cale
   Reply reply;
   reply.error.reserve(512);
   reply.code.reserve(calendar.code.size() + 1);
+  reply.code_given.reserve(calendar.code.size() + 1);
   RequestResult general;  // the answer of a request that a convention or today changes
   std::string count_error;
   long number = 0;

@@ -118,9 +118,14 @@ void NumberResult(Reply& reply, int64_t value) {
   reply.is_number = true;
 }
 
-// The calendar's code in the reply's buffer, afresh for each call.
+// The calendar's code in the reply's buffer for a working-day call. The library
+// upper-cases the buffer in place, and an upper-cased code stays as it is, so the
+// buffer serves every call on the same code: it is filled again only for another.
 char* CodeFor(Reply& reply, const CalendarChoice& calendar) {
-  reply.code.assign(calendar.code);
+  if (reply.code_given != calendar.code) {
+    reply.code.assign(calendar.code);
+    reply.code_given.assign(calendar.code);
+  }
   return reply.code.data();
 }
 

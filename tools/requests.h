@@ -100,7 +100,8 @@ struct Reply {
   int32_t days[2] = {};  // the day numbers of the inputs and the result
   size_t day_count = 0;
   char text[32] = {};
-  std::string code{};  // the calendar code for the library, which upper-cases it in place
+  std::string code{};        // the calendar code for the library, which upper-cases it in place
+  std::string code_given{};  // the code as given, that `code` holds for the library
 
   std::span<const int32_t> Days() const { return {days, day_count}; }
 };

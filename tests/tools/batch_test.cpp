@@ -130,6 +130,24 @@ TEST(Batch, EachWarningOnTheFirstLineThatBringsIt) {
             "so from 2100-03-01 on its dates and weekdays differ from the Gregorian ones\n");
 }
 
+// One reply serves requests on different codes: each call gets its own calendar.
+TEST(Batch, OneReplyAcrossCalendarCodes) {
+  LoadedCalendar loaded(testing::BuildCalendarFile({
+                            {.code = "STD"},
+                            {.code = "SAT", .week = "------S"},
+                        }),
+                        "two.cal");
+  const std::string from = "2024-06-03", to = "2024-06-17";  // two weeks
+  const std::string_view fields[] = {from, to};
+  Reply reply;
+  for (const char* code : {"sat", "", "sat", "SAT", ""}) {
+    SCOPED_TRACE(code);
+    const CalendarChoice calendar{loaded.handle(), code};
+    AnswerPlain(Operation::kDif, fields, calendar, {}, reply);
+    EXPECT_EQ(reply.result, *code == '\0' ? "10" : "2");
+  }
+}
+
 // Input that comes in small pieces, as from a pipe: each refill hands out at most
 // `piece` bytes, and `seen` records at each refill what the output held by then.
 class PieceSource : public std::streambuf {
