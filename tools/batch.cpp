@@ -142,6 +142,11 @@ class LineReader {
   bool at_end_ = false;
 };
 
+// Only a field "today" can name today: a cheap look before NamesToday's.
+bool MayNameToday(std::span<const std::string_view> fields) {
+  return std::ranges::any_of(fields, [](std::string_view field) { return field == "today"; });
+}
+
 constexpr std::string_view kLongLine = "the line is longer than 4096 bytes";
 constexpr std::string_view kNulLine = "the line holds a NUL byte";
 static_assert(kMaxLineLength == 4096, "kLongLine names the bound");
@@ -165,6 +170,7 @@ int RunBatch(Operation operation, BatchFormat format, const CalendarChoice& cale
   Reply reply;
   reply.error.reserve(512);
   reply.code.reserve(calendar.code.size() + 1);
+  reply.code_given.reserve(calendar.code.size() + 1);
   RequestResult general;  // the answer of a request that a convention or today changes
   std::string count_error;
   long number = 0;
@@ -178,20 +184,22 @@ int RunBatch(Operation operation, BatchFormat format, const CalendarChoice& cale
     std::span<const std::string_view> fields;
     JsonOutcome outcome;
     int exit_code = kExitOk;
+    bool holds_nul = false;
+    const size_t count =
+        too_long || size > kMaxLineLength ? 0 : SplitFieldViews(line, keep, holds_nul);
     if (too_long || size > kMaxLineLength) {
       outcome.error = kLongLine;
       exit_code = kExitUsage;
-    } else if (std::memchr(data, '\0', size) != nullptr) {
+    } else if (holds_nul) {
       outcome.error = kNulLine;
       exit_code = kExitUsage;
     } else {
-      const size_t count = SplitFieldViews(line, keep);
       fields = std::span<const std::string_view>(views.data(), std::min(count, keep.size()));
       if (count != expected) {
         count_error = FieldCountError(expected, count);
         outcome.error = count_error;
         exit_code = kExitUsage;
-      } else if (plain && !NamesToday(operation, fields)) {
+      } else if (plain && !(MayNameToday(fields) && NamesToday(operation, fields))) {
         // The exports read each field up to a zero byte: one goes in place of the
         // separator or line end after it.
         for (const std::string_view field : fields) {

@@ -45,10 +45,25 @@ std::optional<SelectedCalendar> SelectCalendar(std::span<const uint8_t> bytes,
 }
 
 DateWarnings::DateWarnings(std::ostream& err, bool quiet, std::optional<SelectedCalendar> calendar)
-    : err_(err), quiet_(quiet), calendar_(std::move(calendar)) {}
+    : err_(err), quiet_(quiet), calendar_(std::move(calendar)) {
+  FindSilentDays();
+}
 
-void DateWarnings::See(std::span<const int32_t> days) {
+void DateWarnings::SeeOnRunsCalendar(std::span<const int32_t> days) {
   See(days, calendar_);
+  FindSilentDays();
+}
+
+void DateWarnings::FindSilentDays() {
+  silent_first_ = INT32_MIN;
+  silent_last_ = INT32_MAX;
+  if (quiet_) return;
+  if (!warned_gregorian_) silent_last_ = LastGregorianDay();
+  // A day between the first and the last holiday lies inside their years.
+  if (calendar_ && calendar_->holidays && !warned_horizon_.contains(calendar_->code)) {
+    silent_first_ = calendar_->holidays->first;
+    silent_last_ = std::min(silent_last_, calendar_->holidays->last);
+  }
 }
 
 void DateWarnings::See(std::span<const int32_t> days,

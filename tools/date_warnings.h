@@ -41,7 +41,11 @@ class DateWarnings {
   DateWarnings(std::ostream& err, bool quiet, std::optional<SelectedCalendar> calendar = {});
 
   // Looks at the inputs and the result of one request on the run's calendar.
-  void See(std::span<const int32_t> days);
+  void See(std::span<const int32_t> days) {
+    for (const int32_t day : days) {
+      if (day < silent_first_ || day > silent_last_) return SeeOnRunsCalendar(days);
+    }
+  }
 
   // The same for a request on `calendar` (a batch whose lines name their
   // calendars); each calendar gets at most one horizon warning.
@@ -53,6 +57,14 @@ class DateWarnings {
   std::optional<SelectedCalendar> calendar_;
   bool warned_gregorian_ = false;
   std::set<std::string> warned_horizon_;  // the calendars warned about
+  // Days of the run's calendar that can bring no warning that is still due: none
+  // after 2100-02-28 until that warning is out, none outside the holidays until
+  // the calendar's is.
+  int32_t silent_first_ = INT32_MIN;
+  int32_t silent_last_ = INT32_MAX;
+
+  void SeeOnRunsCalendar(std::span<const int32_t> days);
+  void FindSilentDays();
 };
 
 }  // namespace tallycal::tool

@@ -100,7 +100,8 @@ struct Reply {
   int32_t days[2] = {};  // the day numbers of the inputs and the result
   size_t day_count = 0;
   char text[32] = {};
-  std::string code{};  // the calendar code for the library, which upper-cases it in place
+  std::string code{};        // the calendar code for the library, which upper-cases it in place
+  std::string code_given{};  // the code as given, that `code` holds for the library
 
   std::span<const int32_t> Days() const { return {days, day_count}; }
 };
@@ -128,6 +129,10 @@ std::vector<std::string> SplitFields(std::string_view line);
 // The fields of `line` as views into it, as SplitFields splits them: at most
 // `keep` (the size of `fields`) are stored; returns the number that the line holds.
 size_t SplitFieldViews(std::string_view line, std::span<std::string_view> fields);
+
+// The same, also telling whether the line holds a NUL byte (found in the same pass
+// over it).
+size_t SplitFieldViews(std::string_view line, std::span<std::string_view> fields, bool& holds_nul);
 
 // "expected 2 fields, got 1".
 std::string FieldCountError(size_t expected, size_t got);

@@ -103,6 +103,51 @@ TEST(Batch, WorkingDaysOnALoadedCalendar) {
   EXPECT_EQ(r.status, kExitUsage);
 }
 
+// Each warning comes once, on the first line that brings it, wherever the lines
+// before and after it lie: past the holiday years first, then after 2100-02-28.
+TEST(Batch, EachWarningOnTheFirstLineThatBringsIt) {
+  LoadedCalendar loaded(testing::BuildCalendarFile({
+                            {.code = "STD", .holidays = {Day("2024-12-25"), Day("2024-12-26")}},
+                        }),
+                        "one.cal");
+  const CalendarChoice calendar{loaded.handle(), ""};
+  std::istringstream in(
+      "2024-06-03 2024-06-10\n"
+      "2023-06-01 2023-06-08\n"  // 2023: no holidays listed
+      "2030-01-07 2030-01-14\n"
+      "2024-06-10 2024-06-03\n"
+      "2100-02-22 2100-03-01\n"  // its last day is 2100-02-29
+      "2100-03-01 2100-03-08\n");
+  std::ostringstream out, err;
+  DateWarnings warnings(err, false, SelectCalendar(loaded.bytes(), ""));
+  EXPECT_EQ(RunBatch(Operation::kDif, BatchFormat::kText, calendar, {}, warnings, in, out, err),
+            kExitOk);
+  EXPECT_EQ(out.str(), "5\n5\n5\n-5\n6\n5\n");
+  EXPECT_EQ(err.str(),
+            "tallycal: warning: calendar \"STD\" lists holidays in 2024 only; outside those "
+            "years every working weekday counts\n"
+            "tallycal: warning: a date after 2100-02-28: the library's calendar has 2100-02-29, "
+            "so from 2100-03-01 on its dates and weekdays differ from the Gregorian ones\n");
+}
+
+// One reply serves requests on different codes: each call gets its own calendar.
+TEST(Batch, OneReplyAcrossCalendarCodes) {
+  LoadedCalendar loaded(testing::BuildCalendarFile({
+                            {.code = "STD"},
+                            {.code = "SAT", .week = "------S"},
+                        }),
+                        "two.cal");
+  const std::string from = "2024-06-03", to = "2024-06-17";  // two weeks
+  const std::string_view fields[] = {from, to};
+  Reply reply;
+  for (const char* code : {"sat", "", "sat", "SAT", ""}) {
+    SCOPED_TRACE(code);
+    const CalendarChoice calendar{loaded.handle(), code};
+    AnswerPlain(Operation::kDif, fields, calendar, {}, reply);
+    EXPECT_EQ(reply.result, *code == '\0' ? "10" : "2");
+  }
+}
+
 // Input that comes in small pieces, as from a pipe: each refill hands out at most
 // `piece` bytes, and `seen` records at each refill what the output held by then.
 class PieceSource : public std::streambuf {

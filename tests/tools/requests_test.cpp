@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tallycal::tool {
@@ -102,6 +104,51 @@ TEST(SplitFields, KeepsAtMostTheFieldsAsked) {
   EXPECT_EQ(count, 5u);
   EXPECT_EQ(SplitFields("a\tb\tc\t", 1, count), (Fields{"a"}));
   EXPECT_EQ(count, 3u);
+}
+
+// The views split as SplitFields does, and a NUL byte is seen wherever it is:
+// every line of up to 9 bytes of 'a', blank, TAB and NUL, and longer lines whose
+// fields and blanks cross the 8- and 64-byte steps of the view splitter; a span
+// shorter than the line's fields keeps the first ones and counts them all.
+TEST(SplitFields, ViewsAgreeWithTheCopies) {
+  auto check = [](const std::string& line) {
+    size_t count = 0;
+    const Fields copies = SplitFields(line, 3, count);
+    std::string_view views[3];
+    bool holds_nul = false;
+    const size_t got = SplitFieldViews(line, views, holds_nul);
+    ASSERT_EQ(got, count) << Quoted(line);
+    ASSERT_EQ(holds_nul, line.find('\0') != std::string::npos) << Quoted(line);
+    for (size_t i = 0; i < copies.size(); ++i) {
+      ASSERT_EQ(views[i], copies[i]) << Quoted(line) << " field " << i;
+      ASSERT_GE(views[i].data(), line.data());  // a view into the line itself
+      ASSERT_LE(views[i].data() + views[i].size(), line.data() + line.size());
+    }
+  };
+  const char kBytes[] = {'a', ' ', '\t', '\0'};
+  std::string line;
+  for (size_t length = 0; length <= 9; ++length) {
+    size_t lines = 1;
+    for (size_t i = 0; i < length; ++i) lines *= 4;
+    line.resize(length);
+    for (size_t n = 0; n < lines; ++n) {
+      for (size_t i = 0, rest = n; i < length; ++i, rest /= 4) line[i] = kBytes[rest % 4];
+      check(line);
+    }
+  }
+  uint32_t seed = 15;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % bound;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    line.clear();
+    const uint32_t runs = 1 + next(12);
+    for (uint32_t r = 0; r < runs; ++r) line.append(1 + next(70), r % 2 == 0 ? 'x' : ' ');
+    if (next(8) == 0) line[next(static_cast<uint32_t>(line.size()))] = '\t';
+    if (next(8) == 0) line[next(static_cast<uint32_t>(line.size()))] = '\0';
+    check(line);
+  }
 }
 
 TEST(FieldCountError, SingularForOneField) {
