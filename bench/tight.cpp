@@ -209,31 +209,25 @@ void RegisterTightBenchmarks() {
           });
         });
   }
+  // A move floor's case: `fn` (tight::Add or tight::Sub) from each of `starts`.
+  auto move = [](const std::string& name, const tight::Calendar* floor,
+                 const std::vector<std::string>* starts, int16_t count, auto fn) {
+    benchmark::RegisterBenchmark(name.c_str(), [floor, starts, count, fn](benchmark::State& state) {
+      char code[] = "STD";
+      char out[11];
+      Cycle(state, starts->size(), [&](size_t i) {
+        benchmark::DoNotOptimize(fn(*floor, code, (*starts)[i].c_str(), out, &count));
+        benchmark::ClobberMemory();
+      });
+    });
+  };
   for (int holidays : kAddHolidays) {
     const tight::Calendar* floor = &TightCalendar(holidays);
-    const std::vector<std::string>* starts = &AddStarts();
-    const std::vector<std::string>* ends = &SubStarts();
     for (int16_t count : kCounts) {
-      benchmark::RegisterBenchmark(
-          AddName("tight_add", count, holidays).c_str(),
-          [floor, starts, count](benchmark::State& state) {
-            char code[] = "STD";
-            char out[11];
-            Cycle(state, starts->size(), [&](size_t i) {
-              benchmark::DoNotOptimize(tight::Add(*floor, code, (*starts)[i].c_str(), out, &count));
-              benchmark::ClobberMemory();
-            });
-          });
-      benchmark::RegisterBenchmark(
-          AddName("tight_sub", count, holidays).c_str(),
-          [floor, ends, count](benchmark::State& state) {
-            char code[] = "STD";
-            char out[11];
-            Cycle(state, ends->size(), [&](size_t i) {
-              benchmark::DoNotOptimize(tight::Sub(*floor, code, (*ends)[i].c_str(), out, &count));
-              benchmark::ClobberMemory();
-            });
-          });
+      move(AddName("tight_add", count, holidays), floor, &AddStarts(), count,
+           [](auto&&... a) { return tight::Add(a...); });
+      move(AddName("tight_sub", count, holidays), floor, &SubStarts(), count,
+           [](auto&&... a) { return tight::Sub(a...); });
     }
   }
 }
