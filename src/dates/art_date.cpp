@@ -181,33 +181,8 @@ unsigned DigitOf(char c) {
 
 }  // namespace
 
-bool ReadArtDateText(const char* text, int bound, DayUnits& units) {
+bool ReadOtherArtDateText(const char* text, int bound, DayUnits& units) {
   units = 0;
-  // The usual text, "DD-Mmm-YY" (nine bytes, a blank or a "0" for a day's missing
-  // tens): each byte read only after the one before it was found not to be the
-  // zero byte. What the general form below would decide, decided here.
-  if (bound >= 10) {
-    if (text[0] != '\0' && DigitOf(text[1]) <= 9 && text[2] == '-' && text[3] != '\0' &&
-        text[4] != '\0' && text[5] != '\0' && text[6] == '-') {
-      const unsigned d1 = DigitOf(text[1]);
-      const unsigned y0 = DigitOf(text[7]);
-      if (y0 <= 9) {
-        const unsigned y1 = DigitOf(text[8]);
-        if (y1 <= 9 && text[9] == '\0') {
-          const unsigned d0 = text[0] == ' ' ? 0 : DigitOf(text[0]);
-          const int month = tables::MonthOfKey(tables::MonthKey(static_cast<char>(text[3] & ~0x20),
-                                                                static_cast<char>(text[4] | 0x20),
-                                                                static_cast<char>(text[5] | 0x20)));
-          const auto yy = static_cast<int16_t>(y0 * 10 + y1);
-          const auto year = static_cast<int16_t>(yy <= 39 ? yy + 2000 : yy + 1900);
-          const auto day = static_cast<int16_t>(d0 * 10 + d1);
-          if (d0 > 9 || month == 0 || day < 1 || day > MonthLength(year, month)) return false;
-          units = UnitsOfDate(year, month, day);
-          return true;
-        }
-      }
-    }
-  }
   // Only lengths 8 to 11 can be dates; a twelfth byte rules the text out.
   const int limit = bound < 12 ? bound : 12;
   int length = 0;
