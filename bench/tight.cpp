@@ -54,21 +54,19 @@ const std::vector<DifCase>& DifCases() {
   return cases;
 }
 
+std::vector<std::string> Texts(const std::vector<int32_t>& days) {
+  std::vector<std::string> out;
+  for (int32_t d : days) out.push_back(SqlText(d));
+  return out;
+}
+
 const std::vector<std::string>& AddStarts() {
-  static const std::vector<std::string> starts = [] {
-    std::vector<std::string> out;
-    for (int32_t d : ForwardStarts()) out.push_back(SqlText(d));
-    return out;
-  }();
+  static const std::vector<std::string> starts = Texts(ForwardStarts());
   return starts;
 }
 
 const std::vector<std::string>& SubStarts() {
-  static const std::vector<std::string> starts = [] {
-    std::vector<std::string> out;
-    for (int32_t d : BackwardStarts()) out.push_back(SqlText(d));
-    return out;
-  }();
+  static const std::vector<std::string> starts = Texts(BackwardStarts());
   return starts;
 }
 
@@ -133,20 +131,19 @@ void CheckTightAgreement() {
     const LoadedCalendar& c = CalendarWith(holidays);
     const tight::Calendar& floor = TightCalendar(holidays);
     for (int16_t count : kCounts) {
-      for (const std::string& start : AddStarts()) {
-        char code[] = "std", lib[11], out[11];
-        if (!DCALADD(&c.handle, code, start.c_str(), lib, &count) ||
-            !tight::Add(floor, code, start.c_str(), out, &count) || std::string(lib) != out)
-          Abort("tight DCALADD " + start + " + " + std::to_string(count) + " on " +
-                std::to_string(holidays) + " holidays: " + lib + ", floor " + out);
-      }
-      for (const std::string& start : SubStarts()) {
-        char code[] = "std", lib[11], out[11];
-        if (!DCALSUB(&c.handle, code, start.c_str(), lib, &count) ||
-            !tight::Sub(floor, code, start.c_str(), out, &count) || std::string(lib) != out)
-          Abort("tight DCALSUB " + start + " - " + std::to_string(count) + " on " +
-                std::to_string(holidays) + " holidays: " + lib + ", floor " + out);
-      }
+      // The library's move and the floor's from each start, or the run is aborted.
+      auto agree = [&](const char* name, const char* sign, const std::vector<std::string>& starts,
+                       auto lib_move, auto floor_move) {
+        for (const std::string& start : starts) {
+          char code[] = "std", lib[11], out[11];
+          if (!lib_move(&c.handle, code, start.c_str(), lib, &count) ||
+              !floor_move(floor, code, start.c_str(), out, &count) || std::string(lib) != out)
+            Abort(std::string("tight ") + name + " " + start + sign + std::to_string(count) +
+                  " on " + std::to_string(holidays) + " holidays: " + lib + ", floor " + out);
+        }
+      };
+      agree("DCALADD", " + ", AddStarts(), DCALADD, [](auto&&... a) { return tight::Add(a...); });
+      agree("DCALSUB", " - ", SubStarts(), DCALSUB, [](auto&&... a) { return tight::Sub(a...); });
     }
   }
 }
