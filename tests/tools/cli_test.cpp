@@ -475,10 +475,12 @@ TEST(TallycalCli, LongPathWithBlanksAndCase) {
 TEST(TallycalCli, RewrittenFileNeverShowsTheReport) {
   RunCases({
       {.calendars = {"two", "other"},
-       .script = "cp two.cal live.cal; while :; do cp other.cal live.cal; cp two.cal live.cal; "
-                 "done & w=$!; for i in $(seq 300); do $T add -f live.cal -c STD 2024-12-20 5 "
-                 ">/dev/null 2>>err.txt; done; kill $w; wait $w 2>/dev/null; grep -c "
-                 "'Terminating Error' err.txt; rm err.txt live.cal",
+       // The rewriting loop is told to stop and waited for, so that no copy of it
+       // is still writing live.cal when the folder is compared.
+       .script = "cp two.cal live.cal; while [ ! -e stop ]; do cp other.cal live.cal; "
+                 "cp two.cal live.cal; done & w=$!; for i in $(seq 300); do $T add -f live.cal "
+                 "-c STD 2024-12-20 5 >/dev/null 2>>err.txt; done; touch stop; wait $w; grep -c "
+                 "'Terminating Error' err.txt; rm err.txt live.cal stop",
        .out = "0\n"},
   });
 }
