@@ -166,20 +166,10 @@ inline void FormatArt(char* out, int32_t units) {
 
 // Index of the first element not less than `key` in ascending `a` of `n`, by a
 // bisection whose steps depend only on n (conditional moves, no branches).
-inline int32_t LowerBound(const int32_t* a, int32_t n, int32_t key) {
+template <typename T>
+inline int32_t LowerBound(const T* a, int32_t n, T key) {
   if (n == 0) return 0;
-  const int32_t* base = a;
-  while (n > 1) {
-    const int32_t half = n / 2;
-    base = base[half] < key ? base + half : base;
-    n -= half;
-  }
-  return static_cast<int32_t>(base - a) + (*base < key);
-}
-
-inline int32_t LowerBound64(const int64_t* a, int32_t n, int64_t key) {
-  if (n == 0) return 0;
-  const int64_t* base = a;
+  const T* base = a;
   while (n > 1) {
     const int32_t half = n / 2;
     base = base[half] < key ? base + half : base;
@@ -288,7 +278,7 @@ inline int32_t Dif(const Calendar& cal, char* code, const char* from, const char
 inline void WriteDayOfRank(const Calendar& cal, int64_t c, char* result) {
   const int32_t n = static_cast<int32_t>(cal.holidays.size());
   // The holidays below the result are those that had at most c working days before them.
-  const int64_t j = LowerBound64(cal.worked_before.data(), n, c + 1);
+  const int64_t j = LowerBound(cal.worked_before.data(), n, c + 1);
   const auto m = static_cast<uint32_t>(c + j);  // working weekdays before the result
   const uint32_t weeks = cal.DivPerWeek(m);
   const int64_t day = kOrigin + 7 * int64_t{weeks} + cal.nth[m - weeks * cal.per_week];

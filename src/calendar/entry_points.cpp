@@ -111,8 +111,9 @@ int32_t DifCall(const Services<Mem, UiOf>& on, const uint16_t* handle, char* cod
 using MoveFn = bool (*)(const WorkCalendar&, DayUnits, int16_t, DayUnits&);
 using FastMoveFn = bool (*)(const WorkCalendar&, const MoveLevels&, DayUnits, int16_t, DayUnits&);
 
-// A move by its closed form where the image's index holds the entry's tables
-// (proven equal to the stepping, failures included), by the stepping otherwise.
+// A move through the image's index where there is one (its closed form where the
+// entry has the tables, proven equal to the stepping, failures included; the
+// stepping otherwise), by the stepping without one.
 template <typename Mem, typename UiOf>
 int32_t MoveCall(const Services<Mem, UiOf>& on, const uint16_t* handle, char* code,
                  const char* date, char* result, const int16_t* count, MoveFn move,
@@ -120,8 +121,8 @@ int32_t MoveCall(const Services<Mem, UiOf>& on, const uint16_t* handle, char* co
   return RunCall(on, handle, code, [&](const WorkCalendar& cal, const MoveLevels* levels) {
     DayUnits day = 0, moved = 0;
     if (!ReadSqlDate(date, day)) return false;
-    const bool found = levels != nullptr && levels->built ? fast(cal, *levels, day, *count, moved)
-                                                          : move(cal, day, *count, moved);
+    const bool found =
+        levels != nullptr ? fast(cal, *levels, day, *count, moved) : move(cal, day, *count, moved);
     if (!found) return false;
     WriteResultDate(moved, result);
     return true;

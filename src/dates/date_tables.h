@@ -1,7 +1,8 @@
 // The tables behind the date text writers and readers: a day of the model split
 // into its year and its day of the year in closed form, the month and day part
 // of both text forms for every day of a common and of a leap year, two-digit
-// pairs, and a perfect hash of the month abbreviations. Internal to src/dates.
+// pairs, and a perfect hash of the month abbreviations. Internal to src/dates
+// (art_date.h's inline reader of the usual text uses the month hash).
 #ifndef TALLYCAL_DATES_DATE_TABLES_H
 #define TALLYCAL_DATES_DATE_TABLES_H
 

@@ -31,12 +31,25 @@ int32_t ParseIntOrZero(std::string_view text);
 // ("2024-02-30" writes the number of 2024-03-01).
 bool ParseSqlDate(const text::ShortText& text, DayUnits& units);
 
-// Per common (0) and leap (1) year: the days before month m (1..12) and its length.
-inline constexpr uint16_t kMonthStart[2][13] = {
-    {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
-    {0, 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
-inline constexpr uint8_t kMonthDays[2][13] = {{0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-                                              {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+// Per common (0) and leap (1) year: the days before month m (1..12) and its
+// length, from kDaysBeforeMonth and MonthLength.
+struct MonthTables {
+  uint16_t start[2][13];
+  uint8_t days[2][13];
+};
+
+constexpr MonthTables MakeMonthTables() {
+  MonthTables t{};
+  for (int leap = 0; leap < 2; ++leap) {
+    for (int m = 1; m <= 12; ++m) {
+      t.start[leap][m] = static_cast<uint16_t>(kDaysBeforeMonth[m - 1] + (leap && m >= 3));
+      t.days[leap][m] = static_cast<uint8_t>(MonthLength(leap ? 2000 : 2001, m));
+    }
+  }
+  return t;
+}
+
+inline constexpr MonthTables kMonths = MakeMonthTables();
 
 // ReadSqlDateText of any text that is not the usual one (below).
 bool ReadOtherSqlDateText(const char* text, int bound, DayUnits& units);
@@ -69,8 +82,8 @@ inline bool ReadSqlDateText(const char* text, int bound, DayUnits& units) {
       const unsigned years = year >= 1900 ? year - 1900 : 0;
       const unsigned leaps_before = (years + 3) / 4 - static_cast<unsigned>(years != 0);
       units = kFirstDay + static_cast<DayUnits>(365 * years + leaps_before +
-                                                kMonthStart[leap][month] + day - 1);
-      return (year >= 1900) & (day - 1 < kMonthDays[leap][month]);
+                                                kMonths.start[leap][month] + day - 1);
+      return (year >= 1900) & (day - 1 < kMonths.days[leap][month]);
     }
   }
   return ReadOtherSqlDateText(text, bound, units);

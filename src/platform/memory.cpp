@@ -52,6 +52,13 @@ struct alignas(64) HandleTable::Block {
 
 struct alignas(64) HandleTable::PinSlot {
   std::atomic<const Block*> block{nullptr};  // null when free
+
+  // Takes the slot for `held` when it is free.
+  bool Claim(const Block* held) {
+    const Block* expected = nullptr;
+    return block.load(std::memory_order_relaxed) == nullptr &&
+           block.compare_exchange_strong(expected, held);
+  }
 };
 
 struct HandleTable::PinGroup {
@@ -208,14 +215,9 @@ bool HandleTable::IsPinned(const Block* block) const {
 }
 
 HandleTable::PinSlot* HandleTable::ClaimSlot(const Block* block) {
-  auto claim = [block](PinSlot& slot) {
-    const Block* expected = nullptr;
-    return slot.block.load(std::memory_order_relaxed) == nullptr &&
-           slot.block.compare_exchange_strong(expected, block);
-  };
   if (t_slot_table == serial_) {
     auto* last = static_cast<PinSlot*>(t_slot);
-    if (claim(*last)) return last;
+    if (last->Claim(block)) return last;
   }
   PinSlot* claimed = ClaimAnySlot(block);
   if (claimed != nullptr) {
@@ -226,11 +228,6 @@ HandleTable::PinSlot* HandleTable::ClaimSlot(const Block* block) {
 }
 
 HandleTable::PinSlot* HandleTable::ClaimAnySlot(const Block* block) {
-  auto claim = [block](PinSlot& slot) {
-    const Block* expected = nullptr;
-    return slot.block.load(std::memory_order_relaxed) == nullptr &&
-           slot.block.compare_exchange_strong(expected, block);
-  };
   uint32_t& start = t_pin_start;
   if (start == kNoStart) {
     start = next_start_.fetch_add(1, std::memory_order_relaxed) % kPinsPerGroup;
@@ -241,7 +238,7 @@ HandleTable::PinSlot* HandleTable::ClaimAnySlot(const Block* block) {
   for (uint32_t g = start / kPinsPerGroup; g > 0 && group != nullptr; --g) {
     group = group->next.load();
   }
-  if (group != nullptr && claim(group->slots[start % kPinsPerGroup])) {
+  if (group != nullptr && group->slots[start % kPinsPerGroup].Claim(block)) {
     return &group->slots[start % kPinsPerGroup];
   }
   for (;;) {
@@ -249,7 +246,7 @@ HandleTable::PinSlot* HandleTable::ClaimAnySlot(const Block* block) {
     PinGroup* last = nullptr;
     for (group = pins_.load(); group != nullptr; group = group->next.load()) {
       for (PinSlot& slot : group->slots) {
-        if (claim(slot)) {
+        if (slot.Claim(block)) {
           start = index;
           return &slot;
         }
