@@ -57,6 +57,13 @@ const cal::ImageIndex* Index(const uint8_t* image, uint32_t size, void* tag) {
   return index;
 }
 
+bool IsBlank(const cal::CalendarCode& code) {
+  for (char byte : code.bytes) {
+    if (byte != ' ') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 static_assert(TCPG_FIRST_DAY == dates::kFirstDay);
@@ -66,15 +73,21 @@ extern "C" {
 TcpgSelect tcpg_select(const uint8_t* image, uint32_t size, void* tag, const char* code,
                        size_t code_length, TcpgCalendar* out) {
   if (size < cal::kHeaderSize || size > cal::kMaxFileSize) return TCPG_NOT_AN_IMAGE;
-  // The exports' steps: upper-case the text, take its first 8 bytes, pad.
+  // No stored code is longer than 8 bytes; the exports would take the first 8.
+  if (code_length > cal::kCodeLength) return TCPG_UNKNOWN_CODE;
+  // The exports' steps: upper-case the text, pad.
   char text[cal::kCodeLength + 1] = {};
-  std::memcpy(text, code, code_length < cal::kCodeLength ? code_length : cal::kCodeLength);
+  std::memcpy(text, code, code_length);
   cal::UpperCodeInPlace(text);
   cal::CalendarCode padded;
   cal::PadCalendarCode(text, padded);
   cal::CalendarIndex index = 0;
   if (!cal::LookupCalendar(image, padded, index)) return TCPG_UNKNOWN_CODE;
   const cal::CalendarEntry entry = cal::ReadEntry(image, index);
+  // The lookup gives entry 0 for any code of a single-calendar file (and for a
+  // code that begins with a blank): only its own code, a blank request or a
+  // blank stored code select it here.
+  if (!IsBlank(padded) && !IsBlank(entry.code) && !(entry.code == padded)) return TCPG_UNKNOWN_CODE;
   if (!cal::HolidayRunInside(entry, size)) return TCPG_HOLIDAYS_OUTSIDE;
   const cal::ImageIndex* derived = Index(image, size, tag);
   const cal::WorkCalendar work = derived != nullptr
@@ -192,6 +205,18 @@ int tcpg_check_image(const uint8_t* image, size_t size, char** messages) {
     std::memcpy(copy, text.c_str(), text.size() + 1);
     *messages = copy;
     return static_cast<int>(problems.size());
+  } catch (...) {
+    return -1;
+  }
+}
+
+int tcpg_refusing_problems(const uint8_t* image, size_t size) {
+  try {
+    int count = 0;
+    for (const auto& p : cal::CheckCalendarFile(std::span<const uint8_t>(image, size))) {
+      if (cal::IsRefusing(p)) ++count;
+    }
+    return count;
   } catch (...) {
     return -1;
   }

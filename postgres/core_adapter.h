@@ -39,9 +39,12 @@ typedef enum TcpgSelect {
   TCPG_HOLIDAYS_OUTSIDE, /* the entry's holiday run leaves the image */
 } TcpgSelect;
 
-/* Selects the calendar for `code` (its first 8 bytes, a-z upper-cased, blank
- * padded; an empty or blank code selects entry 0 of a single-calendar file),
- * exactly as the working-day exports do, without any report. */
+/* Selects the calendar for `code` (a-z upper-cased, blank padded) as the
+ * working-day exports do, without any report, but by a stricter rule for the
+ * code: one of more than 8 bytes is unknown, and so is one that is not the
+ * selected entry's code, also in a single-calendar file (where the exports take
+ * entry 0 for any code). An all-blank (or empty) code still selects entry 0, and
+ * an entry whose code is blank answers for any code. */
 TcpgSelect tcpg_select(const uint8_t* image, uint32_t size, void* tag, const char* code,
                        size_t code_length, TcpgCalendar* out);
 
@@ -84,6 +87,10 @@ int tcpg_units_to_art(int32_t units, char* out);
  * given in *messages (free it with free(); NULL when there is none). -1 when
  * memory ran out. */
 int tcpg_check_image(const uint8_t* image, size_t size, char** messages);
+
+/* The number of those problems that refuse the file (the notes left out): 0 for a
+ * file that the checks accept. -1 when memory ran out. */
+int tcpg_refusing_problems(const uint8_t* image, size_t size);
 
 #ifdef __cplusplus
 }

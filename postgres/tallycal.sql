@@ -1,23 +1,26 @@
--- The tallycal extension, version 1.0.
+-- The tallycal extension (its version is the control file's).
 \echo Use "CREATE EXTENSION tallycal" to load this file. \quit
 
+-- True when the checks find no problem that refuses the image (notes aside).
+CREATE FUNCTION tallycal.image_is_valid(image bytea) RETURNS boolean
+  LANGUAGE c IMMUTABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_image_is_valid';
+
 -- Calendar files live in the database, one image per name; pg_dump keeps the rows.
+-- The checks hold for every row, however it is written: an image with a problem
+-- that changes results is stored only when `forced` says so (load_calendar with
+-- force => true), and one of the wrong size never.
 CREATE TABLE tallycal.calendars (
   name text PRIMARY KEY,
-  image bytea NOT NULL CHECK (octet_length(image) BETWEEN 176 AND 65535)
+  image bytea NOT NULL CHECK (octet_length(image) BETWEEN 176 AND 65535),
+  forced boolean NOT NULL DEFAULT false,
+  CONSTRAINT calendars_image_checked CHECK (forced OR tallycal.image_is_valid(image))
 );
 SELECT pg_catalog.pg_extension_config_dump('tallycal.calendars', '');
 
 GRANT USAGE ON SCHEMA tallycal TO PUBLIC;
 REVOKE ALL ON tallycal.calendars FROM PUBLIC;
 GRANT SELECT ON tallycal.calendars TO PUBLIC;
-
--- Every change of the table makes every backend drop the images it holds.
-CREATE FUNCTION tallycal.calendars_changed() RETURNS trigger
-  LANGUAGE c AS 'MODULE_PATHNAME', 'tallycal_calendars_changed';
-CREATE TRIGGER calendars_changed
-  AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON tallycal.calendars
-  FOR EACH STATEMENT EXECUTE FUNCTION tallycal.calendars_changed();
 
 -- What `tallycal calendar check` reports for a calendar file; empty when nothing.
 CREATE FUNCTION tallycal.calendar_problems(image bytea) RETURNS text[]
@@ -33,31 +36,34 @@ AS $$
 DECLARE
   problems text[];
   refusing text[];  -- the problems that change results; notes do not refuse
+  shown text;       -- the name as messages quote it: at most 64 characters
 BEGIN
   IF name IS NULL OR image IS NULL OR force IS NULL THEN
     RAISE EXCEPTION 'tallycal.load_calendar: name, image and force must not be null'
       USING ERRCODE = '22004';
   END IF;
+  shown := CASE WHEN length(name) > 64 THEN left(name, 64) || '...' ELSE name END;
   problems := tallycal.calendar_problems(image);
   refusing := ARRAY(SELECT p FROM unnest(problems) AS p WHERE p NOT LIKE 'note: %');
   IF octet_length(image) NOT BETWEEN 176 AND 65535 THEN
-    RAISE EXCEPTION 'calendar "%" is refused: %', name, refusing[1]
+    RAISE EXCEPTION 'calendar "%" is refused: %', shown, refusing[1]
       USING ERRCODE = '22023';
   END IF;
   IF cardinality(refusing) = 1 AND NOT force THEN
-    RAISE EXCEPTION 'calendar "%" is refused: %', name, refusing[1]
+    RAISE EXCEPTION 'calendar "%" is refused: %', shown, refusing[1]
       USING ERRCODE = '22023',
             HINT = 'Correct the file, or store it as it is with force => true.';
   ELSIF cardinality(refusing) > 1 AND NOT force THEN
-    RAISE EXCEPTION 'calendar "%" is refused: % (and % more)', name, refusing[1],
+    RAISE EXCEPTION 'calendar "%" is refused: % (and % more)', shown, refusing[1],
                     cardinality(refusing) - 1
       USING ERRCODE = '22023',
             DETAIL = array_to_string(refusing, E'\n'),
             HINT = 'Correct the file, or store it as it is with force => true.';
   END IF;
-  INSERT INTO tallycal.calendars AS c (name, image)
-    VALUES (load_calendar.name, load_calendar.image)
-    ON CONFLICT ON CONSTRAINT calendars_pkey DO UPDATE SET image = EXCLUDED.image;
+  INSERT INTO tallycal.calendars AS c (name, image, forced)
+    VALUES (load_calendar.name, load_calendar.image, cardinality(refusing) > 0)
+    ON CONFLICT ON CONSTRAINT calendars_pkey
+    DO UPDATE SET image = EXCLUDED.image, forced = EXCLUDED.forced;
 END
 $$;
 REVOKE EXECUTE ON FUNCTION tallycal.load_calendar(text, bytea, boolean) FROM PUBLIC;

@@ -1,39 +1,37 @@
 /* The tallycal extension: working-day SQL functions on the calendars stored in
  * tallycal.calendars.
  *
- * Each backend keeps the images it has used (cache below, in its own memory
- * context) and drops them all when the table changes: the table's statement
- * trigger sends a relation cache invalidation, and relcache_changed resets the
- * cache. Each call site also remembers its last calendar name and code in
- * fn_extra, so a call on the same calendar as the row before costs a comparison
- * of two short texts and the arithmetic.
- *
- * Loading a row: the loader takes a SHARE lock on the table for the time of the
- * read, which waits for every open transaction that writes it (they hold ROW
- * EXCLUSIVE until they end, after their invalidation has gone out), and reads
- * with a fresh snapshot. So an image in the cache is never older than the last
- * invalidation seen. In parallel mode neither the lock nor a fresh snapshot is
- * allowed: there an image is read with the query's snapshot and kept for that
- * query only (in the call site's memory), and the cache is only read.
+ * Every function answers from the row of the calendar that its statement's
+ * snapshot sees, in the leader and in every parallel worker (which run with the
+ * leader's snapshot). Each backend keeps the row versions it has read (cache
+ * below: the image, and what the arithmetic derives from it, in a memory context
+ * per version), each known by its identity: the table's file node, the row's ctid
+ * and its xmin. When the active snapshot differs from the one seen last, the
+ * first call for a calendar reads that identity again under the active snapshot
+ * (and the image only when it changed). Nothing depends on invalidation
+ * messages or triggers, so changes made in any way (logical replication's
+ * apply, session_replication_role = replica, a restore) are seen as soon as a
+ * snapshot sees them, and never before. Each call site also remembers its last
+ * calendar name and code in fn_extra, so a call on the same calendar as the row
+ * before, under the same snapshot, costs a comparison of the snapshot and of two
+ * short texts, and the arithmetic.
  *
  * Everything that touches C++ goes through core_adapter.h, whose functions never
  * throw and never call into the server. */
 #include "postgres.h"
 
 #include "access/xact.h"
-#include "access/xlog.h"
 #include "catalog/namespace.h"
 #include "catalog/pg_type.h"
-#include "commands/trigger.h"
 #include "executor/spi.h"
 #include "fmgr.h"
+#include "mb/pg_wchar.h"
 #include "miscadmin.h"
-#include "storage/lmgr.h"
+#include "storage/itemptr.h"
 #include "utils/array.h"
 #include "utils/builtins.h"
 #include "utils/date.h"
 #include "utils/datetime.h"
-#include "utils/inval.h"
 #include "utils/lsyscache.h"
 #include "utils/memutils.h"
 #include "utils/snapmgr.h"
@@ -42,33 +40,117 @@
 
 PG_MODULE_MAGIC;
 
-/* One row of tallycal.calendars as loaded. */
-typedef struct Calendar {
-  struct Calendar* next;
-  char* name;
-  int name_length;
-  uint8_t* image;
-  uint32_t size;
-  uint8_t tag[TCPG_IMAGE_TAG_BYTES];
-} Calendar;
+/* ---- quoting input in messages ------------------------------------------- */
 
-static MemoryContext cache_context = NULL;
-static Calendar* cache = NULL;
-static uint64 cache_generation = 1;      /* advanced whenever the cache is dropped */
-static Oid calendars_relid = InvalidOid; /* of tallycal.calendars, once looked up */
+/* At most this many characters of an input are quoted in a message. */
+#define SHOWN_CHARACTERS 64
 
-static void relcache_changed(Datum arg, Oid relid) {
+/* An input as messages quote it: its first SHOWN_CHARACTERS characters, then
+ * "..." when it is longer. */
+static char* shown_input(const char* input, int length) {
+  int cut = pg_mbcharcliplen(input, length, SHOWN_CHARACTERS);
+  if (cut >= length) return pnstrdup(input, length);
+  return psprintf("%.*s...", cut, input);
+}
+
+static char* shown_text(const text* t) {
+  return shown_input(VARDATA_ANY(t), (int)VARSIZE_ANY_EXHDR(t));
+}
+
+/* ---- the snapshot ----------------------------------------------------------- */
+
+/* What decides which row versions the last active snapshot seen sees: its
+ * bounds, its in-progress transactions and its command id. A snapshot with the
+ * same values sees the same rows, with one exception taken care of by
+ * snapshot_callback: a subtransaction of the backend's own that aborts hides its
+ * rows from a snapshot that does not change. */
+typedef struct SeenSnapshot {
+  bool valid;
+  bool suboverflowed;
+  bool taken_during_recovery;
+  TransactionId xmin;
+  TransactionId xmax;
+  CommandId curcid;
+  uint32 xcnt;
+  int32 subxcnt;
+  TransactionId* xids; /* xcnt of xip, then subxcnt of subxip */
+  Size capacity;       /* of xids, in elements */
+} SeenSnapshot;
+
+static SeenSnapshot seen = {false};
+static uint64 snapshot_epoch = 1; /* advanced whenever the snapshot seen changes */
+
+static bool same_xids(const TransactionId* a, const TransactionId* b, Size n) {
+  return n == 0 || memcmp(a, b, n * sizeof(TransactionId)) == 0;
+}
+
+static bool is_seen(Snapshot s) {
+  return seen.valid && s->xmin == seen.xmin && s->xmax == seen.xmax && s->curcid == seen.curcid &&
+         s->xcnt == seen.xcnt && s->subxcnt == seen.subxcnt &&
+         s->suboverflowed == seen.suboverflowed &&
+         s->takenDuringRecovery == seen.taken_during_recovery &&
+         same_xids(s->xip, seen.xids, s->xcnt) &&
+         same_xids(s->subxip, seen.xids + s->xcnt, (Size)s->subxcnt);
+}
+
+static void remember(Snapshot s) {
+  Size n = (Size)s->xcnt + (Size)Max(s->subxcnt, 0);
+  seen.valid = false;
+  if (n > seen.capacity) {
+    TransactionId* grown = MemoryContextAlloc(TopMemoryContext, Max(n, 64) * sizeof(TransactionId));
+    if (seen.xids != NULL) pfree(seen.xids);
+    seen.xids = grown;
+    seen.capacity = Max(n, 64);
+  }
+  if (s->xcnt > 0) memcpy(seen.xids, s->xip, s->xcnt * sizeof(TransactionId));
+  if (s->subxcnt > 0) memcpy(seen.xids + s->xcnt, s->subxip, s->subxcnt * sizeof(TransactionId));
+  seen.xmin = s->xmin;
+  seen.xmax = s->xmax;
+  seen.curcid = s->curcid;
+  seen.xcnt = s->xcnt;
+  seen.subxcnt = s->subxcnt;
+  seen.suboverflowed = s->suboverflowed;
+  seen.taken_during_recovery = s->takenDuringRecovery;
+  seen.valid = true;
+}
+
+/* The epoch of the active snapshot: the same number as long as the snapshot
+ * sees the same rows. Without an active snapshot every call is a new epoch. */
+static uint64 current_epoch(void) {
+  if (!ActiveSnapshotSet()) {
+    seen.valid = false;
+    return ++snapshot_epoch;
+  }
+  {
+    Snapshot s = GetActiveSnapshot();
+    if (!is_seen(s)) {
+      remember(s);
+      ++snapshot_epoch;
+    }
+  }
+  return snapshot_epoch;
+}
+
+/* The end of a transaction or of an aborted subtransaction: the next snapshot
+ * is a new epoch even when it has the same values. */
+static void xact_callback(XactEvent event, void* arg) {
+  (void)event;
   (void)arg;
-  if (OidIsValid(relid) && relid != calendars_relid) return;
-  if (cache_context != NULL) MemoryContextReset(cache_context);
-  cache = NULL;
-  ++cache_generation;
-  if (OidIsValid(relid)) calendars_relid = InvalidOid; /* the table may be gone */
+  seen.valid = false;
+}
+
+static void subxact_callback(SubXactEvent event, SubTransactionId sub, SubTransactionId parent,
+                             void* arg) {
+  (void)sub;
+  (void)parent;
+  (void)arg;
+  if (event == SUBXACT_EVENT_ABORT_SUB) seen.valid = false;
 }
 
 void _PG_init(void);
 void _PG_init(void) {
-  CacheRegisterRelcacheCallback(relcache_changed, (Datum)0);
+  RegisterXactCallback(xact_callback, NULL);
+  RegisterSubXactCallback(subxact_callback, NULL);
 }
 
 /* ---- days ------------------------------------------------------------------ */
@@ -119,6 +201,39 @@ static DateADT date_of_units(int32_t units, const char* what) {
 
 /* ---- loading calendars ----------------------------------------------------- */
 
+/* One version of a row of tallycal.calendars as loaded, in its own memory
+ * context (a child of cache_context). */
+typedef struct Calendar {
+  struct Calendar* next;
+  MemoryContext context;
+  char* name;
+  int name_length;
+  Oid filenode; /* the row version: the table's file, the row's place and xmin */
+  ItemPointerData ctid;
+  TransactionId xmin;
+  uint64 checked; /* the snapshot epoch in which the version was found visible */
+  uint8_t* image;
+  uint32_t size;
+  uint8_t tag[TCPG_IMAGE_TAG_BYTES];
+} Calendar;
+
+static MemoryContext cache_context = NULL;
+static Calendar* cache = NULL;
+static uint64 cache_generation = 1; /* advanced whenever a version is dropped */
+
+/* Frees the searches that the arithmetic kept beside a calendar's image, when the
+ * memory context holding the calendar goes. */
+static void release_calendar(void* arg) {
+  tcpg_release_tag(((Calendar*)arg)->tag);
+}
+
+static void drop_calendar(Calendar** link) {
+  Calendar* calendar = *link;
+  *link = calendar->next;
+  ++cache_generation;
+  MemoryContextDelete(calendar->context);
+}
+
 static Oid find_calendars_table(void) {
   Oid nsp = get_namespace_oid("tallycal", true);
   Oid relid = OidIsValid(nsp) ? get_relname_relid("calendars", nsp) : InvalidOid;
@@ -129,102 +244,134 @@ static Oid find_calendars_table(void) {
   return relid;
 }
 
-/* The names of the stored calendars, for an error message. */
+/* At most this many stored names are listed in a message. */
+#define LISTED_NAMES 20
+
+/* The names of the stored calendars, for an error message: the first ones in
+ * order, each cut as inputs are, then how many more there are. */
 static char* calendar_names(void) {
   MemoryContext outer = CurrentMemoryContext;
   char* names = "none";
   if (SPI_connect() != SPI_OK_CONNECT) return names;
-  if (SPI_execute("SELECT pg_catalog.string_agg(name, ', ' ORDER BY name) "
-                  "FROM tallycal.calendars",
+  if (SPI_execute("SELECT name, pg_catalog.count(*) OVER () FROM tallycal.calendars "
+                  "ORDER BY name LIMIT " CppAsString2(LISTED_NAMES),
                   true, 0) == SPI_OK_SELECT &&
-      SPI_processed == 1) {
-    char* value = SPI_getvalue(SPI_tuptable->vals[0], SPI_tuptable->tupdesc, 1);
-    if (value != NULL) names = MemoryContextStrdup(outer, value);
+      SPI_processed > 0) {
+    StringInfoData list;
+    bool isnull = false;
+    int64 total =
+        DatumGetInt64(SPI_getbinval(SPI_tuptable->vals[0], SPI_tuptable->tupdesc, 2, &isnull));
+    MemoryContext spi = MemoryContextSwitchTo(outer);
+    initStringInfo(&list);
+    for (uint64 i = 0; i < SPI_processed; ++i) {
+      text* name =
+          DatumGetTextPP(SPI_getbinval(SPI_tuptable->vals[i], SPI_tuptable->tupdesc, 1, &isnull));
+      if (i > 0) appendStringInfoString(&list, ", ");
+      appendStringInfoString(&list, shown_text(name));
+    }
+    if (total > (int64)SPI_processed)
+      appendStringInfo(&list, " and " INT64_FORMAT " more", total - (int64)SPI_processed);
+    names = list.data;
+    MemoryContextSwitchTo(spi);
   }
   SPI_finish();
   return names;
 }
 
-/* Reads the row `name` into a new Calendar in `into`; NULL when there is none. */
-/* Frees the searches that the arithmetic kept beside a calendar's image, when the
- * memory context holding the calendar is reset or deleted. */
-static void release_calendar(void* arg) {
-  tcpg_release_tag(((Calendar*)arg)->tag);
-}
-
-static Calendar* read_calendar(text* name, MemoryContext into) {
-  static const char query[] =
-      "SELECT image FROM tallycal.calendars "
-      "WHERE name OPERATOR(pg_catalog.=) $1";
-  Oid argtypes[1] = {TEXTOID};
+/* The calendar `name` as the active snapshot sees it: the cached version when
+ * it is still the visible one, else the visible row, read and cached; NULL when
+ * the snapshot sees no such row. */
+static Calendar* visible_calendar(text* name, uint64 epoch) {
+  static SPIPlanPtr plan = NULL;
+  int length = (int)VARSIZE_ANY_EXHDR(name);
+  Calendar** link = &cache;
+  Calendar* found = NULL;
+  MemoryContext outer = CurrentMemoryContext;
   Datum values[1] = {PointerGetDatum(name)};
-  bool fresh = !IsInParallelMode() && !RecoveryInProgress();
-  Snapshot snapshot = InvalidSnapshot;
-  Calendar* calendar = NULL;
-  Oid relid = find_calendars_table();
-  int status;
 
-  calendars_relid = relid;
-  if (fresh) LockRelationOid(relid, ShareLock);
-  if (SPI_connect() != SPI_OK_CONNECT) elog(ERROR, "tallycal: SPI_connect failed");
-  if (fresh) {
-    SPIPlanPtr plan = SPI_prepare(query, 1, argtypes);
-    if (plan == NULL)
-      elog(ERROR, "tallycal: SPI_prepare failed: %s", SPI_result_code_string(SPI_result));
-    snapshot = RegisterSnapshot(GetLatestSnapshot());
-    status = SPI_execute_snapshot(plan, values, NULL, snapshot, InvalidSnapshot, true, false, 1);
-  } else {
-    status = SPI_execute_with_args(query, 1, argtypes, values, NULL, true, 1);
+  for (; *link != NULL; link = &(*link)->next) {
+    if ((*link)->name_length == length && memcmp((*link)->name, VARDATA_ANY(name), length) == 0)
+      break;
   }
-  if (status != SPI_OK_SELECT) elog(ERROR, "tallycal: reading tallycal.calendars failed");
+  if (*link != NULL && (*link)->checked == epoch) return *link;
+
+  find_calendars_table();
+  if (SPI_connect() != SPI_OK_CONNECT) elog(ERROR, "tallycal: SPI_connect failed");
+  if (plan == NULL) {
+    Oid argtypes[1] = {TEXTOID};
+    SPIPlanPtr prepared = SPI_prepare(
+        "SELECT image, xmin, ctid, pg_catalog.pg_relation_filenode(tableoid) "
+        "FROM tallycal.calendars WHERE name OPERATOR(pg_catalog.=) $1",
+        1, argtypes);
+    if (prepared == NULL || SPI_keepplan(prepared) != 0)
+      elog(ERROR, "tallycal: SPI_prepare failed: %s", SPI_result_code_string(SPI_result));
+    plan = prepared;
+  }
+  /* Read-only: under the active snapshot, the statement's. */
+  if (SPI_execute_plan(plan, values, NULL, true, 1) != SPI_OK_SELECT)
+    elog(ERROR, "tallycal: reading tallycal.calendars failed");
   if (SPI_processed == 1) {
+    HeapTuple row = SPI_tuptable->vals[0];
+    TupleDesc columns = SPI_tuptable->tupdesc;
     bool isnull = false;
-    Datum d = SPI_getbinval(SPI_tuptable->vals[0], SPI_tuptable->tupdesc, 1, &isnull);
-    if (!isnull) {
-      bytea* image = DatumGetByteaPP(d);
+    Datum image_datum = SPI_getbinval(row, columns, 1, &isnull);
+    TransactionId xmin = DatumGetTransactionId(SPI_getbinval(row, columns, 2, &isnull));
+    ItemPointer ctid = (ItemPointer)DatumGetPointer(SPI_getbinval(row, columns, 3, &isnull));
+    Oid filenode = DatumGetObjectId(SPI_getbinval(row, columns, 4, &isnull));
+    Calendar* cached = *link;
+
+    if (cached != NULL && cached->xmin == xmin && cached->filenode == filenode &&
+        ItemPointerEquals(&cached->ctid, ctid)) {
+      found = cached;
+    } else {
+      /* Built under the caller's context, so that an error on the way frees it,
+       * and moved under the cache's once whole. */
+      MemoryContext context =
+          AllocSetContextCreate(outer, "tallycal calendar", ALLOCSET_SMALL_SIZES);
+      bytea* image = DatumGetByteaPP(image_datum);
       Size size = VARSIZE_ANY_EXHDR(image);
-      calendar = MemoryContextAllocZero(into, sizeof(Calendar));
-      calendar->name_length = (int)VARSIZE_ANY_EXHDR(name);
-      calendar->name = MemoryContextAlloc(into, calendar->name_length + 1);
-      memcpy(calendar->name, VARDATA_ANY(name), calendar->name_length);
-      calendar->name[calendar->name_length] = '\0';
-      calendar->size = size > TCPG_MAX_IMAGE_SIZE ? TCPG_MAX_IMAGE_SIZE + 1 : (uint32_t)size;
-      calendar->image = MemoryContextAlloc(into, size > 0 ? size : 1);
-      memcpy(calendar->image, VARDATA_ANY(image), size);
-      {
-        MemoryContextCallback* release = MemoryContextAlloc(into, sizeof(MemoryContextCallback));
-        release->func = release_calendar;
-        release->arg = calendar;
-        MemoryContextRegisterResetCallback(into, release);
-      }
+      MemoryContextCallback* release = MemoryContextAlloc(context, sizeof(MemoryContextCallback));
+
+      found = MemoryContextAllocZero(context, sizeof(Calendar));
+      found->context = context;
+      found->name_length = length;
+      found->name = MemoryContextAlloc(context, length + 1);
+      memcpy(found->name, VARDATA_ANY(name), length);
+      found->name[length] = '\0';
+      found->filenode = filenode;
+      ItemPointerCopy(ctid, &found->ctid);
+      found->xmin = xmin;
+      found->size = size > TCPG_MAX_IMAGE_SIZE ? TCPG_MAX_IMAGE_SIZE + 1 : (uint32_t)size;
+      found->image = MemoryContextAlloc(context, size > 0 ? size : 1);
+      memcpy(found->image, VARDATA_ANY(image), size);
+      release->func = release_calendar;
+      release->arg = found;
+      MemoryContextRegisterResetCallback(context, release);
     }
   }
   SPI_finish();
-  if (fresh) {
-    UnregisterSnapshot(snapshot);
-    UnlockRelationOid(relid, ShareLock);
-  }
-  return calendar;
-}
 
-static Calendar* find_in(Calendar* list, text* name) {
-  int length = (int)VARSIZE_ANY_EXHDR(name);
-  for (; list != NULL; list = list->next) {
-    if (list->name_length == length && memcmp(list->name, VARDATA_ANY(name), length) == 0)
-      return list;
+  if (*link != NULL && *link != found) drop_calendar(link);
+  if (found != NULL && found != *link) {
+    if (cache_context == NULL)
+      cache_context =
+          AllocSetContextCreate(TopMemoryContext, "tallycal calendars", ALLOCSET_SMALL_SIZES);
+    MemoryContextSetParent(found->context, cache_context);
+    found->next = cache;
+    cache = found;
   }
-  return NULL;
+  if (found != NULL) found->checked = epoch;
+  return found;
 }
 
 /* What a call site remembers in fn_extra. */
 typedef struct CallSite {
   bool valid;
-  bool query_scoped; /* `calendar` is one of `query_calendars`, valid for the query */
-  uint64 generation; /* else cache_generation when `calendar` was selected */
+  uint64 epoch;      /* the snapshot epoch when `calendar` was selected */
+  uint64 generation; /* and cache_generation */
   text* name;
   text* code;
   TcpgCalendar calendar;
-  Calendar* query_calendars; /* read in parallel mode, in fn_mcxt */
 } CallSite;
 
 static bool same_text(const text* a, const text* b) {
@@ -244,47 +391,34 @@ static text* copy_text(MemoryContext into, text* t, text* old) {
 /* The calendar `code` of the stored calendar `name`, or an error. */
 static const TcpgCalendar* calendar_for(FunctionCallInfo fcinfo, text* name, text* code) {
   CallSite* site = fcinfo->flinfo->fn_extra;
+  uint64 epoch = current_epoch();
   Calendar* calendar;
-  bool query_scoped = false;
+  bool pushed = false;
 
   if (site == NULL) {
     site = MemoryContextAllocZero(fcinfo->flinfo->fn_mcxt, sizeof(CallSite));
     fcinfo->flinfo->fn_extra = site;
   }
-  if (site->valid && (site->query_scoped || site->generation == cache_generation) &&
+  if (site->valid && site->epoch == epoch && site->generation == cache_generation &&
       same_text(site->name, name) && same_text(site->code, code))
     return &site->calendar;
 
   site->valid = false;
-  calendar = find_in(cache, name);
-  if (calendar == NULL) {
-    calendar = find_in(site->query_calendars, name);
-    query_scoped = calendar != NULL;
+  /* A read needs a snapshot: the transaction's when no statement set one. */
+  if (!ActiveSnapshotSet()) {
+    PushActiveSnapshot(GetTransactionSnapshot());
+    pushed = true;
   }
+  calendar = visible_calendar(name, epoch);
   if (calendar == NULL) {
-    if (IsInParallelMode()) {
-      calendar = read_calendar(name, fcinfo->flinfo->fn_mcxt);
-      if (calendar != NULL) {
-        calendar->next = site->query_calendars;
-        site->query_calendars = calendar;
-        query_scoped = true;
-      }
-    } else {
-      if (cache_context == NULL)
-        cache_context =
-            AllocSetContextCreate(TopMemoryContext, "tallycal calendars", ALLOCSET_SMALL_SIZES);
-      calendar = read_calendar(name, cache_context);
-      if (calendar != NULL) {
-        calendar->next = cache;
-        cache = calendar;
-      }
-    }
-  }
-  if (calendar == NULL)
+    char* names = calendar_names();
+    if (pushed) PopActiveSnapshot();
     ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
-                    errmsg("calendar \"%s\" does not exist", text_to_cstring(name)),
-                    errdetail("The stored calendars are: %s.", calendar_names()),
+                    errmsg("calendar \"%s\" does not exist", shown_text(name)),
+                    errdetail("The stored calendars are: %s.", names),
                     errhint("Store it with tallycal.load_calendar().")));
+  }
+  if (pushed) PopActiveSnapshot();
 
   switch (tcpg_select(calendar->image, calendar->size, calendar->tag, VARDATA_ANY(code),
                       VARSIZE_ANY_EXHDR(code), &site->calendar)) {
@@ -292,7 +426,7 @@ static const TcpgCalendar* calendar_for(FunctionCallInfo fcinfo, text* name, tex
       break;
     case TCPG_NOT_AN_IMAGE:
       ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
-                      errmsg("calendar \"%s\" is not a calendar file (%u bytes)", calendar->name,
+                      errmsg("calendar \"%s\" is not a calendar file (%u bytes)", shown_text(name),
                              (unsigned)calendar->size)));
       break;
     case TCPG_UNKNOWN_CODE: {
@@ -300,20 +434,20 @@ static const TcpgCalendar* calendar_for(FunctionCallInfo fcinfo, text* name, tex
       tcpg_codes(calendar->image, calendar->size, codes, sizeof codes);
       ereport(ERROR,
               (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
-               errmsg("calendar \"%s\" has no code \"%s\"", calendar->name, text_to_cstring(code)),
+               errmsg("calendar \"%s\" has no code \"%s\"", shown_text(name), shown_text(code)),
                errdetail("Its codes are: %s.", codes[0] != '\0' ? codes : "none")));
       break;
     }
     case TCPG_HOLIDAYS_OUTSIDE:
       ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
                       errmsg("calendar \"%s\" code \"%s\" has holidays outside its image",
-                             calendar->name, text_to_cstring(code)),
+                             shown_text(name), shown_text(code)),
                       errhint("Store a corrected image with tallycal.load_calendar().")));
       break;
   }
   site->name = copy_text(fcinfo->flinfo->fn_mcxt, name, site->name);
   site->code = copy_text(fcinfo->flinfo->fn_mcxt, code, site->code);
-  site->query_scoped = query_scoped;
+  site->epoch = epoch;
   site->generation = cache_generation;
   site->valid = true;
   return &site->calendar;
@@ -350,8 +484,8 @@ static Datum move(FunctionCallInfo fcinfo, int direction) {
                     errmsg("count %d is outside -32767 to 32767", count)));
   if (!tcpg_has_working_weekday(cal))
     ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
-                    errmsg("calendar \"%s\" code \"%s\" has no working weekday",
-                           text_to_cstring(name), text_to_cstring(code))));
+                    errmsg("calendar \"%s\" code \"%s\" has no working weekday", shown_text(name),
+                           shown_text(code))));
   snprintf(what, sizeof what, "the day %d working days %s %s", count,
            direction > 0 ? "after" : "before",
            DatumGetCString(DirectFunctionCall1(date_out, DateADTGetDatum(date))));
@@ -442,12 +576,12 @@ Datum tallycal_calendar_problems(PG_FUNCTION_ARGS) {
   PG_RETURN_ARRAYTYPE_P(construct_array(items, n, TEXTOID, -1, false, TYPALIGN_INT));
 }
 
-/* Statement trigger of tallycal.calendars: every backend drops its images. */
-PG_FUNCTION_INFO_V1(tallycal_calendars_changed);
-Datum tallycal_calendars_changed(PG_FUNCTION_ARGS) {
-  if (!CALLED_AS_TRIGGER(fcinfo))
-    ereport(ERROR, (errcode(ERRCODE_E_R_I_E_TRIGGER_PROTOCOL_VIOLATED),
-                    errmsg("tallycal_calendars_changed() must be called as a trigger")));
-  CacheInvalidateRelcache(((TriggerData*)fcinfo->context)->tg_relation);
-  return PointerGetDatum(NULL);
+/* True when the checks find no problem that refuses the image (notes aside):
+ * what load_calendar stores without force. The table's check constraint. */
+PG_FUNCTION_INFO_V1(tallycal_image_is_valid);
+Datum tallycal_image_is_valid(PG_FUNCTION_ARGS) {
+  bytea* image = PG_GETARG_BYTEA_PP(0);
+  int count = tcpg_refusing_problems((const uint8_t*)VARDATA_ANY(image), VARSIZE_ANY_EXHDR(image));
+  if (count < 0) ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
+  PG_RETURN_BOOL(count == 0);
 }

@@ -17,6 +17,11 @@ RESET ROLE;
 SET ROLE tallycal_loader;
 SELECT tallycal.load_calendar('mine', image) FROM tallycal.calendars WHERE name = 'sample';
 SELECT tallycal.workdays('mine', 'SIXDAY', '2024-12-01', '2025-01-01') AS loader_count;
+-- A granted role's own writes meet the checks of load_calendar: 5,000 bytes of
+-- 0xFF are refused by INSERT and by UPDATE.
+INSERT INTO tallycal.calendars VALUES ('ff', decode(repeat('ff', 5000), 'hex'));
+UPDATE tallycal.calendars SET image = decode(repeat('ff', 5000), 'hex') WHERE name = 'mine';
+SELECT tallycal.workdays('mine', 'SIXDAY', '2024-12-01', '2025-01-01') AS loader_count_kept;
 DELETE FROM tallycal.calendars WHERE name = 'mine';
 RESET ROLE;
 DELETE FROM tallycal.calendars WHERE name = 'mine';
