@@ -1,5 +1,5 @@
--- A calendar replaced while a second session uses it: the other session drops its
--- decoded copy when the replacement commits, not before.
+-- A calendar replaced while a second session uses it: the other session answers
+-- from the replacement once it commits, not before.
 SET datestyle = 'ISO, YMD';
 CREATE EXTENSION dblink;
 SELECT dblink_connect('other', format('dbname=%s user=%s host=%s port=%s', current_database(), current_user,
