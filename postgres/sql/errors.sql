@@ -19,7 +19,7 @@ SELECT pg_temp.err($$SELECT tallycal.add_workdays('sample', 'xx', '2024-01-01', 
 SELECT pg_temp.err($$SELECT tallycal.is_workday('rows', 'STDX', '2024-01-01')$$);
 -- Codes: a calendar answers to its own code only, also in a file of one calendar
 -- (where the exports take any code), unless its code is blank; the empty or blank
--- code selects the first calendar; no code is longer than 8 characters (the
+-- code selects the first calendar; no code is longer than 8 bytes (the
 -- exports would take the first 8). A refused code gets the message of a code
 -- unknown in a file of several calendars.
 CREATE FUNCTION pg_temp.answer(query text) RETURNS text LANGUAGE plpgsql AS $$
