@@ -34,7 +34,10 @@ std::optional<DayUnits> RuleDay(const HolidayRule& rule, int year) {
       return UnitsOf(*d);
     }
     case HolidayRule::Kind::kEaster:
-      return UnitsOf(EasterSunday(year)) + rule.easter_offset;
+      // From 2100-03-01 on the numbering runs a day ahead of the civil calendar (it
+      // has a 2100-02-29), so Easter 2100 is taken a day back: its offsets that
+      // reach 2099, the last year of a set, are then the civil days.
+      return UnitsOf(EasterSunday(year)) - (year > kLastRuleYear ? 1 : 0) + rule.easter_offset;
   }
   return std::nullopt;
 }

@@ -73,12 +73,12 @@ struct RuleExpansion {
 // day, nor a day of the set (as it fell or as observed), nor one of `taken` (the
 // other holidays of the calendar: one-off dates, its own list). Both the day as it
 // fell and the observed day are kept. The years just before and after the set's
-// (within 1900..2100) are expanded too, and their days, as they fall or as
-// observed, that lie within the set's years (first_year-01-01..last_year-12-31)
-// belong to the set: New Year on a Saturday observed on the Friday before the
-// first of January. Rules must be valid (month 1..12, a day that exists in some
-// year, weekday 0..6, nth in ±1..5), and the weekend must leave at least one day
-// of the week.
+// are expanded too (not 1899, before the numbering; 2100 as the civil calendar
+// has it), and their days, as they fall or as observed, that lie within the set's
+// years (first_year-01-01..last_year-12-31) belong to the set: New Year on a
+// Saturday observed on the Friday before the first of January. Rules must be valid (month 1..12, a
+// day that exists in some year, weekday 0..6, nth in ±1..5), and the weekend must leave at least
+// one day of the week.
 RuleExpansion ExpandHolidayRules(const HolidayRuleSet& set, const std::vector<int32_t>& taken = {});
 
 // The sets of one calendar expanded together, one expansion per set in the order

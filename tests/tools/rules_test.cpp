@@ -204,6 +204,12 @@ TEST(HolidayRules, DaysAcrossTheEndsOfTheYears) {
        2099,
        fri_sat,
        {"2099-01-01", "2099-12-25", "2099-12-31"}},
+      // 100 days before Easter: 2100's (March 28) falls on 2099-12-18.
+      {{{.kind = HolidayRule::Kind::kEaster, .easter_offset = -100}},
+       2099,
+       2099,
+       {},
+       {"2099-01-02", "2099-12-18"}},
       // Before 1900 nothing is expanded: the numbering starts on 1900-01-01.
       {{Fixed(12, 31, Observe::kNearest)}, 1900, 1900, {}, {"1900-12-31"}},
   };
