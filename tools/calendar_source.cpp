@@ -92,8 +92,16 @@ struct Place {
 
 struct HolidaySet {
   Place place;
-  std::vector<int32_t> days;  // ascending, each once
+  std::vector<int32_t> days;  // the set on its own: ascending, each once
   bool used = false;
+  // What a calendar needs to observe the rules around its other holidays.
+  bool expands = false;      // valid rules and years
+  bool substitutes = false;  // a rule observes by substitute
+  HolidayRuleSet rules;
+  std::vector<Place> rule_places;
+  std::vector<int32_t> dates;  // one-off
+  std::set<int32_t> omit;
+  std::set<size_t> out_of_range_named;  // rules already named in an error
 };
 
 struct Reference {  // a set named by `use`, or a calendar by `join`
@@ -104,10 +112,11 @@ struct Reference {  // a set named by `use`, or a calendar by `join`
 struct CalendarDraft {
   SourceCalendar cal;
   std::vector<Reference> use;
+  std::vector<HolidaySet*> sets;  // the sets `use` names, each once
   std::vector<Reference> join;
   bool joins = false;
   Place join_place;
-  int state = 0;  // while joins are resolved: 0 not yet, 1 under way, 2 done
+  int state = 0;  // while joins and sets are resolved: 0 not yet, 1 under way, 2 done
 };
 
 constexpr std::string_view kRuleKeys[] = {"month",  "day",     "weekday", "nth",
@@ -155,6 +164,9 @@ class Reader {
   }
   void Error(const toml::source_region& where, std::string message) {
     Error(At(where), std::move(message));
+  }
+  void Warning(const Place& place, std::string message) {
+    result_.warnings.push_back({place.file, place.line, place.column, std::move(message)});
   }
 
   void ReadFile(std::string_view text, const std::string& file, bool main) {
@@ -294,7 +306,7 @@ class Reader {
                                  "rules)");
       }
     }
-    HolidayRuleSet rules;
+    HolidayRuleSet& rules = set.rules;
     const toml::node* years = table.get("years");
     const bool years_ok = years != nullptr && ReadYears(*years, rules);
     if (const toml::node* weekend = table.get("weekend")) {
@@ -305,9 +317,12 @@ class Reader {
         } else {
           rules.weekend = days;
         }
+        if (std::none_of(days.begin(), days.end(), [](bool b) { return b; })) {
+          Warning(At(weekend->source()),
+                  "weekend = [] holds no weekend day, so \"observe\" never moves a day");
+        }
       }
     }
-    std::vector<Place> rule_places;
     bool rules_ok = true;
     if (const toml::node* list = table.get("rules")) {
       const toml::array* array = list->as_array();
@@ -322,7 +337,7 @@ class Reader {
             continue;
           }
           rules.rules.push_back(*rule);
-          rule_places.push_back(At(element.source()));
+          set.rule_places.push_back(At(element.source()));
         }
       }
       if (years == nullptr) {
@@ -331,31 +346,53 @@ class Reader {
               "(years = [FIRST, LAST])");
       }
     }
+    // The one-off dates first: a substitute day skips them.
+    if (const toml::node* dates = table.get("dates")) {
+      for (const auto& [day, place] : ReadDays(*dates, "dates", "a date")) set.dates.push_back(day);
+    }
     const bool has_rules = table.get("rules") != nullptr;
     const bool can_expand = rules_ok && (years_ok || (years == nullptr && !has_rules));
     std::set<int32_t> made;
     if (has_rules && can_expand) {
-      const RuleExpansion expansion = ExpandHolidayRules(rules);
+      set.expands = true;
+      set.substitutes =
+          std::any_of(rules.rules.begin(), rules.rules.end(),
+                      [](const HolidayRule& r) { return r.observe == Observe::kSubstitute; });
+      const RuleExpansion expansion = ExpandHolidayRules(rules, set.dates);
       for (size_t r : expansion.out_of_range) {
-        Error(rule_places[r],
+        Error(set.rule_places[r],
               "the rule makes a day outside 1900-01-01..2100-02-28, where rules apply");
+        set.out_of_range_named.insert(r);
+      }
+      for (size_t r : expansion.dayless) {
+        const HolidayRule& rule = rules.rules[r];
+        if ((rule.from && *rule.from > rules.last_year) ||
+            (rule.to && *rule.to < rules.first_year)) {
+          Warning(set.rule_places[r],
+                  "the rule's years (" + RuleYearsText(rule) + ") lie outside the set's years [" +
+                      std::to_string(rules.first_year) + ", " + std::to_string(rules.last_year) +
+                      "], so it gives no day");
+        }
       }
       made.insert(expansion.days.begin(), expansion.days.end());
     }
     if (const toml::node* omit = table.get("omit")) {
-      std::set<int32_t> omitted;
       for (const auto& [day, place] : ReadDays(*omit, "omit", "an omitted day")) {
-        if (made.erase(day) == 0 && can_expand && omitted.count(day) == 0) {
+        if (made.erase(day) == 0 && can_expand && set.omit.count(day) == 0) {
           Error(place, "omit " + DayText(day) + ": no rule of the set makes this day");
         }
-        omitted.insert(day);
+        set.omit.insert(day);
       }
     }
-    if (const toml::node* dates = table.get("dates")) {
-      for (const auto& [day, place] : ReadDays(*dates, "dates", "a date")) made.insert(day);
-    }
+    made.insert(set.dates.begin(), set.dates.end());
     set.days.assign(made.begin(), made.end());
     return set;
+  }
+
+  static std::string RuleYearsText(const HolidayRule& rule) {
+    if (rule.from && rule.to) return std::to_string(*rule.from) + " to " + std::to_string(*rule.to);
+    if (rule.from) return "from " + std::to_string(*rule.from);
+    return "to " + std::to_string(*rule.to);
   }
 
   // years = [FIRST, LAST] within 1900..2099.
@@ -680,7 +717,7 @@ class Reader {
     cal.code = code;
   }
 
-  // Sets into calendars, then joins; warnings for sets no calendar uses.
+  // Joins and sets into calendars; warnings for sets no calendar uses.
   void Resolve() {
     for (CalendarDraft& draft : drafts_) {
       for (const Reference& r : draft.use) {
@@ -690,11 +727,12 @@ class Reader {
           continue;
         }
         it->second.used = true;
-        draft.cal.holidays.insert(draft.cal.holidays.end(), it->second.days.begin(),
-                                  it->second.days.end());
+        if (std::find(draft.sets.begin(), draft.sets.end(), &it->second) == draft.sets.end()) {
+          draft.sets.push_back(&it->second);
+        }
       }
     }
-    for (CalendarDraft& draft : drafts_) Join(draft);
+    for (CalendarDraft& draft : drafts_) Finish(draft);
     size_t holidays = 0;
     for (CalendarDraft& draft : drafts_) {
       std::vector<int32_t>& h = draft.cal.holidays;
@@ -720,12 +758,10 @@ class Reader {
   }
 
   // A joined calendar works where each calendar it joins works: the common working
-  // weekdays, and every holiday of any of them.
-  void Join(CalendarDraft& draft) {
-    if (draft.state == 2 || !draft.joins) {
-      draft.state = 2;
-      return;
-    }
+  // weekdays, and every holiday of any of them. The calendar's sets come after its
+  // joins, so that a substitute day skips the joined holidays too.
+  void Finish(CalendarDraft& draft) {
+    if (draft.state != 0) return;
     draft.state = 1;
     for (const Reference& r : draft.join) {
       auto it = std::find_if(drafts_.begin(), drafts_.end(), [&](const CalendarDraft& d) {
@@ -740,17 +776,62 @@ class Reader {
               "calendar \"" + draft.cal.code + "\" joins itself through \"" + r.name + "\"");
         continue;
       }
-      Join(*it);
+      Finish(*it);
       for (int d = 0; d < 7; ++d)
         draft.cal.work_day[d] = draft.cal.work_day[d] && it->cal.work_day[d];
       draft.cal.holidays.insert(draft.cal.holidays.end(), it->cal.holidays.begin(),
                                 it->cal.holidays.end());
     }
-    if (std::none_of(draft.cal.work_day.begin(), draft.cal.work_day.end(),
-                     [](bool b) { return b; })) {
+    if (draft.joins && std::none_of(draft.cal.work_day.begin(), draft.cal.work_day.end(),
+                                    [](bool b) { return b; })) {
       Error(draft.join_place, "the joined calendars have no working weekday in common");
     }
+    UseSets(draft);
     draft.state = 2;
+  }
+
+  // The days of the calendar's sets into its holidays. Where a set observes by
+  // substitute, the sets are expanded again together, so that a substitute day
+  // skips every holiday of the calendar: the days of all its sets, their one-off
+  // dates, its own holidays and those of the calendars it joins.
+  void UseSets(CalendarDraft& draft) {
+    std::vector<int32_t>& holidays = draft.cal.holidays;
+    const bool substitutes = std::any_of(draft.sets.begin(), draft.sets.end(),
+                                         [](const HolidaySet* set) { return set->substitutes; });
+    if (!substitutes) {
+      for (const HolidaySet* set : draft.sets) {
+        holidays.insert(holidays.end(), set->days.begin(), set->days.end());
+      }
+      return;
+    }
+    std::vector<int32_t> taken = holidays;
+    std::vector<HolidaySet*> expanded;
+    std::vector<const HolidayRuleSet*> rules;
+    for (HolidaySet* set : draft.sets) {
+      taken.insert(taken.end(), set->dates.begin(), set->dates.end());
+      if (set->expands) {
+        expanded.push_back(set);
+        rules.push_back(&set->rules);
+      } else {
+        holidays.insert(holidays.end(), set->days.begin(), set->days.end());
+      }
+    }
+    const std::vector<RuleExpansion> expansions = ExpandHolidayRuleSets(rules, taken);
+    for (size_t k = 0; k < expanded.size(); ++k) {
+      HolidaySet& set = *expanded[k];
+      for (size_t r : expansions[k].out_of_range) {
+        if (set.out_of_range_named.insert(r).second) {
+          Error(set.rule_places[r],
+                "the rule makes a day outside 1900-01-01..2100-02-28, where "
+                "rules apply (observed around the holidays of calendar \"" +
+                    draft.cal.code + "\")");
+        }
+      }
+      for (int32_t day : expansions[k].days) {
+        if (set.omit.count(day) == 0) holidays.push_back(day);
+      }
+      holidays.insert(holidays.end(), set.dates.begin(), set.dates.end());
+    }
   }
 
   // Exactly "DDDD-DD-DD": the library's reader skips the separators and anything

@@ -34,7 +34,10 @@ std::optional<DayUnits> RuleDay(const HolidayRule& rule, int year) {
       return UnitsOf(*d);
     }
     case HolidayRule::Kind::kEaster:
-      return UnitsOf(EasterSunday(year)) + rule.easter_offset;
+      // From 2100-03-01 on the numbering runs a day ahead of the civil calendar (it
+      // has a 2100-02-29), so Easter 2100 is taken a day back: its offsets that
+      // reach 2099, the last year of a set, are then the civil days.
+      return UnitsOf(EasterSunday(year)) - (year > kLastRuleYear ? 1 : 0) + rule.easter_offset;
   }
   return std::nullopt;
 }
@@ -77,35 +80,73 @@ bool DayEverExists(int month, int day) {
   return month >= 1 && month <= 12 && day >= 1 && day <= dates::MonthLength(2000, month);
 }
 
-RuleExpansion ExpandHolidayRules(const HolidayRuleSet& set) {
+std::vector<RuleExpansion> ExpandHolidayRuleSets(const std::vector<const HolidayRuleSet*>& sets,
+                                                 const std::vector<int32_t>& taken) {
   struct Fell {
+    size_t set;
     size_t rule;
     DayUnits day;
+    bool outer;  // of the year before or after the set's years
   };
-  RuleExpansion out;
-  std::set<size_t> out_of_range;
-  std::set<DayUnits> days;
-  std::vector<Fell> fell;  // year by year, rules in order
-  auto in_range = [&](size_t rule, DayUnits d) {
-    if (d >= dates::kFirstDay && d <= kLastCivilDay) return true;
-    out_of_range.insert(rule);
-    return false;
+  struct Work {
+    std::set<size_t> out_of_range;
+    std::set<DayUnits> days;
+    std::vector<bool> gave;        // by rule
+    DayUnits first = 0, last = 0;  // the set's years as days
+  };
+  std::vector<Work> work(sets.size());
+  std::set<DayUnits> holidays(taken.begin(), taken.end());  // what a substitute skips
+  std::vector<Fell> fell;  // year by year, sets and their rules in order
+  int low = kLastRuleYear + 1, high = kFirstRuleYear;
+  for (size_t s = 0; s < sets.size(); ++s) {
+    work[s].gave.assign(sets[s]->rules.size(), false);
+    work[s].first = UnitsOf({sets[s]->first_year, 1, 1});
+    work[s].last = UnitsOf({sets[s]->last_year, 12, 31});
+    low = std::min(low, std::max(kFirstRuleYear, sets[s]->first_year - 1));
+    high = std::max(high, sets[s]->last_year + 1);
+  }
+  // A day of the set's years made by a rule of the year before or after.
+  auto within = [&](size_t s, DayUnits d) { return d >= work[s].first && d <= work[s].last; };
+  auto keep = [&](const Fell& f, DayUnits d) {
+    Work& w = work[f.set];
+    if (f.outer) {
+      if (!within(f.set, d)) return;
+    } else if (d < dates::kFirstDay || d > kLastCivilDay) {
+      w.out_of_range.insert(f.rule);
+      return;
+    }
+    w.days.insert(d);
+    holidays.insert(d);
+    w.gave[f.rule] = true;
   };
 
-  for (int year = set.first_year; year <= set.last_year; ++year) {
-    for (size_t r = 0; r < set.rules.size(); ++r) {
-      const HolidayRule& rule = set.rules[r];
-      if ((rule.from && year < *rule.from) || (rule.to && year > *rule.to)) continue;
-      const std::optional<DayUnits> d = RuleDay(rule, year);
-      if (!d || !in_range(r, *d)) continue;
-      fell.push_back({r, *d});
-      days.insert(*d);
+  for (int year = low; year <= high; ++year) {
+    for (size_t s = 0; s < sets.size(); ++s) {
+      const HolidayRuleSet& set = *sets[s];
+      if (year < set.first_year - 1 || year > set.last_year + 1) continue;
+      const bool outer = year < set.first_year || year > set.last_year;
+      for (size_t r = 0; r < set.rules.size(); ++r) {
+        const HolidayRule& rule = set.rules[r];
+        if ((rule.from && year < *rule.from) || (rule.to && year > *rule.to)) continue;
+        const std::optional<DayUnits> d = RuleDay(rule, year);
+        // In 2100 only January and February are the civil calendar's; none of its
+        // later days can reach the set's years.
+        if (!d || (outer && *d > kLastCivilDay)) continue;
+        const Fell f{s, r, *d, outer};
+        if (!outer && (*d < dates::kFirstDay || *d > kLastCivilDay)) {
+          work[s].out_of_range.insert(r);
+          continue;
+        }
+        keep(f, *d);
+        fell.push_back(f);
+      }
     }
   }
 
-  auto weekend = [&](DayUnits d) { return set.weekend[dates::WeekdayOf(d)]; };
   for (const Fell& f : fell) {
+    const HolidayRuleSet& set = *sets[f.set];
     const HolidayRule& rule = set.rules[f.rule];
+    auto weekend = [&](DayUnits d) { return set.weekend[dates::WeekdayOf(d)]; };
     if (rule.observe == Observe::kNone || !weekend(f.day)) continue;
     DayUnits observed = f.day;
     if (rule.observe == Observe::kNearest) {
@@ -122,14 +163,24 @@ RuleExpansion ExpandHolidayRules(const HolidayRuleSet& set) {
     } else {
       do {
         ++observed;
-      } while (weekend(observed) || days.count(observed) != 0);
+      } while (weekend(observed) || holidays.count(observed) != 0);
     }
-    if (observed != f.day && in_range(f.rule, observed)) days.insert(observed);
+    if (observed != f.day) keep(f, observed);
   }
 
-  out.days.assign(days.begin(), days.end());
-  out.out_of_range.assign(out_of_range.begin(), out_of_range.end());
+  std::vector<RuleExpansion> out(sets.size());
+  for (size_t s = 0; s < sets.size(); ++s) {
+    out[s].days.assign(work[s].days.begin(), work[s].days.end());
+    out[s].out_of_range.assign(work[s].out_of_range.begin(), work[s].out_of_range.end());
+    for (size_t r = 0; r < work[s].gave.size(); ++r) {
+      if (!work[s].gave[r]) out[s].dayless.push_back(r);
+    }
+  }
   return out;
+}
+
+RuleExpansion ExpandHolidayRules(const HolidayRuleSet& set, const std::vector<int32_t>& taken) {
+  return std::move(ExpandHolidayRuleSets({&set}, taken).front());
 }
 
 }  // namespace tallycal::tool

@@ -61,6 +61,8 @@ struct RuleExpansion {
   // Rules (by index) that make a day outside 1900-01-01..2100-02-28, where the
   // numbering would no longer be the civil calendar's; such days are left out.
   std::vector<size_t> out_of_range;
+  // Rules (by index) that give the set no day at all.
+  std::vector<size_t> dayless;
 };
 
 // Expands the rules over the set's years in two passes. First every rule's date of
@@ -68,11 +70,22 @@ struct RuleExpansion {
 // the order of the rules, each fixed date with an observance that falls on a
 // weekend day gets an observed day: kNearest the nearest day that is not a weekend
 // day (the later one on a tie), kSubstitute the next day that is neither a weekend
-// day nor already a day of the set (as it fell or as observed). Both the day as it
-// fell and the observed day are kept. Rules must be valid (month 1..12, a day that
-// exists in some year, weekday 0..6, nth in ±1..5), and the weekend must leave at
-// least one day of the week.
-RuleExpansion ExpandHolidayRules(const HolidayRuleSet& set);
+// day, nor a day of the set (as it fell or as observed), nor one of `taken` (the
+// other holidays of the calendar: one-off dates, its own list). Both the day as it
+// fell and the observed day are kept. The years just before and after the set's
+// are expanded too (not 1899, before the numbering; 2100 as the civil calendar
+// has it), and their days, as they fall or as observed, that lie within the set's
+// years (first_year-01-01..last_year-12-31) belong to the set: New Year on a
+// Saturday observed on the Friday before the first of January. Rules must be valid (month 1..12, a
+// day that exists in some year, weekday 0..6, nth in ±1..5), and the weekend must leave at least
+// one day of the week.
+RuleExpansion ExpandHolidayRules(const HolidayRuleSet& set, const std::vector<int32_t>& taken = {});
+
+// The sets of one calendar expanded together, one expansion per set in the order
+// given: as ExpandHolidayRules, with the observance of each year taken set by set
+// in that order, and a substitute skipping the days of every set and `taken`.
+std::vector<RuleExpansion> ExpandHolidayRuleSets(const std::vector<const HolidayRuleSet*>& sets,
+                                                 const std::vector<int32_t>& taken);
 
 }  // namespace tallycal::tool
 

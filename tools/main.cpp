@@ -87,6 +87,10 @@ constexpr const char* kExitCodesHelp =
     "mode, the highest code of any line. A broken pipe ends quietly with 0.\n"
     "is-workday and nth answer by their code: 0 yes (found), 1 no (none), 2 any error.\n";
 
+constexpr const char* kSourceWarningsHelp =
+    "Warnings, on stderr with file:line:column, leave a source valid: a holiday set no\n"
+    "calendar uses, weekend = [], a rule whose from/to lie outside its set's years.\n";
+
 constexpr const char* kBatchHelp =
     "Batch mode: give - in place of the arguments to read one request per line from\n"
     "standard input and write one result per line (an empty line for a bad request,\n"
@@ -107,7 +111,7 @@ int Main(int argc, char** argv) {
   calendar->require_subcommand(1);
   calendar->footer(kExitCodesHelp);
   CLI::App* build = calendar->add_subcommand("build", "build a calendar file from TOML source");
-  build->footer(kExitCodesHelp);
+  build->footer(std::string(kSourceWarningsHelp) + kExitCodesHelp);
   build->add_option("SOURCE", source, "TOML source file")->required();
   build->add_option("-o,--output", output, "calendar file to write")->required();
   CLI::App* show = calendar->add_subcommand("show", "print a calendar file as TOML source");
@@ -125,7 +129,7 @@ int Main(int argc, char** argv) {
   CLI::App* expand = calendar->add_subcommand(
       "expand", "print a source with every holiday set, rule and join expanded to dates");
   expand->add_option("SOURCE", source, "TOML source file")->required();
-  expand->footer(kExitCodesHelp);
+  expand->footer(std::string(kSourceWarningsHelp) + kExitCodesHelp);
   std::string ics, set_name, years;
   CLI::App* import = calendar->add_subcommand(
       "import", "print a holiday set (TOML, for `include`) made from an iCalendar file");

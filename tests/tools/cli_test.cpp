@@ -592,6 +592,35 @@ TEST(TallycalCli, RuleSourcesIncludesAndImport) {
               "tallycal: cannot read .: a folder, not a regular file\n"
               "tallycal: -:1:1: warning: holiday set \"office\" is not used by any calendar\n"
               "tallycal: -: no [[calendar]] table\n"},
+      // Christmas 2022 on a Sunday, with 26 December a one-off date: the substitute
+      // day is the 27th. The warnings name their lines; the build still succeeds.
+      {.script = "printf '%s\\n' '[holidays.x]' 'years = [2022, 2022]' 'weekend = []' "
+                 "'dates = [2022-12-26]' 'rules = [' "
+                 "'  { month = 12, day = 25, observe = \"substitute\" },' "
+                 "'  { month = 1, day = 1, to = 2021 },' ']' "
+                 "'[holidays.y]' 'years = [2022, 2022]' 'dates = [2022-12-26]' "
+                 "'rules = [{ month = 12, day = 25, observe = \"substitute\" }]' "
+                 "'[[calendar]]' 'code = \"X\"' 'workdays = [\"Mon\", \"Tue\", \"Wed\", "
+                 "\"Thu\", \"Fri\"]' 'use = [\"y\"]' 'holidays = [2022-12-25]' > x.toml && "
+                 "$T calendar build x.toml -o x.cal && $T is-workday -f x.cal 2022-12-27",
+       .exit_code = 1,
+       .out = "no\n",
+       .err = "tallycal: x.toml:3:11: warning: weekend = [] holds no weekend day, so "
+              "\"observe\" never moves a day\n"
+              "tallycal: x.toml:7:3: warning: the rule's years (to 2021) lie outside the set's "
+              "years [2022, 2022], so it gives no day\n"
+              "tallycal: x.toml:1:1: warning: holiday set \"x\" is not used by any calendar\n"
+              "tallycal: x.toml: calendar \"X\": left out 1 holiday on days it does not work: "
+              "2022-12-25 Sun\n",
+       .files = "x.cal\nx.toml\n"},
+      // The shipped federal holidays: New Year 2061 on a Saturday is observed on
+      // Friday 2060-12-31.
+      {.script = "$T calendar build '" TALLYCAL_TOOL_FIXTURES
+                 "/../../../data/holidays/united-states.toml' -o us.cal 2>/dev/null && "
+                 "$T is-workday -f us.cal 2060-12-31",
+       .exit_code = 1,
+       .out = "no\n",
+       .files = "us.cal\n"},
       {.copies = {"closed.ics"},
        .script = "$T calendar import closed.ics --set closed",
        .out = "# The holiday set \"closed\", imported from an iCalendar file by `tallycal "

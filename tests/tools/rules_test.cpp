@@ -2,6 +2,7 @@
 // shipped rule sources against published lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -168,13 +169,84 @@ TEST(HolidayRules, FromToAndTheRangeOfTheNumbering) {
   juneteenth.to = 2022;
   EXPECT_EQ(Expand({juneteenth}, 2019, 2023),
             (std::vector<std::string>{"2021-06-18", "2021-06-19", "2022-06-19", "2022-06-20"}));
-  // A rule whose day leaves 1900-01-01..2100-02-28 is named; its other days stay.
+  // A rule whose day leaves 1900-01-01..2100-02-28 is named; its other days stay,
+  // with 1902's (1901-12-10), which falls within the set's years.
   HolidayRuleSet set{.first_year = 1900,
                      .last_year = 1901,
                      .rules = {{.kind = HolidayRule::Kind::kEaster, .easter_offset = -110}}};
   const RuleExpansion e = ExpandHolidayRules(set);
-  EXPECT_EQ(Texts(e.days), std::vector<std::string>{"1900-12-18"});
+  EXPECT_EQ(Texts(e.days), (std::vector<std::string>{"1900-12-18", "1901-12-10"}));
   EXPECT_EQ(e.out_of_range, std::vector<size_t>{0});
+}
+
+TEST(HolidayRules, DaysAcrossTheEndsOfTheYears) {
+  const std::array<bool, 7> fri_sat = {false, false, false, false, false, true, true};
+  const struct {
+    std::vector<HolidayRule> rules;
+    int first, last;
+    std::array<bool, 7> weekend;
+    std::vector<std::string> days;
+  } cases[] = {
+      // New Year 2061 on a Saturday is observed on Friday 2060-12-31.
+      {{Fixed(1, 1, Observe::kNearest)}, 2060, 2060, {}, {"2060-01-01", "2060-12-31"}},
+      // New Year's Eve 2023 on a Sunday is observed on Monday 2024-01-01; 2024's on a
+      // Tuesday. A day observed after the last year stays, as before.
+      {{Fixed(12, 31, Observe::kNearest)}, 2024, 2024, {}, {"2024-01-01", "2024-12-31"}},
+      {{Fixed(12, 31, Observe::kSubstitute)},
+       2023,
+       2023,
+       {},
+       {"2023-01-02", "2023-12-31", "2024-01-01"}},
+      // New Year 2100 on a Friday, under a Friday-and-Saturday weekend; 2100's rules
+      // for days after February 28 are no error.
+      {{Fixed(1, 1, Observe::kNearest), Fixed(12, 25)},
+       2099,
+       2099,
+       fri_sat,
+       {"2099-01-01", "2099-12-25", "2099-12-31"}},
+      // 100 days before Easter: 2100's (March 28) falls on 2099-12-18.
+      {{{.kind = HolidayRule::Kind::kEaster, .easter_offset = -100}},
+       2099,
+       2099,
+       {},
+       {"2099-01-02", "2099-12-18"}},
+      // Before 1900 nothing is expanded: the numbering starts on 1900-01-01.
+      {{Fixed(12, 31, Observe::kNearest)}, 1900, 1900, {}, {"1900-12-31"}},
+  };
+  for (const auto& c : cases) {
+    const std::array<bool, 7> weekend =
+        c.weekend == std::array<bool, 7>{} ? HolidayRuleSet{}.weekend : c.weekend;
+    EXPECT_EQ(Expand(c.rules, c.first, c.last, weekend), c.days) << c.first << ".." << c.last;
+  }
+}
+
+TEST(HolidayRules, SubstituteSkipsTheOtherHolidays) {
+  // Christmas 2022 on a Sunday, with 26 December a holiday of the calendar.
+  HolidayRuleSet christmas{
+      .first_year = 2022, .last_year = 2022, .rules = {Fixed(12, 25, Observe::kSubstitute)}};
+  EXPECT_EQ(Texts(ExpandHolidayRules(christmas).days),
+            (std::vector<std::string>{"2022-12-25", "2022-12-26"}));
+  EXPECT_EQ(Texts(ExpandHolidayRules(christmas, {Day("2022-12-26"), Day("2022-12-27")}).days),
+            (std::vector<std::string>{"2022-12-25", "2022-12-28"}));
+  // Sets expanded together skip each other's days, as they fell and as observed,
+  // whichever comes first; each expansion holds only its own set's days.
+  HolidayRuleSet boxing{
+      .first_year = 2021, .last_year = 2022, .rules = {Fixed(12, 26, Observe::kSubstitute)}};
+  christmas.first_year = 2021;
+  for (const bool boxing_first : {false, true}) {
+    std::vector<const HolidayRuleSet*> sets = {&christmas, &boxing};
+    if (boxing_first) std::swap(sets[0], sets[1]);
+    const std::vector<RuleExpansion> e = ExpandHolidayRuleSets(sets, {});
+    std::vector<std::string> all;
+    for (const RuleExpansion& x : e) {
+      for (const std::string& t : Texts(x.days)) all.push_back(t);
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<std::string>{"2021-12-25", "2021-12-26", "2021-12-27", "2021-12-28",
+                                             "2022-12-25", "2022-12-26", "2022-12-27"}))
+        << boxing_first;
+    EXPECT_EQ(Texts(e[boxing_first ? 1 : 0].days).back(), "2022-12-27") << boxing_first;
+  }
 }
 
 // --- Sources -------------------------------------------------------------------
@@ -358,6 +430,100 @@ TEST(RuleSources, EachErrorWithItsPlace) {
                 "cal.toml:1:12: cannot include \"x.toml\" here (no files can be read)"});
 }
 
+// Christmas 2022 fell on a Sunday: its substitute day is the first weekday that
+// is no holiday of the calendar using the set, from whichever list that comes.
+TEST(RuleSources, SubstituteSkipsEveryHolidayOfTheCalendar) {
+  const std::string christmas =
+      "[holidays.xmas]\nyears = [2022, 2022]\n"
+      "rules = [{ month = 12, day = 25, observe = \"substitute\" }]\n";
+  const std::string boxing =
+      "[holidays.boxing]\nyears = [2022, 2022]\nrules = [{ month = 12, day = 26 }]\n";
+  const std::string week = "workdays = [\"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\"]\n";
+  const std::string cal = "[[calendar]]\ncode = \"C\"\n" + week;
+  const struct {
+    std::string source;
+    std::vector<std::string> days;  // C's in December 2022
+  } cases[] = {
+      {christmas + cal + "use = [\"xmas\"]\n", {"2022-12-25", "2022-12-26"}},
+      // A one-off date of the set.
+      {"[holidays.xmas]\nyears = [2022, 2022]\ndates = [2022-12-26]\n"
+       "rules = [{ month = 12, day = 25, observe = \"substitute\" }]\n" +
+           cal + "use = [\"xmas\"]\n",
+       {"2022-12-25", "2022-12-26", "2022-12-27"}},
+      // The substitute day that the one-off date moves may be omitted.
+      {"[holidays.xmas]\nyears = [2022, 2022]\ndates = [2022-12-26]\nomit = [2022-12-27]\n"
+       "rules = [{ month = 12, day = 25, observe = \"substitute\" }]\n" +
+           cal + "use = [\"xmas\"]\n",
+       {"2022-12-25", "2022-12-26"}},
+      // The calendar's own holidays.
+      {christmas + cal + "use = [\"xmas\"]\nholidays = [2022-12-26, 2022-12-27]\n",
+       {"2022-12-25", "2022-12-26", "2022-12-27", "2022-12-28"}},
+      // Another set's rule or one-off date, in either order of `use`.
+      {christmas + boxing + cal + "use = [\"xmas\", \"boxing\"]\n",
+       {"2022-12-25", "2022-12-26", "2022-12-27"}},
+      {christmas + boxing + cal + "use = [\"boxing\", \"xmas\"]\n",
+       {"2022-12-25", "2022-12-26", "2022-12-27"}},
+      {christmas + "[holidays.extra]\ndates = [2022-12-26]\n" + cal +
+           "use = [\"extra\", \"xmas\"]\n",
+       {"2022-12-25", "2022-12-26", "2022-12-27"}},
+      // A joined calendar's holidays, in the calendar that joins it; the joined
+      // calendar keeps its own days, and another calendar using the set alone too.
+      {christmas + cal + "join = [\"K\"]\nuse = [\"xmas\"]\n[[calendar]]\ncode = \"K\"\n" + week +
+           "holidays = [2022-12-26]\n[[calendar]]\ncode = \"L\"\n" + week + "use = [\"xmas\"]\n",
+       {"2022-12-25", "2022-12-26", "2022-12-27"}},
+  };
+  for (const auto& c : cases) {
+    const SourceResult r = Read(c.source);
+    EXPECT_EQ(Messages(r.errors), std::vector<std::string>{}) << c.source;
+    EXPECT_EQ(Messages(r.warnings), std::vector<std::string>{}) << c.source;
+    if (!r.errors.empty()) continue;
+    std::map<std::string, std::vector<std::string>> december;
+    for (const SourceCalendar& k : r.calendars) {
+      for (int32_t d : k.holidays) {
+        if (d >= Day("2022-12-01") && d <= Day("2022-12-31")) december[k.code].push_back(Text(d));
+      }
+    }
+    EXPECT_EQ(december["C"], c.days) << c.source;
+    if (december.count("L") != 0) {
+      EXPECT_EQ(december["K"], std::vector<std::string>{"2022-12-26"});
+      EXPECT_EQ(december["L"], (std::vector<std::string>{"2022-12-25", "2022-12-26"}));
+    }
+  }
+}
+
+TEST(RuleSources, WarningsWithTheirPlace) {
+  const std::string cal = "[[calendar]]\ncode = \"C\"\nworkdays = [\"Mon\"]\nuse = [\"s\"]\n";
+  const std::string set = "[holidays.s]\nyears = [2020, 2021]\n";
+  const struct {
+    std::string source;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {cal + set + "weekend = []\nrules = [{ month = 1, day = 1, observe = \"nearest\" }]\n",
+       {"dir/cal.toml:7:11: weekend = [] holds no weekend day, so \"observe\" never moves a day"}},
+      {cal + set + "weekend = []\n",
+       {"dir/cal.toml:7:11: weekend = [] holds no weekend day, so \"observe\" never moves a day"}},
+      {cal + set +
+           "rules = [\n  { month = 1, day = 1, from = 2022 },\n  { month = 2, day = 1, to = 2019 "
+           "},\n  { month = 3, day = 1, from = 2015, to = 2019 },\n  { month = 4, day = 1, from "
+           "= 2021, to = 2030 },\n]\n",
+       {"dir/cal.toml:8:3: the rule's years (from 2022) lie outside the set's years [2020, 2021], "
+        "so it gives no day",
+        "dir/cal.toml:9:3: the rule's years (to 2019) lie outside the set's years [2020, 2021], so "
+        "it gives no day",
+        "dir/cal.toml:10:3: the rule's years (2015 to 2019) lie outside the set's years [2020, "
+        "2021], so it gives no day"}},
+      // 2022's rule gives a day within the set's years: no warning.
+      {cal + "[holidays.s]\nyears = [2021, 2021]\n"
+             "rules = [{ month = 1, day = 1, observe = \"nearest\", from = 2022 }]\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    const SourceResult r = Read(c.source);
+    EXPECT_EQ(Messages(r.errors), std::vector<std::string>{}) << c.source;
+    EXPECT_EQ(Messages(r.warnings), c.warnings) << c.source;
+  }
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   std::ostringstream s;
@@ -419,6 +585,33 @@ std::vector<std::string> WeekdayHolidays(const SourceResult& r, int year) {
     if (dates::UnitsToDateRec(d).Year == year && w != 0 && w != 6) out.push_back(Text(d));
   }
   return out;
+}
+
+// The weekday holidays from 24 December to 7 January at both ends of each shipped
+// source: days observed across 1 January belong to the year they fall in.
+TEST(ShippedHolidays, ObservedAcrossTheEndsOfTheYears) {
+  const struct {
+    const char* name;
+    std::vector<std::string> days;
+  } cases[] = {
+      // New Year 1995 on a Sunday; Christmas 2060 on a Saturday, Boxing Day on the
+      // Sunday; New Year 2061 on a Saturday, observed by substitute in 2061.
+      {"holidays/england-and-wales.toml", {"1995-01-02", "2060-12-27", "2060-12-28"}},
+      {"holidays/germany.toml", {}},
+      // New Year 2061 on a Saturday is observed on Friday 2060-12-31.
+      {"holidays/united-states.toml", {"1995-01-02", "2060-12-24", "2060-12-31"}},
+  };
+  for (const auto& c : cases) {
+    const SourceResult r = ReadShipped(c.name);
+    std::vector<std::string> ends;
+    for (int32_t d : r.calendars.at(0).holidays) {
+      const int w = dates::WeekdayOf(d);
+      const bool end = (d >= Day("1994-12-24") && d <= Day("1995-01-07")) ||
+                       (d >= Day("2060-12-24") && d <= Day("2061-01-07"));
+      if (end && w != 0 && w != 6) ends.push_back(Text(d));
+    }
+    EXPECT_EQ(ends, c.days) << c.name;
+  }
 }
 
 TEST(ShippedHolidays, EnglandAndWales) {
