@@ -125,6 +125,89 @@ TEST(TallycalConventions, AddAndSubFromRestDaysAndRolledStarts) {
   });
 }
 
+// At the ends of the dates (ends.toml: 1900-01-01, 02 and 9999-12-30, 31 are
+// holidays): a modified roll that finds no working day before the end goes the other
+// way; a plain one that finds none says so.
+TEST(TallycalConventions, ConventionsAtTheEndsOfTheDates) {
+  const struct {
+    std::string args;
+    int exit_code;
+    std::string out, err;
+  } kCases[] = {
+      {"roll -c ALL --convention modified-following 9999-12-31", 0, "9999-12-29\n", ""},
+      {"roll -c ALL --convention modified-following 9999-12-30", 0, "9999-12-29\n", ""},
+      {"roll -c ALL --convention modified-preceding 9999-12-31", 0, "9999-12-29\n", ""},
+      {"roll -c ALL --convention preceding 9999-12-31", 0, "9999-12-29\n", ""},
+      // 9999-12-28 and 29 are the weekend by the library's weekdays.
+      {"roll -c STD --convention modified-following 9999-12-31", 0, "9999-12-27\n", ""},
+      {"roll -c ALL --convention modified-preceding 1900-01-01", 0, "1900-01-03\n", ""},
+      {"roll -c ALL --convention modified-following 1900-01-01", 0, "1900-01-03\n", ""},
+      {"roll -c ALL --convention following 9999-12-31", 1, "",
+       "tallycal: no working day on or after 9999-12-31 (the dates end at 9999-12-31)\n"},
+      {"roll -c ALL 9999-12-30", 1, "",
+       "tallycal: no working day on or after 9999-12-30 (the dates end at 9999-12-31)\n"},
+      {"roll -c ALL --convention preceding 1900-01-02", 1, "",
+       "tallycal: no working day on or before 1900-01-02 (the dates begin at 1900-01-01)\n"},
+      {"add -c ALL --convention modified-following 9999-12-31 -1", 0, "9999-12-28\n", ""},
+      {"sub -c ALL --convention preceding 1900-01-01 1", 1, "",
+       "tallycal: no working day on or before 1900-01-01 (the dates begin at 1900-01-01)\n"},
+      {"is-workday -c ALL 9999-12-31", 1, "no\n", ""},
+      {"dif -c ALL --inclusive 9999-12-28 9999-12-31", 0, "2\n", ""},
+      {"list -c ALL --inclusive 9999-12-28 9999-12-31", 0, "9999-12-28\n9999-12-29\n", ""},
+      {"nth -c ALL -1 9999-12", 0, "9999-12-29\n", ""},
+      {"nth -c ALL 1 1900-01", 0, "1900-01-03\n", ""},
+  };
+  for (const auto& c : kCases) {
+    RunCliCases({{.calendars = {"ends"},
+                  .script = "$T " + c.args + " -q -f ends.cal",
+                  .exit_code = c.exit_code,
+                  .out = c.out,
+                  .err = c.err}});
+  }
+}
+
+// A calendar without a working weekday, used with --force, answers as the library
+// does (DCALDIF counts 0, no day is a working day); a roll onto a working day finds
+// none.
+TEST(TallycalConventions, NoWorkingWeekdayWithForce) {
+  const struct {
+    std::string args;
+    int exit_code;
+    std::string out, err;
+  } kCases[] = {
+      {"is-workday 2024-12-24", 1, "no\n", ""},
+      {"dif 2024-12-01 2024-12-31", 0, "0\n", ""},
+      {"dif --inclusive 2024-12-01 2024-12-31", 0, "0\n", ""},
+      {"dif --inclusive 2024-12-31 2024-12-01", 0, "0\n", ""},
+      {"list 2024-12-01 2024-12-31", 0, "", ""},
+      {"list --inclusive 2024-12-01 2024-12-31", 0, "", ""},
+      {"nth 1 2024-12", 1, "", "tallycal: 2024-12 has 0 working days, fewer than 1\n"},
+      {"nth -1 2024-12", 1, "", "tallycal: 2024-12 has 0 working days, fewer than 1\n"},
+      {"roll 2024-12-25", 1, "",
+       "tallycal: no working day on or after 2024-12-25 (the dates end at 9999-12-31)\n"},
+      {"roll --convention preceding 2024-12-25", 1, "",
+       "tallycal: no working day on or before 2024-12-25 (the dates begin at 1900-01-01)\n"},
+      {"roll --convention modified-preceding 2024-12-25", 1, "",
+       "tallycal: no working day from 1900-01-01 to 9999-12-31, before or after 2024-12-25\n"},
+      {"add --convention modified-following 2024-12-25 1", 1, "",
+       "tallycal: no working day from 1900-01-01 to 9999-12-31, before or after 2024-12-25\n"},
+  };
+  for (const auto& c : kCases) {
+    RunCliCases({{.script = "head -c 176 /dev/zero > z.cal && $T " + c.args + " -f z.cal --force",
+                  .exit_code = c.exit_code,
+                  .out = c.out,
+                  .err = c.err,
+                  .files = "z.cal\n"}});
+  }
+  // The batch forms: a "no" per line (an answer, exit 0 as in batch mode), an empty
+  // list per line.
+  RunCliCases({{.script = "head -c 176 /dev/zero > z.cal && printf '2024-12-24\\n2024-12-25\\n' | "
+                          "$T is-workday -f z.cal --force -; echo $?; printf '2024-12-01 "
+                          "2024-12-31\\n' | $T list -f z.cal --force -",
+                .out = "no\nno\n0\n\n",
+                .files = "z.cal\n"}});
+}
+
 TEST(TallycalConventions, TodayIsTheLocalDate) {
   // Zones 26 hours apart never share a date.
   const std::string same =
