@@ -371,7 +371,10 @@ std::string ConventionHelp(Operation operation) {
     case Operation::kRoll:
       return "following: the first working day on or after DATE; preceding: the last on or\n"
              "  before it; modified-following and modified-preceding stay in DATE's month,\n"
-             "  taking the other direction when the roll would leave it.\n";
+             "  taking the other direction when the roll would leave it, or would find no\n"
+             "  working day up to 9999-12-31 (back to 1900-01-01).\n"
+             "Exit status 1 when no working day lies that way (the other way too for the\n"
+             "  modified ones).\n";
     case Operation::kList:
       return "The working days in [FROM, TO), one a line (--inclusive takes TO too); in batch\n"
              "  mode one line per request, the days separated by blanks.\n";
