@@ -58,6 +58,12 @@ void AddConventionOptions(CLI::App& sub, const OperationDescription& described, 
   sub.add_option("--result-name", call.csv.result_name,
                  "CSV: the header of the result column (default: result)");
   sub.add_option("--comment", args.comment, "CSV: lines starting with this character pass through");
+  sub.add_option("--empty", args.empty,
+                 "CSV: a request field that is empty gives an empty result (blank, the "
+                 "default) or is an error (error)")
+      ->check(CLI::IsMember({"blank", "error"}));
+  sub.add_flag("--trim", call.csv.trim,
+               "CSV: blanks and TABs around a field's value are not part of it");
 }
 
 void FinishConventionOptions(const CLI::App& sub, const ConventionArgs& args, CallOptions& call) {
@@ -66,10 +72,12 @@ void FinishConventionOptions(const CLI::App& sub, const ConventionArgs& args, Ca
     throw InputError{"--format applies to batch mode only: give - in place of the arguments"};
   }
   const bool csv_option = sub.count("--header") > 0 || sub.count("--columns") > 0 ||
-                          sub.count("--result-name") > 0 || sub.count("--comment") > 0;
-  if (args.delimiter.empty()) {
+                          sub.count("--result-name") > 0 || sub.count("--comment") > 0 ||
+                          sub.count("--empty") > 0 || sub.count("--trim") > 0;
+  if (sub.count("--delimiter") == 0) {
     if (csv_option) {
-      throw InputError{"--header, --columns, --result-name and --comment need --delimiter"};
+      throw InputError{
+          "--header, --columns, --result-name, --comment, --empty and --trim need --delimiter"};
     }
     return;
   }
@@ -78,7 +86,8 @@ void FinishConventionOptions(const CLI::App& sub, const ConventionArgs& args, Ca
         "--delimiter applies to batch mode only: give - in place of the "
         "arguments"};
   call.csv.delimiter = OneByte(args.delimiter, "--delimiter");
-  if (!args.comment.empty()) call.csv.comment = OneByte(args.comment, "--comment");
+  if (sub.count("--comment") > 0) call.csv.comment = OneByte(args.comment, "--comment");
+  call.csv.empty_error = args.empty == "error";
   call.csv.columns.clear();
   if (!args.columns.empty()) {
     size_t start = 0;

@@ -1,7 +1,7 @@
 // The command-line options of the conventions and of CSV batch input, kept apart
 // from the rest of the command line: --convention, --inclusive, --delimiter,
-// --header, --columns, --result-name, --comment; and the nearest subcommand to a
-// mistyped one.
+// --header, --columns, --result-name, --comment, --empty, --trim; and the nearest
+// subcommand to a mistyped one.
 #ifndef TALLYCAL_TOOLS_CONVENTION_OPTIONS_H
 #define TALLYCAL_TOOLS_CONVENTION_OPTIONS_H
 
@@ -19,6 +19,7 @@ struct ConventionArgs {
   std::string delimiter;
   std::string comment;
   std::string columns;
+  std::string empty;
 };
 
 void AddConventionOptions(CLI::App& sub, const OperationDescription& described, CallOptions& call,

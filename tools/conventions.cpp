@@ -62,7 +62,11 @@ class Calls {
  public:
   explicit Calls(const CalendarChoice& calendar) : calendar_(calendar) {}
 
-  // DCALADD (forward) or DCALSUB: the result must be a date up to 9999-12-31.
+  // DCALADD (forward) or DCALSUB: the result must be a date up to 9999-12-31. With
+  // the handle and the code checked before, an export returns 0 only when no working
+  // day lies that way within the library's range (none at all on a calendar without
+  // a working weekday); the result text "****-..." is one after 9999-12-31. Either
+  // way there is none among the dates a request may name.
   std::optional<Date> Move(const Date& from, int count, bool forward) {
     std::vector<char> code = Code();
     char text[32] = {};
@@ -70,26 +74,32 @@ class Calls {
     const int32_t r = forward ? DCALADD(calendar_.handle, code.data(), from.text.c_str(), text, &n)
                               : DCALSUB(calendar_.handle, code.data(), from.text.c_str(), text, &n);
     const char* name = forward ? "DCALADD" : "DCALSUB";
+    std::optional<Date> result = r == 1 ? ReadDate(text) : std::nullopt;
     if (r != 1) {
       error = std::string(name) + " returned 0 for " + from.text + " and " + std::to_string(count);
-      return std::nullopt;
+    } else if (!result) {
+      error = std::string(name) + " gave " + Quoted(text) + ", after 9999-12-31";
     }
-    std::optional<Date> result = ReadDate(text);
-    past_end = !result;
-    if (past_end) error = std::string(name) + " gave " + Quoted(text) + ", after 9999-12-31";
     return result;
   }
 
-  // The first working day on or after `day` (following) or on or before it.
-  std::optional<Date> Roll(const Date& day, bool following) { return Move(day, 0, following); }
-
-  std::optional<bool> IsWorkday(const Date& day) {
-    const std::optional<Date> next = Roll(day, true);
-    if (!next) {
-      if (past_end) return false;  // the next working day lies after 9999-12-31
-      return std::nullopt;
+  // The first working day on or after `day` (following) or the last on or before it;
+  // none when the dates up to 9999-12-31 (from 1900-01-01) hold no working day there.
+  std::optional<Date> Roll(const Date& day, bool following) {
+    std::optional<Date> rolled = Move(day, 0, following);
+    if (!rolled) {
+      error = following
+                  ? "no working day on or after " + day.text + " (the dates end at 9999-12-31)"
+                  : "no working day on or before " + day.text + " (the dates begin at 1900-01-01)";
     }
-    return next->units == day.units;
+    return rolled;
+  }
+
+  // A day is a working day when the roll onto one stays on it; a day with no working
+  // day on or after it is none (as on a calendar without a working weekday).
+  bool IsWorkday(const Date& day) {
+    const std::optional<Date> next = Roll(day, true);
+    return next && next->units == day.units;
   }
 
   // DCALDIF over a span short enough not to wrap.
@@ -103,19 +113,25 @@ class Calls {
     return count;
   }
 
-  // The start rolled by a convention (the modified ones stay in its month).
+  // The day rolled by a convention. The modified ones take the other direction when
+  // the roll leaves DATE's month, or finds no working day before the end of the
+  // dates (9999-12-31 forward, 1900-01-01 back); when the other direction finds
+  // none either, the first roll's day stands.
   std::optional<Date> RollBy(const Date& day, std::string_view convention) {
     const bool following = convention == "following" || convention == "modified-following";
     std::optional<Date> rolled = Roll(day, following);
-    if (rolled && convention.starts_with("modified-") &&
-        rolled->text.compare(0, 7, day.text, 0, 7) != 0) {
-      rolled = Roll(day, !following);
+    if (convention.starts_with("modified-") &&
+        (!rolled || rolled->text.compare(0, 7, day.text, 0, 7) != 0)) {
+      std::optional<Date> other = Roll(day, !following);
+      if (other) return other;
+      if (!rolled) {
+        error = "no working day from 1900-01-01 to 9999-12-31, before or after " + day.text;
+      }
     }
     return rolled;
   }
 
   std::string error;
-  bool past_end = false;  // the last move's result lies after 9999-12-31
 
  private:
   // The library upper-cases the code in place, so each call gets a copy.
@@ -138,10 +154,9 @@ RequestResult IsWorkday(const std::vector<std::string>& f, const CalendarChoice&
   const std::optional<Date> day = ReadDate(f[0]);
   if (!day) return NotADate("DATE", f[0]);
   Calls calls(calendar);
-  const std::optional<bool> yes = calls.IsWorkday(*day);
-  if (!yes) return Failure(calls.error, kExitUsage);
-  RequestResult r = Success(*yes ? "yes" : "no");
-  r.exit_code = *yes ? kExitOk : kExitFailed;
+  const bool yes = calls.IsWorkday(*day);
+  RequestResult r = Success(yes ? "yes" : "no");
+  r.exit_code = yes ? kExitOk : kExitFailed;
   r.days = {day->units};
   return r;
 }
@@ -190,9 +205,7 @@ RequestResult InclusiveDif(const std::vector<std::string>& f, const CalendarChoi
   }
   Calls calls(calendar);
   const bool forward = from->units <= to->units;
-  const std::optional<bool> last = calls.IsWorkday(forward ? *to : *from);
-  if (!last) return Failure(calls.error, kExitFailed);
-  if (*last) count += forward ? 1 : -1;
+  if (calls.IsWorkday(forward ? *to : *from)) count += forward ? 1 : -1;
   if (!flags.wrap && (count < INT16_MIN || count > INT16_MAX)) {
     return Failure("the inclusive count " + std::to_string(count) + " lies outside -32768..32767",
                    kExitFailed);
@@ -218,10 +231,8 @@ RequestResult List(const std::vector<std::string>& f, const CalendarChoice& cale
     r.result += (r.result.empty() ? "" : "\n") + day->text;
     day = calls.Move(*day, 1, true);
   }
-  // A step past 9999-12-31 ends the list; an export that returned 0 fails it.
-  if (!day && !calls.past_end) {
-    return Failure(calls.error, kExitFailed);
-  }
+  // The list ends where no working day follows up to 9999-12-31 (at once on a
+  // calendar without a working weekday).
   return r;
 }
 
@@ -260,9 +271,8 @@ RequestResult Nth(const std::vector<std::string>& f, const CalendarChoice& calen
 
   Calls calls(calendar);
   const std::optional<int> half_open = calls.Dif(*first, *last);
-  const std::optional<bool> last_works = calls.IsWorkday(*last);
-  if (!half_open || !last_works) return Failure(calls.error, kExitUsage);
-  const int working = *half_open + (*last_works ? 1 : 0);
+  if (!half_open) return Failure(calls.error, kExitUsage);
+  const int working = *half_open + (calls.IsWorkday(*last) ? 1 : 0);
   if (std::abs(n) > working) {
     return Failure(month + " has " + std::to_string(working) + " working day" +
                        (working == 1 ? "" : "s") + ", fewer than " + std::to_string(std::abs(n)),
@@ -361,7 +371,10 @@ std::string ConventionHelp(Operation operation) {
     case Operation::kRoll:
       return "following: the first working day on or after DATE; preceding: the last on or\n"
              "  before it; modified-following and modified-preceding stay in DATE's month,\n"
-             "  taking the other direction when the roll would leave it.\n";
+             "  taking the other direction when the roll would leave it, or would find no\n"
+             "  working day up to 9999-12-31 (back to 1900-01-01).\n"
+             "Exit status 1 when no working day lies that way (the other way too for the\n"
+             "  modified ones).\n";
     case Operation::kList:
       return "The working days in [FROM, TO), one a line (--inclusive takes TO too); in batch\n"
              "  mode one line per request, the days separated by blanks.\n";

@@ -8,13 +8,32 @@ CsvReader::CsvReader(std::istream& in, char delimiter, char comment, size_t max_
     : in_(in), delimiter_(delimiter), comment_(comment), max_record_(max_record) {}
 
 int CsvReader::Get() {
+  if (held_next_ < held_count_) [[unlikely]] {
+    return held_[held_next_++];
+  }
   const int c = in_.rdbuf()->sbumpc();
   if (c == '\n') ++line_;
   return c;
 }
 
 int CsvReader::Peek() {
+  if (held_next_ < held_count_) [[unlikely]] {
+    return held_[held_next_];
+  }
   return in_.rdbuf()->sgetc();
+}
+
+// EF BB BF at the start, as spreadsheets write UTF-8 CSV. A start that is only
+// like it (EF, or EF BB, then another byte) stays data: its bytes are read again.
+void CsvReader::SkipByteOrderMark() {
+  constexpr unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
+  for (const unsigned char byte : kMark) {
+    if (in_.rdbuf()->sgetc() != byte) return;
+    in_.rdbuf()->sbumpc();
+    if (byte != kMark[2]) held_[held_count_++] = byte;
+  }
+  held_count_ = 0;
+  marked_ = true;
 }
 
 void CsvReader::Keep(std::string& to, char c) {
@@ -31,6 +50,15 @@ bool CsvReader::Next(CsvRecord& record) {
   record = CsvRecord{};
   record.line = line_;
   record_bytes_ = 0;
+  if (!started_) {
+    started_ = true;
+    SkipByteOrderMark();
+    if (marked_) record.mark = "\xEF\xBB\xBF";
+    if (marked_ && Peek() == kEof) {
+      record.kind = CsvRecord::Kind::kBlank;  // the mark alone
+      return true;
+    }
+  }
   if (Peek() == kEof) return false;
 
   // Consumes the rest of a line end after `c` was read: true for LF and CR LF.
@@ -123,8 +151,8 @@ bool CsvReader::Next(CsvRecord& record) {
 }
 
 std::string CsvRaw(const CsvRecord& record, char delimiter) {
-  if (record.kind != CsvRecord::Kind::kFields) return record.text;
-  std::string out;
+  if (record.kind != CsvRecord::Kind::kFields) return record.mark + record.text;
+  std::string out = record.mark;
   for (size_t i = 0; i < record.fields.size(); ++i) {
     if (i > 0) out += delimiter;
     out += record.fields[i].raw;
@@ -135,7 +163,8 @@ std::string CsvRaw(const CsvRecord& record, char delimiter) {
 std::string CsvQuote(std::string_view value, char delimiter) {
   const bool plain =
       value.find_first_of(std::string{delimiter, '"', '\r', '\n'}) == std::string_view::npos &&
-      (value.empty() || (value.front() != ' ' && value.back() != ' '));
+      (value.empty() || (value.front() != ' ' && value.back() != ' ')) &&
+      !value.starts_with("\xEF\xBB\xBF");  // else read as a byte-order mark at the start
   if (plain) return std::string(value);
   std::string out = "\"";
   for (char c : value) {

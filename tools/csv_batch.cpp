@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 
 #include "conventions.h"
 #include "csv.h"
@@ -10,6 +11,18 @@
 namespace tallycal::tool {
 
 namespace {
+
+// `value` without the blanks and TABs around it.
+std::string_view Trimmed(std::string_view value) {
+  const size_t first = value.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return value.substr(first, value.find_last_not_of(" \t") - first + 1);
+}
+
+// A field's value as a request or a header takes it: trimmed with --trim.
+std::string FieldValue(const CsvField& field, const CsvOptions& options) {
+  return std::string(options.trim ? Trimmed(field.value) : std::string_view(field.value));
+}
 
 // The 0-based record index of each column of `options.columns` (or 0, 1, ... for
 // `count` columns when none are given).
@@ -33,15 +46,31 @@ std::vector<size_t> ResolveColumns(const CsvOptions& options, size_t count,
       throw InputError{"--columns: column " + Quoted(column) + " is named, which needs --header"};
     }
     const auto& fields = header->fields;
-    const auto found = std::find_if(fields.begin(), fields.end(),
-                                    [&](const CsvField& f) { return f.value == column; });
-    if (found == fields.end()) {
+    std::vector<size_t> found;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (FieldValue(fields[i], options) == column) found.push_back(i);
+    }
+    if (found.empty()) {
       std::string names;
-      for (const CsvField& f : fields) names += (names.empty() ? "" : ", ") + Quoted(f.value);
+      for (const CsvField& f : fields) {
+        names += (names.empty() ? "" : ", ") + Quoted(FieldValue(f, options));
+      }
       throw InputError{"--columns: no column " + Quoted(column) + " in the header; it has " +
                        names};
     }
-    index.push_back(static_cast<size_t>(found - fields.begin()));
+    if (found.size() > 1) {
+      std::string positions;
+      for (size_t i = 0; i < found.size(); ++i) {
+        positions += (i == 0                  ? ""
+                      : i + 1 == found.size() ? " and "
+                                              : ", ") +
+                     std::to_string(found[i] + 1);
+      }
+      throw InputError{"--columns: the header has " + std::to_string(found.size()) +
+                       " columns named " + Quoted(column) + ", at positions " + positions +
+                       "; pick one by its position"};
+    }
+    index.push_back(found.front());
   }
   return index;
 }
@@ -96,6 +125,7 @@ int RunCsvBatch(Operation operation, BatchFormat format, const CsvOptions& optio
     RequestResult answer;
     bool answered = false;  // the error, if any, is the request's own
     bool rejected = true;   // the error, if any, rejects the record before any call
+    bool blank = false;     // a request field is empty: the result is too
     const size_t needed =
         columns.empty() ? 0 : *std::max_element(columns.begin(), columns.end()) + 1;
     const bool has_nul =
@@ -110,15 +140,20 @@ int RunCsvBatch(Operation operation, BatchFormat format, const CsvOptions& optio
                      std::to_string(record.fields.size());
     } else {
       rejected = false;
-      for (size_t i = 0; i < wanted; ++i) fields.push_back(record.fields[columns[i]].value);
+      for (size_t i = 0; i < wanted; ++i) {
+        fields.push_back(FieldValue(record.fields[columns[i]], options));
+      }
+      blank = !options.empty_error && std::any_of(fields.begin(), fields.end(),
+                                                  [](const std::string& f) { return f.empty(); });
       CalendarChoice choice = calendar;
-      if (code_column) choice.code = record.fields[columns[wanted]].value;
-      if (code_column && !(code_checked && choice.code == checked_code)) {
+      if (code_column) choice.code = FieldValue(record.fields[columns[wanted]], options);
+      // A missing value makes no call and gives an empty result.
+      if (!blank && code_column && !(code_checked && choice.code == checked_code)) {
         answer.error = check_code ? check_code(choice.code) : "";
         checked_code = choice.code;
         code_checked = answer.error.empty();
       }
-      if (answer.error.empty()) {
+      if (!blank && answer.error.empty()) {
         answer = AnswerRequest(operation, fields, choice, flags);
         answered = true;
         if (seen) seen(choice.code, answer.days);
@@ -131,9 +166,13 @@ int RunCsvBatch(Operation operation, BatchFormat format, const CsvOptions& optio
       fail(record.line, answer.error, code);
     }
     if (format == BatchFormat::kJson) {
+      if (blank) {
+        answer.result = "null";
+        answer.is_number = true;  // written bare
+      }
       out << JsonLine(record.line, described, fields, answer) + "\n";
     } else {
-      const std::string result = answer.error.empty() ? OneLine(answer) : "";
+      const std::string result = answer.error.empty() && !blank ? OneLine(answer) : "";
       out << CsvRaw(record, delimiter) + delimiter + CsvQuote(result, delimiter) + end_of(record);
     }
   }

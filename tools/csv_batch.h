@@ -23,6 +23,10 @@ struct CsvOptions {
   std::vector<std::string> columns{};  // names or 1-based positions; empty: 1, 2, ...
   std::string result_name = "result";
   char comment = 0;  // lines starting with it are passed through; 0: none
+  // A request field that is empty (after --trim) gives an empty result and no error,
+  // as an empty cell is a missing value; true (--empty error): a bad request.
+  bool empty_error = false;
+  bool trim = false;  // blanks and TABs around a field's value are not part of it
 };
 
 // The longest record taken, as batch mode's longest line; a longer one is a bad
@@ -38,7 +42,9 @@ using DaysSeen = std::function<void(const std::string& code, std::span<const int
 
 // Answers every record of `in`. A column list one longer than the request's fields
 // names the code column (calendar subcommands only). A record that is malformed,
-// too long, holds a NUL byte or has too few fields is a bad request (kExitUsage).
+// too long, holds a NUL byte or has too few fields is a bad request (kExitUsage);
+// one with an empty request field gets an empty result (null in JSON), unless
+// `options.empty_error`.
 // Throws InputError for columns that do not fit the request or the header.
 // Returns the highest exit code of any bad record, else kExitOk.
 int RunCsvBatch(Operation operation, BatchFormat format, const CsvOptions& options,

@@ -125,6 +125,89 @@ TEST(TallycalConventions, AddAndSubFromRestDaysAndRolledStarts) {
   });
 }
 
+// At the ends of the dates (ends.toml: 1900-01-01, 02 and 9999-12-30, 31 are
+// holidays): a modified roll that finds no working day before the end goes the other
+// way; a plain one that finds none says so.
+TEST(TallycalConventions, ConventionsAtTheEndsOfTheDates) {
+  const struct {
+    std::string args;
+    int exit_code;
+    std::string out, err;
+  } kCases[] = {
+      {"roll -c ALL --convention modified-following 9999-12-31", 0, "9999-12-29\n", ""},
+      {"roll -c ALL --convention modified-following 9999-12-30", 0, "9999-12-29\n", ""},
+      {"roll -c ALL --convention modified-preceding 9999-12-31", 0, "9999-12-29\n", ""},
+      {"roll -c ALL --convention preceding 9999-12-31", 0, "9999-12-29\n", ""},
+      // 9999-12-28 and 29 are the weekend by the library's weekdays.
+      {"roll -c STD --convention modified-following 9999-12-31", 0, "9999-12-27\n", ""},
+      {"roll -c ALL --convention modified-preceding 1900-01-01", 0, "1900-01-03\n", ""},
+      {"roll -c ALL --convention modified-following 1900-01-01", 0, "1900-01-03\n", ""},
+      {"roll -c ALL --convention following 9999-12-31", 1, "",
+       "tallycal: no working day on or after 9999-12-31 (the dates end at 9999-12-31)\n"},
+      {"roll -c ALL 9999-12-30", 1, "",
+       "tallycal: no working day on or after 9999-12-30 (the dates end at 9999-12-31)\n"},
+      {"roll -c ALL --convention preceding 1900-01-02", 1, "",
+       "tallycal: no working day on or before 1900-01-02 (the dates begin at 1900-01-01)\n"},
+      {"add -c ALL --convention modified-following 9999-12-31 -1", 0, "9999-12-28\n", ""},
+      {"sub -c ALL --convention preceding 1900-01-01 1", 1, "",
+       "tallycal: no working day on or before 1900-01-01 (the dates begin at 1900-01-01)\n"},
+      {"is-workday -c ALL 9999-12-31", 1, "no\n", ""},
+      {"dif -c ALL --inclusive 9999-12-28 9999-12-31", 0, "2\n", ""},
+      {"list -c ALL --inclusive 9999-12-28 9999-12-31", 0, "9999-12-28\n9999-12-29\n", ""},
+      {"nth -c ALL -1 9999-12", 0, "9999-12-29\n", ""},
+      {"nth -c ALL 1 1900-01", 0, "1900-01-03\n", ""},
+  };
+  for (const auto& c : kCases) {
+    RunCliCases({{.calendars = {"ends"},
+                  .script = "$T " + c.args + " -q -f ends.cal",
+                  .exit_code = c.exit_code,
+                  .out = c.out,
+                  .err = c.err}});
+  }
+}
+
+// A calendar without a working weekday, used with --force, answers as the library
+// does (DCALDIF counts 0, no day is a working day); a roll onto a working day finds
+// none.
+TEST(TallycalConventions, NoWorkingWeekdayWithForce) {
+  const struct {
+    std::string args;
+    int exit_code;
+    std::string out, err;
+  } kCases[] = {
+      {"is-workday 2024-12-24", 1, "no\n", ""},
+      {"dif 2024-12-01 2024-12-31", 0, "0\n", ""},
+      {"dif --inclusive 2024-12-01 2024-12-31", 0, "0\n", ""},
+      {"dif --inclusive 2024-12-31 2024-12-01", 0, "0\n", ""},
+      {"list 2024-12-01 2024-12-31", 0, "", ""},
+      {"list --inclusive 2024-12-01 2024-12-31", 0, "", ""},
+      {"nth 1 2024-12", 1, "", "tallycal: 2024-12 has 0 working days, fewer than 1\n"},
+      {"nth -1 2024-12", 1, "", "tallycal: 2024-12 has 0 working days, fewer than 1\n"},
+      {"roll 2024-12-25", 1, "",
+       "tallycal: no working day on or after 2024-12-25 (the dates end at 9999-12-31)\n"},
+      {"roll --convention preceding 2024-12-25", 1, "",
+       "tallycal: no working day on or before 2024-12-25 (the dates begin at 1900-01-01)\n"},
+      {"roll --convention modified-preceding 2024-12-25", 1, "",
+       "tallycal: no working day from 1900-01-01 to 9999-12-31, before or after 2024-12-25\n"},
+      {"add --convention modified-following 2024-12-25 1", 1, "",
+       "tallycal: no working day from 1900-01-01 to 9999-12-31, before or after 2024-12-25\n"},
+  };
+  for (const auto& c : kCases) {
+    RunCliCases({{.script = "head -c 176 /dev/zero > z.cal && $T " + c.args + " -f z.cal --force",
+                  .exit_code = c.exit_code,
+                  .out = c.out,
+                  .err = c.err,
+                  .files = "z.cal\n"}});
+  }
+  // The batch forms: a "no" per line (an answer, exit 0 as in batch mode), an empty
+  // list per line.
+  RunCliCases({{.script = "head -c 176 /dev/zero > z.cal && printf '2024-12-24\\n2024-12-25\\n' | "
+                          "$T is-workday -f z.cal --force -; echo $?; printf '2024-12-01 "
+                          "2024-12-31\\n' | $T list -f z.cal --force -",
+                .out = "no\nno\n0\n\n",
+                .files = "z.cal\n"}});
+}
+
 TEST(TallycalConventions, TodayIsTheLocalDate) {
   // Zones 26 hours apart never share a date.
   const std::string same =
@@ -200,6 +283,79 @@ TEST(TallycalConventions, CsvBatch) {
   });
 }
 
+// CSV as spreadsheets and users write it: a byte-order mark, a name twice in the
+// header, empty cells (missing values), padded cells.
+TEST(TallycalConventions, CsvAsUsersFilesCome) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string add = "$T add -f conv.cal --delimiter , ";
+  RunCliCases({
+      // The mark is in no header name and is written back where it was.
+      {.calendars = {"conv"},
+       .script = "printf '\\357\\273\\277day,n,id\\r\\n2024-12-20,1,7\\r\\n' | " + add +
+                 "--header --columns day,n -",
+       .out = mark + "day,n,id,result\r\n2024-12-20,1,7,2024-12-23\r\n"},
+      {.calendars = {"conv"},
+       .script = "printf '\\357\\273\\2772024-12-20,1\\n' | " + add + "-",
+       .out = mark + "2024-12-20,1,2024-12-23\n"},
+      {.calendars = {"conv"},
+       .script = "printf '\\357\\273\\2772024-12-20,1\\n' | " + add + "--format json -",
+       .out = "{\"line\":1,\"date\":\"2024-12-20\",\"count\":\"1\",\"result\":\"2024-12-23\"}\n"},
+      // A name the header holds twice (or more) is not guessed at.
+      {.calendars = {"conv"},
+       .script = "printf 'day,n,day,x,day\\n2024-12-20,1,x,y,z\\n' | " + add +
+                 "--header --columns day,n -",
+       .exit_code = 2,
+       .err = "tallycal: --columns: the header has 3 columns named \"day\", at positions 1, 3 "
+              "and 5; pick one by its position\n"},
+      {.calendars = {"conv"},
+       .script = "printf 'day,n,day\\n2024-12-20,1,x\\n' | " + add + "--header --columns 1,n -",
+       .out = "day,n,day,result\n2024-12-20,1,x,2024-12-23\n"},
+      // An empty request field gives an empty result, with no error; a code column
+      // that is empty is the code "" as before.
+      {.calendars = {"conv"},
+       .script = "printf '2024-12-20,1,std\\n,1,std\\n2024-12-20,,std\\n\"\",\"\",std\\n"
+                 "2024-12-20,1,\\n' | " +
+                 add + "--columns 1,2,3 -",
+       .out = "2024-12-20,1,std,2024-12-23\n,1,std,\n2024-12-20,,std,\n\"\",\"\",std,\n"
+              "2024-12-20,1,,2024-12-23\n"},
+      {.calendars = {"conv"},
+       .script = "printf ',2024-12-31\\n' | $T dif -f conv.cal --delimiter , --inclusive - && "
+                 "printf '2024-12,\\n' | $T nth -f conv.cal --delimiter , --columns 2,1 - && "
+                 "printf ',x\\n' | $T is-workday -f conv.cal --delimiter , - && printf ',\\n' | "
+                 "$T to-sql --delimiter , -",
+       .out = ",2024-12-31,\n2024-12,,\n,x,\n,,\n"},
+      {.calendars = {"conv"},
+       .script = "printf '2024-12-20,1\\n,1\\n' | " + add + "--format json -",
+       .out = "{\"line\":1,\"date\":\"2024-12-20\",\"count\":\"1\",\"result\":\"2024-12-23\"}\n"
+              "{\"line\":2,\"date\":\"\",\"count\":\"1\",\"result\":null}\n"},
+      // --empty error refuses them as before.
+      {.calendars = {"conv"},
+       .script = "printf '2024-12-20,1\\n,1\\n2024-12-20,\\n' | " + add + "--empty error -",
+       .exit_code = 2,
+       .out = "2024-12-20,1,2024-12-23\n,1,\n2024-12-20,,\n",
+       .err = "tallycal: line 2: DATE \"\" is not an SQL date (YYYY-MM-DD, 1900-01-01 to "
+              "9999-12-31)\ntallycal: line 3: COUNT \"\" is not a whole number from -32768 to "
+              "32767\n"},
+      // Padded cells are refused, and read with --trim (header names and codes too);
+      // the record is written back as it came.
+      {.calendars = {"conv"},
+       .script = "printf ' 2024-12-20, 1\\n' | " + add + "-",
+       .exit_code = 2,
+       .out = " 2024-12-20, 1,\n",
+       .err = "tallycal: line 1: DATE \" 2024-12-20\" is not an SQL date (YYYY-MM-DD, "
+              "1900-01-01 to 9999-12-31)\n"},
+      {.calendars = {"conv"},
+       .script = "printf 'day , n\\n 2024-12-20\\t, 1 ,\\n\" 2024-12-21 \",0\\n  ,1\\n' | " + add +
+                 "--trim --header --columns day,n -",
+       .out = "day , n,result\n 2024-12-20\t, 1 ,,2024-12-23\n\" 2024-12-21 \",0,2024-12-23\n"
+              "  ,1,\n"},
+      {.calendars = {"conv"},
+       .script = "printf '2024-12-24, mwf \\n' | $T is-workday -f conv.cal --delimiter , "
+                 "--trim --columns 1,2 -",
+       .out = "2024-12-24, mwf ,no\n"},
+  });
+}
+
 // The conventions use a calendar file as dif, add and sub do: read once (a regular
 // file only), checked, and loaded from those bytes, so a read-only file serves.
 TEST(TallycalConventions, UseTheFileAsTheOtherCallsDo) {
@@ -254,7 +410,21 @@ TEST(TallycalConventions, UsageErrors) {
        .err = "tallycal: --columns names a calendar code column: --code cannot be given too\n"},
       {.script = "$T add --header - </dev/null",
        .exit_code = 2,
-       .err = "tallycal: --header, --columns, --result-name and --comment need --delimiter\n"},
+       .err = "tallycal: --header, --columns, --result-name, --comment, --empty and --trim need "
+              "--delimiter\n"},
+      {.script = "$T add --trim - </dev/null",
+       .exit_code = 2,
+       .err = "tallycal: --header, --columns, --result-name, --comment, --empty and --trim need "
+              "--delimiter\n"},
+      {.script = "$T add --delimiter '' - </dev/null",
+       .exit_code = 2,
+       .err = "tallycal: --delimiter takes one character other than a quote or a line end\n"},
+      {.script = "$T add --delimiter , --comment '' - </dev/null",
+       .exit_code = 2,
+       .err = "tallycal: --comment takes one character other than a quote or a line end\n"},
+      {.script = "$T add --delimiter , --empty skip - </dev/null",
+       .exit_code = 2,
+       .err = "tallycal: --empty: skip not in {blank,error}\n" + usage},
       {.script = "$T add --delimiter , --columns date,count - </dev/null",
        .exit_code = 2,
        .err = "tallycal: --columns: column \"date\" is named, which needs --header\n"},

@@ -10,12 +10,13 @@
 namespace tallycal::tool {
 namespace {
 
-// A record as one readable line: kind, line, values joined by '|', its end (as
-// "LF", "CRLF" or "-"), and the error if any.
+// A record as one readable line: "mark " for a byte-order mark before it, kind,
+// line, values joined by '|', its end (as "LF", "CRLF" or "-"), and the error if any.
 std::string Describe(const CsvRecord& r) {
-  std::string out = r.kind == CsvRecord::Kind::kBlank     ? "blank"
-                    : r.kind == CsvRecord::Kind::kComment ? "comment " + r.text
-                                                          : "";
+  std::string out = r.mark.empty() ? "" : "mark ";
+  out += r.kind == CsvRecord::Kind::kBlank     ? "blank"
+         : r.kind == CsvRecord::Kind::kComment ? "comment " + r.text
+                                               : "";
   for (size_t i = 0; i < r.fields.size(); ++i) out += (i ? "|" : "") + r.fields[i].value;
   out += " @" + std::to_string(r.line) + (r.end == "\n" ? " LF" : r.end == "\r\n" ? " CRLF" : " -");
   if (!r.error.empty()) out += " !" + r.error;
@@ -60,6 +61,40 @@ TEST(CsvReader, RecordsFieldsAndLineEnds) {
        {"x|open\nmore @1 - !a quoted field is not closed before the end of the "
         "input"}},
       {std::string(101, 'z') + "\nok\n", {" @1 LF !record longer than 100 bytes", "ok @2 LF"}},
+      // A UTF-8 byte-order mark at the start is in no field, whatever the first
+      // record is; a second one, or one later, is data, and so is a start that is
+      // only like one.
+      {"\xEF\xBB\xBF"
+       "day,n\n",
+       {"mark day|n @1 LF"}},
+      {"\xEF\xBB\xBF"
+       "\"a,b\",c\r\n",
+       {"mark a,b|c @1 CRLF"}},
+      {"\xEF\xBB\xBF"
+       "#c\nx\n",
+       {"mark comment #c @1 LF", "x @2 LF"}},
+      {"\xEF\xBB\xBF"
+       "\n",
+       {"mark blank @1 LF"}},
+      {"\xEF\xBB\xBF", {"mark blank @1 -"}},
+      {"\xEF\xBB\xBF"
+       "\xEF\xBB\xBF"
+       "a\n",
+       {"mark \xEF\xBB\xBF"
+        "a @1 LF"}},
+      {"a\n\xEF\xBB\xBF"
+       "b\n",
+       {"a @1 LF",
+        "\xEF\xBB\xBF"
+        "b @2 LF"}},
+      {"\xEF\xBB"
+       "x,y\n",
+       {"\xEF\xBB"
+        "x|y @1 LF"}},
+      {"\xEF"
+       "\n",
+       {"\xEF @1 LF"}},
+      {"\xEF\xBB", {"\xEF\xBB @1 -"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE("input \"" + c.input + "\"");
@@ -75,10 +110,19 @@ TEST(CsvQuote, QuotesOnlyWhatNeedsIt) {
   const struct {
     std::string value, field;
   } kCases[] = {
-      {"2024-12-20", "2024-12-20"}, {"", ""},
-      {"a,b", "\"a,b\""},           {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"a\nb", "\"a\nb\""},         {"a\rb", "\"a\rb\""},
-      {" pad", "\" pad\""},         {"semi;", "semi;"},
+      {"2024-12-20", "2024-12-20"},
+      {"", ""},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"a\nb", "\"a\nb\""},
+      {"a\rb", "\"a\rb\""},
+      {" pad", "\" pad\""},
+      {"semi;", "semi;"},
+      {"\xEF\xBB\xBF"
+       "x",
+       "\"\xEF\xBB\xBF"
+       "x\""},
+      {"x\xEF\xBB\xBF", "x\xEF\xBB\xBF"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(CsvQuote(c.value, ','), c.field) << c.value;

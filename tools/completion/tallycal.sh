@@ -50,8 +50,12 @@ _tallycal() {
       mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
       return 0
       ;;
+    --empty)
+      mapfile -t COMPREPLY < <(compgen -W "blank error" -- "$cur")
+      return 0
+      ;;
   esac
-  local options="--help --format --delimiter --header --columns --result-name --comment -q --quiet"
+  local options="--help --format --delimiter --header --columns --result-name --comment --empty --trim -q --quiet"
   case $sub in
     dif) options+=" -f --file -c --code --force --inclusive --wrap" ;;
     list) options+=" -f --file -c --code --force --inclusive" ;;
