@@ -109,7 +109,11 @@ int Main(int argc, char** argv) {
   CLI::App* build = calendar->add_subcommand("build", "build a calendar file from TOML source");
   build->footer(kExitCodesHelp);
   build->add_option("SOURCE", source, "TOML source file")->required();
-  build->add_option("-o,--output", output, "calendar file to write")->required();
+  build
+      ->add_option("-o,--output", output,
+                   "calendar file to write (- for standard output); never a file the build "
+                   "reads")
+      ->required();
   CLI::App* show = calendar->add_subcommand("show", "print a calendar file as TOML source");
   show->add_option("FILE", file, "calendar file")->required();
   show->footer(kExitCodesHelp);
@@ -208,7 +212,7 @@ int Main(int argc, char** argv) {
   std::ostream out(&stdout_buffer);
   bool yes_or_no = false;  // is-workday and nth: every error exits 2
   auto dispatch = [&]() -> int {
-    if (build->parsed()) return CalendarBuild(source, output, std::cerr);
+    if (build->parsed()) return CalendarBuild(source, output, out, std::cerr);
     if (show->parsed()) return CalendarShow(file, out, std::cerr);
     if (check->parsed()) {
       return CalendarCheck(file, {.keep_rest_day_holidays = rest_day_holidays == "keep"}, out);
