@@ -111,8 +111,8 @@ int Main(int argc, char** argv) {
   build->add_option("SOURCE", source, "TOML source file")->required();
   build
       ->add_option("-o,--output", output,
-                   "calendar file to write (- for standard output); never a file the build "
-                   "reads")
+                   "calendar file to write, - for standard output; a file that the build "
+                   "reads is refused (exit 2)")
       ->required();
   CLI::App* show = calendar->add_subcommand("show", "print a calendar file as TOML source");
   show->add_option("FILE", file, "calendar file")->required();
