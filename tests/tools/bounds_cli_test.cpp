@@ -5,8 +5,8 @@
 //
 // A row is { name, the shell commands that make the input, the tallycal command
 // line ($T is the tool), shell commands that look at the result, the tool's exit
-// code, the output, the error, the files }. The limits apply to the tallycal
-// command line alone.
+// code, the output, the error, the files }, appended to kCases; its name becomes
+// the test's. The limits apply to the tallycal command line alone.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,8 +14,6 @@
 #include "cli_case.h"
 
 namespace {
-
-using tallycal::testing::CliCase;
 
 // The address-space limit in KiB, 0 for none: a sanitizer's runtime reserves far
 // more address space than any limit that would show a fault, so the CMake file
