@@ -169,18 +169,25 @@ class Reader {
     result_.warnings.push_back({place.file, place.line, place.column, std::move(message)});
   }
 
-  void ReadFile(std::string_view text, const std::string& file, bool main) {
+  // Reads one file of the source. `owned_text`, when given, holds `text` and is
+  // released once the text is parsed: while the file's includes are read, only the
+  // parsed trees of the files being read are kept (bounded by kMaxSourceValues).
+  void ReadFile(std::string_view text, const std::string& file, bool main,
+                std::string* owned_text = nullptr) {
     const std::string outer = file_;
     file_ = file;
     const std::string normal = std::filesystem::path(file).lexically_normal().generic_string();
     loaded_.insert(normal);
     stack_.push_back(normal);
-    // Bounded before toml++ sees it, whose recursion only the stack bounds.
-    if (std::optional<SourceError> unbounded = CheckSourceBounds(text, file)) {
+    // Bounded before toml++ sees it, whose recursion only the stack bounds and whose
+    // tree costs some hundred bytes a value.
+    if (std::optional<SourceError> unbounded = CheckSourceBounds(text, file, values_)) {
       result_.errors.push_back(std::move(*unbounded));
     } else {
-      const std::string safe = ReplaceUnreachableCodePoints(text);
+      std::string safe = ReplaceUnreachableCodePoints(text);
+      if (owned_text != nullptr) std::string().swap(*owned_text);
       toml::parse_result parsed = toml::parse(safe, file);
+      std::string().swap(safe);
       if (!parsed) {
         Error(parsed.error().source(), std::string(parsed.error().description()));
       } else {
@@ -249,17 +256,25 @@ class Reader {
         Error(element.source(), "include cycle: " + chain + path);
         continue;
       }
-      if (!loaded_.insert(path).second) continue;  // already read through another include
+      if (loaded_.count(path) != 0) continue;  // already read through another include
+      if (stack_.size() > kMaxIncludeDepth) {
+        std::string chain;
+        for (const std::string& f : stack_) chain += f + " -> ";
+        Error(element.source(), "includes nested more than " + std::to_string(kMaxIncludeDepth) +
+                                    " deep: " + chain + path);
+        continue;
+      }
+      loaded_.insert(path);
       if (load_ == nullptr || !*load_) {
         Error(element.source(), "cannot include \"" + path + "\" here (no files can be read)");
         continue;
       }
-      const SourceFile loaded = (*load_)(path);
+      SourceFile loaded = (*load_)(path);
       if (!loaded.found) {
         Error(element.source(), "cannot read \"" + path + "\": " + loaded.error);
         continue;
       }
-      ReadFile(loaded.text, path, false);
+      ReadFile(loaded.text, path, false, &loaded.text);
     }
   }
 
@@ -351,7 +366,13 @@ class Reader {
       for (const auto& [day, place] : ReadDays(*dates, "dates", "a date")) set.dates.push_back(day);
     }
     const bool has_rules = table.get("rules") != nullptr;
-    const bool can_expand = rules_ok && (years_ok || (years == nullptr && !has_rules));
+    bool can_expand = rules_ok && (years_ok || (years == nullptr && !has_rules));
+    if (has_rules && can_expand && !CountRuleDays(rules)) {
+      Error(table.get("rules")->source(),
+            "the rules make more than " + std::to_string(kMaxRuleDays) +
+                " days (each rule counted once for each of the set's years it applies in)");
+      can_expand = false;
+    }
     std::set<int32_t> made;
     if (has_rules && can_expand) {
       set.expands = true;
@@ -393,6 +414,19 @@ class Reader {
     if (rule.from && rule.to) return std::to_string(*rule.from) + " to " + std::to_string(*rule.to);
     if (rule.from) return "from " + std::to_string(*rule.from);
     return "to " + std::to_string(*rule.to);
+  }
+
+  // Adds the days that `rules` make as they fall (a rule once for each of its
+  // years) to those of the sets read before; false when they are more than
+  // kMaxRuleDays.
+  bool CountRuleDays(const HolidayRuleSet& rules) {
+    for (const HolidayRule& rule : rules.rules) {
+      const int first = std::max(rules.first_year, rule.from.value_or(rules.first_year));
+      const int last = std::min(rules.last_year, rule.to.value_or(rules.last_year));
+      if (first <= last) rule_days_ += static_cast<size_t>(last - first + 1);
+      if (rule_days_ > kMaxRuleDays) return false;
+    }
+    return true;
   }
 
   // years = [FIRST, LAST] within 1900..2099.
@@ -720,7 +754,9 @@ class Reader {
   // Joins and sets into calendars; warnings for sets no calendar uses.
   void Resolve() {
     for (CalendarDraft& draft : drafts_) {
+      std::set<std::string> used;  // a set named twice is merged once
       for (const Reference& r : draft.use) {
+        if (!used.insert(r.name).second) continue;
         const auto it = sets_.find(r.name);
         if (it == sets_.end()) {
           Error(r.place, "holiday set \"" + r.name + "\" is not defined");
@@ -763,7 +799,9 @@ class Reader {
   void Finish(CalendarDraft& draft) {
     if (draft.state != 0) return;
     draft.state = 1;
+    std::set<std::string> joined;  // a calendar named twice is joined once
     for (const Reference& r : draft.join) {
+      if (!joined.insert(r.name).second) continue;
       auto it = std::find_if(drafts_.begin(), drafts_.end(), [&](const CalendarDraft& d) {
         return !d.cal.code.empty() && d.cal.code == r.name;
       });
@@ -787,6 +825,10 @@ class Reader {
       Error(draft.join_place, "the joined calendars have no working weekday in common");
     }
     UseSets(draft);
+    // Once each, so that calendars joining this one take no day twice.
+    std::vector<int32_t>& h = draft.cal.holidays;
+    std::sort(h.begin(), h.end());
+    h.erase(std::unique(h.begin(), h.end()), h.end());
     draft.state = 2;
   }
 
@@ -853,6 +895,8 @@ class Reader {
   std::string file_;                // the file being read
   std::vector<std::string> stack_;  // the files being read, outermost first
   std::set<std::string> loaded_;    // every file read or being read
+  size_t values_ = 0;               // counted by CheckSourceBounds in the files read so far
+  size_t rule_days_ = 0;            // counted by CountRuleDays in the sets read so far
   bool main_parsed_ = false;
   std::map<std::string, HolidaySet> sets_;
   std::vector<std::string> set_order_;  // the sets as defined

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -66,18 +67,53 @@ void RefuseUnusable(std::span<const uint8_t> bytes, const std::string& code, boo
   if (!refusal.empty()) throw CallError{refusal};
 }
 
+// A file that a command read, as the system names it, and how to call it.
+struct ReadFileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string what;
+};
+
+// Throws InputError when the output (a path, or - for standard output) is one of
+// the files read: written over, it would lose a source of the output itself.
+void RefuseInputAsOutput(const std::string& output, const std::vector<ReadFileId>& read) {
+  struct stat st {};
+  const bool exists = output == "-" ? fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)
+                                    : stat(output.c_str(), &st) == 0;
+  if (!exists) return;
+  for (const ReadFileId& file : read) {
+    if (st.st_dev == file.device && st.st_ino == file.inode) {
+      throw InputError{(output == "-" ? "standard output" : "the output " + output) + " is " +
+                       file.what + "; nothing written"};
+    }
+  }
+}
+
 }  // namespace
 
-int CalendarBuild(const std::string& source, const std::string& output, std::ostream& err) {
+int CalendarBuild(const std::string& source, const std::string& output, std::ostream& out,
+                  std::ostream& err) {
   const InputFile text = ReadInputFile(source, kMaxSourceSize, "source");
-  struct stat st {};
-  if (text.inode != 0 && stat(output.c_str(), &st) == 0 && st.st_dev == text.device &&
-      st.st_ino == text.inode) {
-    throw InputError{"the output " + output + " is the source " + source + "; nothing written"};
+  std::vector<ReadFileId> read_files;
+  struct stat in {};
+  if (text.inode != 0) {
+    read_files.push_back({text.device, text.inode, "the source " + source});
+  } else if (source == "-" && fstat(STDIN_FILENO, &in) == 0 && S_ISREG(in.st_mode)) {
+    read_files.push_back({in.st_dev, in.st_ino, "the source, standard input"});
   }
-  const SourceResult read = ReadCalendarSource(text.bytes, source, LoadSourceFile);
+  RefuseInputAsOutput(output, read_files);
+  // Includes are read as `calendar expand` reads them, each file noted.
+  const SourceLoader load = [&](const std::string& path) {
+    std::string why;
+    std::optional<InputFile> file = TryReadInputFile(path, kMaxSourceSize, why);
+    if (!file) return SourceFile{.found = false, .text = {}, .error = why};
+    read_files.push_back({file->device, file->inode, path + ", which the source includes"});
+    return SourceFile{.found = true, .text = std::move(file->bytes), .error = {}};
+  };
+  const SourceResult read = ReadCalendarSource(text.bytes, source, load);
   for (const SourceError& e : read.errors) Warn(err, FormatError(e));
   if (!read.errors.empty()) return kExitUsage;
+  RefuseInputAsOutput(output, read_files);
   for (SourceError w : read.warnings) {
     w.message = "warning: " + w.message;
     Warn(err, FormatError(w));
@@ -86,7 +122,14 @@ int CalendarBuild(const std::string& source, const std::string& output, std::ost
   for (const LeftOutHolidays& left : LeaveOutRestDayHolidays(calendars)) {
     Warn(err, source + ": " + FormatLeftOut(left));
   }
-  WriteFileAtomically(output, WriteCalendarFile(calendars));
+  const std::vector<uint8_t> bytes = WriteCalendarFile(calendars);
+  if (output == "-") {
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+  } else {
+    WriteFileAtomically(output, bytes);
+  }
   return kExitOk;
 }
 

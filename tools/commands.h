@@ -14,11 +14,14 @@
 
 namespace tallycal::tool {
 
-// calendar build SOURCE -o OUTPUT: refuses an output that is the source itself;
-// writes through WriteFileAtomically, so a reader never sees a partial file.
-// Holidays on a calendar's non-working weekdays are left out (one line on `err`
-// per calendar), unless the calendar keeps them.
-int CalendarBuild(const std::string& source, const std::string& output, std::ostream& err);
+// calendar build SOURCE -o OUTPUT: refuses an output that is any file it read (the
+// source, an included file: the same device and inode, through links), before
+// writing anything; writes through WriteFileAtomically, so a reader never sees a
+// partial file, or to `out` for the OUTPUT -. Holidays on a calendar's non-working
+// weekdays are left out (one line on `err` per calendar), unless the calendar
+// keeps them.
+int CalendarBuild(const std::string& source, const std::string& output, std::ostream& out,
+                  std::ostream& err);
 
 // calendar show FILE: the file as source on `out`, headed by a comment line per
 // calendar with its first and last holiday; what the source cannot say on `err`.

@@ -141,7 +141,9 @@ bool CsvReader::Next(CsvRecord& record) {
       KeepValue(field.value, static_cast<char>(c));
     }
     if (open) note("a quoted field is not closed before the end of the input");
-    record.fields.push_back(std::move(field));
+    // Past the bound a record is only read to its end: a field per delimiter would
+    // cost far more than the bytes it came from.
+    if (record_bytes_ <= max_record_) record.fields.push_back(std::move(field));
   }
   if (record_bytes_ > max_record_) {
     record.fields.clear();

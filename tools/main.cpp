@@ -113,7 +113,11 @@ int Main(int argc, char** argv) {
   CLI::App* build = calendar->add_subcommand("build", "build a calendar file from TOML source");
   build->footer(std::string(kSourceWarningsHelp) + kExitCodesHelp);
   build->add_option("SOURCE", source, "TOML source file")->required();
-  build->add_option("-o,--output", output, "calendar file to write")->required();
+  build
+      ->add_option("-o,--output", output,
+                   "calendar file to write, - for standard output; a file that the build "
+                   "reads is refused (exit 2)")
+      ->required();
   CLI::App* show = calendar->add_subcommand("show", "print a calendar file as TOML source");
   show->add_option("FILE", file, "calendar file")->required();
   show->footer(kExitCodesHelp);
@@ -212,7 +216,7 @@ int Main(int argc, char** argv) {
   std::ostream out(&stdout_buffer);
   bool yes_or_no = false;  // is-workday and nth: every error exits 2
   auto dispatch = [&]() -> int {
-    if (build->parsed()) return CalendarBuild(source, output, std::cerr);
+    if (build->parsed()) return CalendarBuild(source, output, out, std::cerr);
     if (show->parsed()) return CalendarShow(file, out, std::cerr);
     if (check->parsed()) {
       return CalendarCheck(file, {.keep_rest_day_holidays = rest_day_holidays == "keep"}, out);

@@ -6,6 +6,12 @@
 namespace tallycal::tool {
 
 std::optional<SourceError> CheckSourceBounds(std::string_view text, std::string_view file_name) {
+  size_t values = 0;
+  return CheckSourceBounds(text, file_name, values);
+}
+
+std::optional<SourceError> CheckSourceBounds(std::string_view text, std::string_view file_name,
+                                             size_t& values) {
   size_t line = 1, line_start = 0;
   size_t depth = 0;
   size_t dots = 0;  // in the run of key parts that ends at the current byte
@@ -61,6 +67,10 @@ std::optional<SourceError> CheckSourceBounds(std::string_view text, std::string_
     if (c == '#') {
       while (i < text.size() && text[i] != '\n') ++i;
       continue;
+    }
+    if ((c == '=' || c == ',' || c == '.' || c == '[' || c == '{') && ++values > kMaxSourceValues) {
+      return error(i, "more than " + std::to_string(kMaxSourceValues) +
+                          " values in the source and the files it includes");
     }
     if (c == '\n') {
       line += 1;

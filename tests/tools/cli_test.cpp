@@ -294,6 +294,55 @@ TEST(TallycalCli, BuildWritesSafely) {
   });
 }
 
+// calendar build never writes over a file it read (the same device and inode:
+// the source, an include at any depth, through a symbolic or hard link, standard
+// input, standard output for -o -); -o - writes the file to standard output.
+TEST(TallycalCli, BuildNeverWritesOverAnInput) {
+  const std::string included = ", which the source includes; nothing written\n";
+  RunCases({
+      {.copies = {"office.toml", "feed.toml"},
+       .script = "cp feed.toml keep && ln -s feed.toml link.toml && ln feed.toml hard.toml && "
+                 "for o in feed.toml link.toml hard.toml; do $T calendar build office.toml -o "
+                 "$o; echo $?; done; cmp feed.toml keep",
+       .out = "2\n2\n2\n",
+       .err = "tallycal: the output feed.toml is feed.toml" + included +
+              "tallycal: the output link.toml is feed.toml" + included +
+              "tallycal: the output hard.toml is feed.toml" + included,
+       .files = "feed.toml\nhard.toml\nkeep\nlink.toml\noffice.toml\n"},
+      {.script = "mkdir feeds && printf '[holidays.office]\\ndates = [2024-12-24]\\n' > "
+                 "feeds/deep.toml && echo 'include = [\"deep.toml\"]' > feeds/mid.toml && "
+                 "printf 'include = [\"feeds/mid.toml\"]\\n[[calendar]]\\ncode = \"OFF\"\\n"
+                 "workdays = [\"Tue\"]\\nuse = [\"office\"]\\n' > top.toml && cp "
+                 "feeds/deep.toml keep && $T calendar build top.toml -o feeds/deep.toml; echo $?; "
+                 "cmp feeds/deep.toml keep && $T calendar build top.toml -o top.cal",
+       .out = "2\n",
+       .err = "tallycal: the output feeds/deep.toml is feeds/deep.toml" + included,
+       .files = "feeds/\nkeep\ntop.cal\ntop.toml\n"},
+      {.copies = {"two.toml"},
+       .script = "cp two.toml keep && $T calendar build - -o two.toml < two.toml; echo $?; cmp "
+                 "two.toml keep",
+       .out = "2\n",
+       .err = "tallycal: the output two.toml is the source, standard input; nothing written\n",
+       .files = "keep\ntwo.toml\n"},
+      {.copies = {"office.toml", "feed.toml"},
+       .script = "cp feed.toml keep && $T calendar build office.toml -o - >> feed.toml; echo $?; "
+                 "cmp feed.toml keep",
+       .out = "2\n",
+       .err = "tallycal: standard output is feed.toml" + included,
+       .files = "feed.toml\nkeep\noffice.toml\n"},
+      {.copies = {"two.toml"},
+       .script = "$T calendar build two.toml -o two.cal && $T calendar build two.toml -o - | cmp "
+                 "- two.cal && $T calendar build - -o - < two.toml > again.cal && cmp two.cal "
+                 "again.cal && echo same",
+       .out = "same\n",
+       .files = "again.cal\ntwo.cal\ntwo.toml\n"},
+      {.copies = {"two.toml"},
+       .script = "$T calendar build two.toml -o - > /dev/full",
+       .exit_code = 1,
+       .err = "tallycal: cannot write standard output: No space left on device\n"},
+  });
+}
+
 // Output that cannot be written fails, except for a reader that went away; input
 // that is not a regular file, or too long, is refused before it is read whole.
 TEST(TallycalCli, CarelessInputAndOutput) {
