@@ -130,6 +130,110 @@ TEST(ICalImport, Refusals) {
   }
 }
 
+// A zone of the file itself: New York's rules since 2007, so that what the import
+// makes of its times does not depend on the machine's zone data.
+const std::string kNewYork =
+    "BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\n"
+    "BEGIN:DAYLIGHT\r\nDTSTART:20070311T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
+    "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nTZNAME:EDT\r\nEND:DAYLIGHT\r\n"
+    "BEGIN:STANDARD\r\nDTSTART:20071104T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\n"
+    "TZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nTZNAME:EST\r\nEND:STANDARD\r\n"
+    "END:VTIMEZONE\r\n";
+
+std::string Component(const std::string& uid, const std::string& lines) {
+  return "BEGIN:VEVENT\r\nUID:" + uid + "\r\n" + lines + "END:VEVENT\r\n";
+}
+
+// Exceptions and overrides are instants in the event's zone; cancelled events
+// give no day; what is not applied is named in a warning.
+TEST(ICalImport, ExactExceptions) {
+  const std::string nightly =
+      "SUMMARY:Nightly\r\nDTSTART;TZID=America/New_York:20240101T220000\r\n";
+  const std::string timed = "event \"Nightly\" (UID n): has a time; taken on the date it starts, ";
+  const std::string weekly = "DTSTART;VALUE=DATE:20250105\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n";
+  const struct {
+    std::string ics;
+    std::vector<std::string> dates;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      // 03:00 UTC on January 3 is 22:00 on January 2 in New York.
+      {Calendar(
+           kNewYork +
+           Component("n", nightly + "RRULE:FREQ=DAILY;COUNT=4\r\nEXDATE:20240103T030000Z\r\n")),
+       {"2024-01-01", "2024-01-03", "2024-01-04"},
+       {timed + "2024-01-01"}},
+      // An EXDATE with another time of day is no occurrence; a DATE takes the day.
+      {Calendar(kNewYork +
+                Component("n", nightly + "RRULE:FREQ=DAILY;COUNT=3\r\nEXDATE:20240102T220000Z\r\n"
+                                         "EXDATE;VALUE=DATE:20240103\r\n")),
+       {"2024-01-01", "2024-01-02"},
+       {timed + "2024-01-01"}},
+      // An RDATE in UTC, likewise.
+      {Calendar(kNewYork + Component("n", nightly + "RDATE:20240110T030000Z\r\n")),
+       {"2024-01-01", "2024-01-09"},
+       {timed + "2024-01-01"}},
+      // An override with a UTC RECURRENCE-ID replaces the January 2 occurrence.
+      {Calendar(
+           kNewYork + Component("n", nightly + "RRULE:FREQ=DAILY;COUNT=3\r\n") +
+           Component("n", "RECURRENCE-ID:20240103T030000Z\r\nDTSTART;VALUE=DATE:20240110\r\n")),
+       {"2024-01-01", "2024-01-03", "2024-01-10"},
+       {timed + "2024-01-01"}},
+      // A zone of the file that the machine cannot know (09:30 east of UTC).
+      {Calendar("BEGIN:VTIMEZONE\r\nTZID:Office Time\r\nBEGIN:STANDARD\r\n"
+                "DTSTART:19700101T000000\r\nTZOFFSETFROM:+0930\r\nTZOFFSETTO:+0930\r\n"
+                "END:STANDARD\r\nEND:VTIMEZONE\r\n" +
+                Component("o",
+                          "DTSTART;TZID=Office Time:20240105T080000\r\n"
+                          "RRULE:FREQ=DAILY;COUNT=2\r\nEXDATE:20240104T223000Z\r\n")),
+       {"2024-01-06"},
+       {"event \"\" (UID o): has a time; taken on the date it starts, 2024-01-05"}},
+      {Calendar(Component("z", "DTSTART;TZID=Nowhere/Zone:20240105T080000\r\n")),
+       {"2024-01-05"},
+       {"TZID \"Nowhere/Zone\" is neither a VTIMEZONE of the file nor a known zone; its times "
+        "are taken as written",
+        "event \"\" (UID z): has a time; taken on the date it starts, 2024-01-05"}},
+      // STATUS:CANCELLED: an event gives no day; an override takes its occurrence away.
+      {Calendar(Component("c", "STATUS:CANCELLED\r\nDTSTART;VALUE=DATE:20250101\r\n") +
+                Component("w", weekly) +
+                Component("w",
+                          "RECURRENCE-ID;VALUE=DATE:20250112\r\nSTATUS:CANCELLED\r\n"
+                          "DTSTART;VALUE=DATE:20250112\r\n")),
+       {"2025-01-05", "2025-01-19"},
+       {}},
+      // EXRULE takes its occurrences away, also without an end of its own.
+      {Calendar(Component("x",
+                          "DTSTART;VALUE=DATE:20250106\r\nRRULE:FREQ=DAILY;COUNT=7\r\n"
+                          "EXRULE:FREQ=WEEKLY;BYDAY=SA,SU\r\n")),
+       {"2025-01-06", "2025-01-07", "2025-01-08", "2025-01-09", "2025-01-10"},
+       {}},
+      // RANGE=THISANDFUTURE moves only its own occurrence, with a warning.
+      {Calendar(Component("w", weekly) +
+                Component("w",
+                          "RECURRENCE-ID;RANGE=THISANDFUTURE;VALUE=DATE:20250112\r\n"
+                          "DTSTART;VALUE=DATE:20250113\r\n")),
+       {"2025-01-05", "2025-01-13", "2025-01-19"},
+       {"event \"\" (UID w): RANGE=THISANDFUTURE is not applied; only the 2025-01-12 occurrence "
+        "is replaced, the later ones are taken as the series gives them"}},
+      // Two overrides of one occurrence: the higher SEQUENCE, whatever the order.
+      {Calendar(Component("w", weekly) +
+                Component("w",
+                          "SEQUENCE:2\r\nRECURRENCE-ID;VALUE=DATE:20250112\r\n"
+                          "DTSTART;VALUE=DATE:20250114\r\n") +
+                Component("w",
+                          "SEQUENCE:1\r\nRECURRENCE-ID;VALUE=DATE:20250112\r\n"
+                          "DTSTART;VALUE=DATE:20250113\r\n")),
+       {"2025-01-05", "2025-01-14", "2025-01-19"},
+       {"event \"\" (UID w): two overrides of the 2025-01-12 occurrence; took the one with "
+        "SEQUENCE 2 (the later on a tie), left out the other"}},
+  };
+  for (const auto& c : cases) {
+    const ICalImport r = ImportICalendar(c.ics, "feed", std::nullopt);
+    EXPECT_EQ(r.errors, std::vector<std::string>{}) << c.ics;
+    EXPECT_EQ(Dates(r.source), c.dates) << c.ics;
+    EXPECT_EQ(r.warnings, c.warnings) << c.ics;
+  }
+}
+
 SourceLoader Files(std::map<std::string, std::string> files) {
   return [files = std::move(files)](const std::string& path) {
     const auto it = files.find(path);
