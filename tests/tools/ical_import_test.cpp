@@ -8,10 +8,14 @@
 
 #include "calendar_rules_cmd.h"
 #include "calendar_tool.h"
+#include "cli_case.h"
 #include "ical_import.h"
 
 namespace tallycal::tool {
 namespace {
+
+using testing::CliCase;
+using testing::RunCliCases;
 
 std::string Calendar(const std::string& events) {
   return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + events + "END:VCALENDAR\r\n";
@@ -302,6 +306,101 @@ TEST(RulesCommands, ExpandImportAndInclude) {
   EXPECT_EQ(RunCalendarExpand("bad.toml", out, e, Files(files)), 2);
   EXPECT_EQ(e.str(), "tallycal: bad.toml:4:8: holiday set \"x\" is not defined\n");
   EXPECT_EQ(out.str(), "");
+}
+
+// The built command on files whose cost once outgrew their size: each within a
+// time limit and (outside the sanitizers, which reserve address space of their
+// own) an address-space limit of 256 MiB, failing with its message, exit 2.
+TEST(ICalImportCommand, Bounds) {
+  const std::string limit = TALLYCAL_ADDRESS_LIMIT_KIB == 0
+                                ? ""
+                                : "ulimit -v " + std::to_string(TALLYCAL_ADDRESS_LIMIT_KIB) + "; ";
+  const std::string run = limit + "timeout 10 $T calendar import ";
+  // 60 daily events of 100,000 occurrences each, in 6 KB.
+  const std::string many =
+      "i=0; { printf 'BEGIN:VCALENDAR\\r\\n'; while [ $i -lt 60 ]; do printf "
+      "'BEGIN:VEVENT\\r\\nUID:%d\\r\\nDTSTART;VALUE=DATE:20000101\\r\\n"
+      "RRULE:FREQ=DAILY;COUNT=100000\\r\\nEND:VEVENT\\r\\n' $i; i=$((i+1)); done; "
+      "printf 'END:VCALENDAR\\r\\n'; } > f.ics\n";
+  const std::string occurrences =
+      "tallycal: f.ics: the events give more than 200000 occurrences in all";
+  const std::string fewer = "; import fewer events or fewer years (--years FIRST,LAST)\n";
+  RunCliCases({
+      {.script = many + run + "f.ics --set s",
+       .exit_code = 2,
+       .err = "tallycal: f.ics: warning: event \"\" (UID 0): left out its days outside "
+              "1900-01-01..2100-02-28\n" +
+              occurrences + fewer,
+       .files = "f.ics\n"},
+      {.script = many + run + "f.ics --set s --years 2000,2030",
+       .exit_code = 2,
+       .err = occurrences + " over the years 2000,2030" + fewer,
+       .files = "f.ics\n"},
+      // 1,000 occurrences of 366 days each.
+      {.script = "printf 'BEGIN:VCALENDAR\\nBEGIN:VEVENT\\nDTSTART;VALUE=DATE:20000101\\n"
+                 "DTEND;VALUE=DATE:20010101\\nRRULE:FREQ=DAILY;COUNT=1000\\nEND:VEVENT\\n"
+                 "END:VCALENDAR\\n' > f.ics\n" +
+                 run + "f.ics --set s",
+       .exit_code = 2,
+       .err = "tallycal: f.ics: the events give more than 200000 days in all" + fewer,
+       .files = "f.ics\n"},
+      // What a file may hold passes: every day of 1900..2099.
+      {.script = "printf 'BEGIN:VCALENDAR\\nBEGIN:VEVENT\\nDTSTART;VALUE=DATE:19000101\\n"
+                 "RRULE:FREQ=DAILY\\nEND:VEVENT\\nEND:VCALENDAR\\n' > f.ics\n" +
+                 run + "f.ics --set s --years 1900,2099 > s.toml; grep -c '^  [0-9]' s.toml",
+       .out = "73049\n",
+       .files = "f.ics\ns.toml\n"},
+      // 100,000 nested calendars (3.2 MB).
+      {.script = "{ yes BEGIN:VCALENDAR | head -n 100000; yes END:VCALENDAR | head -n 100000; } "
+                 "> f.ics\n" +
+                 run + "f.ics --set s",
+       .exit_code = 2,
+       .err = "tallycal: f.ics: line 33: components nested more than 32 deep\n",
+       .files = "f.ics\n"},
+      // A 15 MB content line, and one of 1.4 MB folded into 75-byte lines.
+      {.script = "{ printf 'BEGIN:VCALENDAR\\nX-A:'; head -c 15000000 /dev/zero | tr '\\0' a; "
+                 "printf '\\nEND:VCALENDAR\\n'; } > f.ics\n" +
+                 run + "f.ics --set s",
+       .exit_code = 2,
+       .err = "tallycal: f.ics: line 2: a content line longer than 1048576 bytes (unfolded)\n",
+       .files = "f.ics\n"},
+      {.script = "{ printf 'BEGIN:VCALENDAR\\nVERSION:2.0\\nX-A:'; yes ' "
+                 "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' | "
+                 "head -n 20000; printf 'END:VCALENDAR\\n'; } > f.ics\n" +
+                 run + "f.ics --set s",
+       .exit_code = 2,
+       .err = "tallycal: f.ics: line 3: a content line longer than 1048576 bytes (unfolded)\n",
+       .files = "f.ics\n"},
+  });
+}
+
+// Exceptions and overrides in another zone than the event's, cancelled events,
+// EXRULE, RANGE=THISANDFUTURE and two overrides of one occurrence, through the
+// built command (fixtures/zoned.ics holds its own VTIMEZONE).
+TEST(ICalImportCommand, ExactExceptions) {
+  const std::string warning = "tallycal: zoned.ics: warning: event \"";
+  RunCliCases({
+      {.copies = {"zoned.ics"},
+       .script = "$T calendar import zoned.ics --set zoned",
+       .out = "# The holiday set \"zoned\", imported from an iCalendar file by `tallycal calendar "
+              "import`.\n\n[holidays.zoned]\ndates = [\n"
+              "  2024-01-01,  # Nightly\n  2024-01-05,  # Nightly\n  2024-01-10,  # Moved\n"
+              "  2025-01-06,  # Week\n  2025-01-07,  # Week\n  2025-01-08,  # Week\n"
+              "  2025-01-09,  # Week\n  2025-01-10,  # Week\n  2025-01-14,  # Week\n"
+              "  2025-01-15,  # Week\n  2025-01-16,  # Week\n  2025-01-17,  # Week\n"
+              "  2025-01-21,  # Week, moved again\n]\n",
+       .err = warning +
+              "Week, moved\" (UID weekdays@tallycal.invalid): RANGE=THISANDFUTURE is not "
+              "applied; only the 2025-01-13 occurrence is replaced, the later ones are taken as "
+              "the series gives them\n" +
+              warning +
+              "Week, moved again\" (UID weekdays@tallycal.invalid): two overrides of the "
+              "2025-01-13 occurrence; took the one with SEQUENCE 1 (the later on a tie), left "
+              "out the other\n" +
+              warning +
+              "Nightly\" (UID nightly@tallycal.invalid): has a time; taken on the date it "
+              "starts, 2024-01-01\n"},
+  });
 }
 
 }  // namespace
