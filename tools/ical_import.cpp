@@ -155,6 +155,7 @@ class Importer {
   }
 
   void Run() {
+    for (icalcomponent* e : events_) VetZones(e);
     std::map<std::string, icalcomponent*> masters;
     for (icalcomponent* e : events_) {
       const char* uid = icalcomponent_get_uid(e);
@@ -218,6 +219,52 @@ class Importer {
                                   .Day = static_cast<int16_t>(t.day)});
   }
 
+  // Looking a TZID up in the system's zone data opens the file of that name below
+  // the zone folder: a name such as ../../tmp/fifo could block or read any file.
+  // A TZID that is no VTIMEZONE of the file and no zone name (letters, digits,
+  // "_", "+" and "-" between single slashes, as in America/Argentina/Salta; also
+  // behind libical's own /freeassociation.sourceforge.net/ prefix) is taken off
+  // every property of the event before libical reads one, with a warning.
+  void VetZones(icalcomponent* e) {
+    for (icalproperty* p = icalcomponent_get_first_property(e, ICAL_ANY_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(e, ICAL_ANY_PROPERTY)) {
+      icalparameter* param = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+      const char* tzid = param == nullptr ? nullptr : icalparameter_get_tzid(param);
+      if (tzid == nullptr || InFile(e, tzid) || IsZoneName(tzid)) continue;
+      UnknownZone(tzid);
+      icalproperty_remove_parameter_by_kind(p, ICAL_TZID_PARAMETER);
+    }
+  }
+
+  static bool IsZoneName(std::string_view name) {
+    constexpr std::string_view kPrefix = "/freeassociation.sourceforge.net/";
+    if (name.substr(0, kPrefix.size()) == kPrefix) name.remove_prefix(kPrefix.size());
+    if (name.empty() || name.size() > 64 || name.front() == '/' || name.back() == '/' ||
+        name.find("//") != std::string_view::npos) {
+      return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+             c == '_' || c == '+' || c == '-' || c == '/';
+    });
+  }
+
+  static icaltimezone* InFile(icalcomponent* e, const char* tzid) {
+    icaltimezone* zone = nullptr;
+    for (icalcomponent* c = icalcomponent_get_parent(e); c != nullptr && zone == nullptr;
+         c = icalcomponent_get_parent(c)) {
+      zone = icalcomponent_get_timezone(c, tzid);
+    }
+    return zone;
+  }
+
+  void UnknownZone(const char* tzid) {
+    if (!unknown_zones_.insert(tzid).second) return;
+    out_.warnings.push_back("TZID \"" + Printable(tzid) +
+                            "\" is neither a VTIMEZONE of the file nor a known zone; its times "
+                            "are taken as written");
+  }
+
   // The zone of a time with a TZID: the file's VTIMEZONE of that name, else the
   // system's zone data of that name (libical's), else none (taken as written,
   // with a warning).
@@ -226,18 +273,10 @@ class Importer {
     icalparameter* param = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
     const char* tzid = param == nullptr ? nullptr : icalparameter_get_tzid(param);
     if (tzid == nullptr) return t;  // floating
-    icaltimezone* zone = nullptr;
-    for (icalcomponent* c = icalcomponent_get_parent(e); c != nullptr && zone == nullptr;
-         c = icalcomponent_get_parent(c)) {
-      zone = icalcomponent_get_timezone(c, tzid);
-    }
+    icaltimezone* zone = InFile(e, tzid);
     if (zone == nullptr) zone = icaltimezone_get_builtin_timezone(tzid);
     if (zone == nullptr) {
-      if (unknown_zones_.insert(tzid).second) {
-        out_.warnings.push_back("TZID \"" + Printable(tzid) +
-                                "\" is neither a VTIMEZONE of the file nor a known zone; its "
-                                "times are taken as written");
-      }
+      UnknownZone(tzid);
       return t;
     }
     return icaltime_set_timezone(&t, zone);

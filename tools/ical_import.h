@@ -26,7 +26,8 @@ struct ICalImport {
 //   exclusive DTEND, or through its DURATION;
 // - an event with a time gives the date it starts on as written, in its own zone
 //   (TZID, floating or UTC; never the machine's), with a warning; a TZID is the
-//   file's VTIMEZONE of that name, else the system's zone of that name;
+//   file's VTIMEZONE of that name, else the system's zone of that name (a TZID
+//   that is no zone name, such as a path, is not looked up);
 // - RRULE and RDATE repeat an event; EXDATE, EXRULE and overriding events (same
 //   UID, a RECURRENCE-ID) take occurrences away, compared as instants in the
 //   event's zone (a DATE takes away the day);

@@ -350,6 +350,19 @@ TEST(ICalImportCommand, Bounds) {
                  run + "f.ics --set s --years 1900,2099 > s.toml; grep -c '^  [0-9]' s.toml",
        .out = "73049\n",
        .files = "f.ics\ns.toml\n"},
+      // A TZID that is a path below the system's zone folder, to a FIFO that no one
+      // writes: not opened.
+      {.script =
+           "mkfifo ff; printf 'BEGIN:VCALENDAR\\nBEGIN:VEVENT\\nDTSTART;VALUE=DATE:20240102\\n"
+           "EXDATE;TZID=../../../../../..%s/ff:20240101T150000\\nEND:VEVENT\\n"
+           "END:VCALENDAR\\n' \"$PWD\" > f.ics\n" +
+           run +
+           "f.ics --set s > s.toml 2> err; echo $?; sed \"s|$PWD|/DIR|\" err; "
+           "grep '^  2' s.toml",
+       .out =
+           "0\ntallycal: f.ics: warning: TZID \"../../../../../../DIR/ff\" is neither a VTIMEZONE "
+           "of the file nor a known zone; its times are taken as written\n  2024-01-02,\n",
+       .files = "err\nf.ics\nff\ns.toml\n"},
       // 100,000 nested calendars (3.2 MB).
       {.script = "{ yes BEGIN:VCALENDAR | head -n 100000; yes END:VCALENDAR | head -n 100000; } "
                  "> f.ics\n" +
