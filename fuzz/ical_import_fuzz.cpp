@@ -1,10 +1,11 @@
 // iCalendar import (libical) of the tallycal command on any text.
 //
 // The first byte chooses the years: odd bytes give --years 2000,2030, even bytes
-// none; the rest is the file. ImportICalendar must end on it (every occurrence and
-// day per event is bounded); it gives either errors and no source, or a source
-// that reads back as a holiday set, with its days ascending, unique, within
-// 1900-01-01..2100-02-28 and, with years, within those years.
+// none; the rest is the file. ImportICalendar must end on it (occurrences and
+// days are bounded per event and per file, lines and nesting before libical reads
+// the text); it gives either errors and no source, or a source that reads back as
+// a holiday set, with its days ascending, unique, within 1900-01-01..2100-02-28
+// and, with years, within those years.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -25,15 +25,23 @@ struct ICalImport {
 // - an all-day event (DTSTART;VALUE=DATE) gives its date and every day up to its
 //   exclusive DTEND, or through its DURATION;
 // - an event with a time gives the date it starts on as written, in its own zone
-//   (TZID, floating or UTC; never the machine's), with a warning;
-// - RRULE and RDATE repeat an event and EXDATE (or an overriding event with the
-//   same UID and its RECURRENCE-ID) takes occurrences away;
+//   (TZID, floating or UTC; never the machine's), with a warning; a TZID is the
+//   file's VTIMEZONE of that name, else the system's zone of that name (a TZID
+//   that is no zone name, such as a path, is not looked up);
+// - RRULE and RDATE repeat an event; EXDATE, EXRULE and overriding events (same
+//   UID, a RECURRENCE-ID) take occurrences away, compared as instants in the
+//   event's zone (a DATE takes away the day);
+// - an event or override with STATUS:CANCELLED gives no day;
+// - of two overrides of one occurrence the higher SEQUENCE is taken, and
+//   RANGE=THISANDFUTURE replaces one occurrence only, each with a warning;
 // - anything else (other components, events without a start) is named in a
 //   warning and skipped, as are lines libical could not read.
 // With `years`, only days of those years are kept and recurrences are expanded
 // over them; without, every event is taken whole, and an RRULE with neither COUNT
 // nor UNTIL is an error. Days are kept within 1900-01-01..2100-02-28, where the
-// file's numbering is the civil calendar's.
+// file's numbering is the civil calendar's. The cost is bounded: a content line
+// longer than 1 MiB unfolded, components nested more than 32 deep, more than
+// 200,000 occurrences or days in all are errors.
 ICalImport ImportICalendar(std::string_view text, std::string_view set_name,
                            std::optional<YearRange> years);
 

@@ -91,6 +91,14 @@ constexpr const char* kSourceWarningsHelp =
     "Warnings, on stderr with file:line:column, leave a source valid: a holiday set no\n"
     "calendar uses, weekend = [], a rule whose from/to lie outside its set's years.\n";
 
+constexpr const char* kImportHelp =
+    "RDATE, EXDATE and RECURRENCE-ID are compared as instants in the event's zone (a\n"
+    "TZID is the file's VTIMEZONE, else the system's zone of that name); events with\n"
+    "STATUS:CANCELLED give no day; EXRULE is applied; RANGE=THISANDFUTURE and two\n"
+    "overrides of one occurrence are warnings. Refused with 2: a content line longer\n"
+    "than 1 MiB unfolded, components nested more than 32 deep, more than 200000\n"
+    "occurrences or days in all.\n";
+
 constexpr const char* kBatchHelp =
     "Batch mode: give - in place of the arguments to read one request per line from\n"
     "standard input and write one result per line (an empty line for a bad request,\n"
@@ -142,7 +150,7 @@ int Main(int argc, char** argv) {
   import->add_option("--years", years,
                      "A,B: expand repeating events over the years A to B (default: the years "
                      "the file's own events name)");
-  import->footer(kExitCodesHelp);
+  import->footer(std::string(kImportHelp) + kExitCodesHelp);
 
   CallOptions call;
   ConventionArgs convention_args;
