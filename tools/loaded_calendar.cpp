@@ -9,6 +9,7 @@
 
 #include "calendar/file_format.h"
 #include "calendar_tool.h"
+#include "file_use.h"
 #include "quoting.h"
 #include "tallycal.h"
 #include "tool_status.h"
@@ -86,13 +87,8 @@ LoadedCalendar::~LoadedCalendar() {
 }
 
 void LoadedCalendar::RequireCode(const std::string& code) const {
-  // The library's upper-casing: a-z only.
-  std::string upper = code;
-  cal::UpperCodeInPlace(upper.data());
-  cal::CalendarCode padded;
-  cal::PadCalendarCode(upper.c_str(), padded);
   cal::CalendarIndex index = 0;
-  if (cal::LookupCalendar(bytes_.data(), padded, index)) return;
+  if (SelectRequested(bytes_, code, index)) return;
   std::string codes;
   for (uint32_t i = 0; i < cal::kEntryCount; ++i) {
     const cal::CalendarEntry e = cal::ReadEntry(bytes_.data(), static_cast<uint8_t>(i));
