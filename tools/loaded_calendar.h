@@ -10,7 +10,8 @@
 namespace tallycal::tool {
 
 // The sample calendar: installed under share/tallycal beside the bin folder, or
-// next to the executable in the build tree. Throws InputError when there is none.
+// next to the executable in the build tree, as a path without "..". Throws
+// InputError when there is none.
 std::string SampleCalendarPath();
 
 class LoadedCalendar {

@@ -152,7 +152,9 @@ int Main(int argc, char** argv) {
     sub->add_option("ARGS", call.args, ("the arguments" + fields + ", or -").c_str())->required();
     if (described.needs_calendar) {
       sub->add_option("-f,--file", call.file,
-                      "calendar file (default: the sample calendar installed with tallycal)");
+                      "calendar file (default: the file that the environment variable "
+                      "TALLYCAL_FILE names, else the sample calendar installed with tallycal, "
+                      "named by a warning)");
       sub->add_option("-c,--code", call.code,
                       "calendar code (default: the empty code, which selects the file's "
                       "first calendar)");
@@ -172,7 +174,7 @@ int Main(int argc, char** argv) {
     }
     sub->add_flag("-q,--quiet", call.quiet,
                   "no warnings (dates after 2100-02-28, dates outside the calendar's holiday "
-                  "years)");
+                  "years, the sample calendar in use)");
     sub->add_option("--format", call.format, "batch output: text or json")
         ->check(CLI::IsMember({"text", "json"}));
     AddConventionOptions(*sub, described, call, convention_args);
