@@ -156,8 +156,9 @@ int Main(int argc, char** argv) {
                       "TALLYCAL_FILE names, else the sample calendar installed with tallycal, "
                       "named by a warning)");
       sub->add_option("-c,--code", call.code,
-                      "calendar code (default: the empty code, which selects the file's "
-                      "first calendar)");
+                      "calendar code, upper-cased and blank-padded to 8 characters (default: "
+                      "the empty code, which selects the file's first calendar); a code the "
+                      "file does not hold is refused, also in a file of one calendar");
       sub->add_flag("--force", call.force,
                     "use a calendar file that the file checks refuse, as the library would");
     }

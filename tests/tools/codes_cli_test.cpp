@@ -107,6 +107,7 @@ TEST(TallycalDefaultFile, TallycalFileElseTheNamedSample) {
        .err = kSampleNote + "tallycal: no calendar \"XX\" in " + kSamplePath +
               "; its codes are STD, SIXDAY\n"},
       {.script = "$T to-units 2025-12-01", .out = "13224\n"},
+      {.script = "$T dif --help | grep -c 'TALLYCAL_FILE names, else the sample'", .out = "1\n"},
       {.calendars = {"one", "two"},
        .script = "TALLYCAL_FILE=one.cal $T dif 2024-12-01 2024-12-31 && export "
                  "TALLYCAL_FILE=one.cal && $T list 2024-12-23 2024-12-27 && $T dif -f "
