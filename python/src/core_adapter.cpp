@@ -198,6 +198,8 @@ CalendarImage::CalendarImage(std::vector<uint8_t> bytes) : bytes_(std::move(byte
       };
       view.horizon_first_ = UnitsOfDate(year_of(first), 1, 1);
       view.horizon_last_ = UnitsOfDate(year_of(last), 12, 31);
+      view.horizon_width_ =
+          static_cast<uint32_t>(view.horizon_last_) - static_cast<uint32_t>(view.horizon_first_);
     }
     if (view.usable_) {
       view.impl_->cal = index != nullptr ? calendar::MakeWorkCalendar(image, entry, *index,

@@ -75,7 +75,10 @@ class WorkCalendarView {
   // The years the calendar lists holidays for: from 1 January of its first
   // holiday's year to 31 December of its last one's. A calendar without holidays
   // has no such years: every day lies inside.
-  bool Outside(Units day) const { return day < horizon_first_ || day > horizon_last_; }
+  // Without branches: the loops of vectorised calls test every day they see.
+  bool Outside(Units day) const {
+    return static_cast<uint32_t>(day) - static_cast<uint32_t>(horizon_first_) > horizon_width_;
+  }
   bool has_horizon() const { return horizon_first_ != kNone; }
   Units horizon_first() const { return horizon_first_; }
   Units horizon_last() const { return horizon_last_; }
@@ -99,6 +102,7 @@ class WorkCalendarView {
   std::string code_;
   Units horizon_first_ = kNone;  // no holidays: every day inside
   Units horizon_last_ = INT32_MAX;
+  uint32_t horizon_width_ = UINT32_MAX;  // horizon_last_ - horizon_first_
 };
 
 // A calendar file held in memory, immutable once made, so it may be shared

@@ -586,13 +586,26 @@ void WarnOutsideHorizon(const WorkCalendarView& cal) {
   if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), level) != 0) throw py::error_already_set();
 }
 
-// The days a count looks at, [from, to) or [to, from): its first and its last
-// day (a count that ends on 1 January looks at no day of that year).
-inline bool CountOutside(const WorkCalendarView& cal, Units from, Units to) {
-  const Units lo = std::min(from, to);
-  const Units hi = from == to ? from : std::max(from, to) - 1;
-  return cal.Outside(lo) || cal.Outside(hi);
+// The first and the last day of the days a count looks at, [from, to) or [to,
+// from) (a count that ends on 1 January looks at no day of that year).
+inline Units CountFirst(Units from, Units to) {
+  return std::min(from, to);
 }
+inline Units CountLast(Units from, Units to) {
+  return from == to ? from : std::max(from, to) - 1;
+}
+
+// Whether a vectorised call looked at a day outside its calendar's horizon, for
+// one warning after the loop. Without branches: dates on both sides of the
+// horizon in random order would mispredict them.
+struct DaysSeen {
+  uint32_t outside = 0;
+  void See(const WorkCalendarView& cal, Units lo, Units hi, bool discarded) {
+    outside |= (static_cast<uint32_t>(cal.Outside(lo)) | static_cast<uint32_t>(cal.Outside(hi))) &
+               static_cast<uint32_t>(!discarded);
+  }
+  bool Outside() const { return outside != 0; }
+};
 
 // The rows of a vectorised call that its caller discards (tallycal.pandas's
 // missing values), left out of the horizon warning; none when `rows` is null.
@@ -733,11 +746,13 @@ class Calendar {
     if (!IsArrayLike(begin) && !IsArrayLike(end)) {
       const Units from = UnitsOf(begin), to = UnitsOf(end);
       py::int_ out(cal.Count(from, to));
-      if (CountOutside(cal, from, to)) WarnOutsideHorizon(cal);
+      if (cal.Outside(CountFirst(from, to)) || cal.Outside(CountLast(from, to))) {
+        WarnOutsideHorizon(cal);
+      }
       return out;
     }
     BoolRows mask;
-    bool outside = false;
+    DaysSeen seen;
     Ticks ta, tb;
     if (TicksOf(begin, ta) && TicksOf(end, tb)) {
       const auto pair = BroadcastPair(ta.view, tb.view);
@@ -756,14 +771,14 @@ class Calendar {
             break;
           }
           dst[i] = cal.Count(from, to);
-          outside = outside || (CountOutside(cal, from, to) && !skip(i));
+          seen.See(cal, CountFirst(from, to), CountLast(from, to), skip(i));
         }
       }
       if (done) {
-        if (outside) WarnOutsideHorizon(cal);
+        if (seen.Outside()) WarnOutsideHorizon(cal);
         return out;
       }
-      outside = false;  // the general route names the element at fault
+      seen = {};  // the general route names the element at fault
     }
     const auto pair = BroadcastPair(DatesIn(begin, "begin"), DatesIn(end, "end"));
     const Discarded skip = DiscardedRows(discarded, pair.n, mask);
@@ -775,10 +790,10 @@ class Calendar {
       const Units* b = pair.b;
       for (py::ssize_t i = 0; i < pair.n; ++i, a += pair.a_step, b += pair.b_step) {
         dst[i] = cal.Count(*a, *b);
-        outside = outside || (CountOutside(cal, *a, *b) && !skip(i));
+        seen.See(cal, CountFirst(*a, *b), CountLast(*a, *b), skip(i));
       }
     }
-    if (outside) WarnOutsideHorizon(cal);
+    if (seen.Outside()) WarnOutsideHorizon(cal);
     return out;
   }
 
@@ -797,15 +812,15 @@ class Calendar {
     const py::ssize_t n = days.size();
     BoolRows mask;
     const Discarded skip = DiscardedRows(discarded, n, mask);
-    bool outside = false;
+    DaysSeen seen;
     {
       py::gil_scoped_release release;
       for (py::ssize_t i = 0; i < n; ++i) {
         dst[i] = cal.IsWorkday(src[i]);
-        outside = outside || (cal.Outside(src[i]) && !skip(i));
+        seen.See(cal, src[i], src[i], skip(i));
       }
     }
-    if (outside) WarnOutsideHorizon(cal);
+    if (seen.Outside()) WarnOutsideHorizon(cal);
     return out;
   }
 
@@ -822,15 +837,15 @@ class Calendar {
       return out;
     }
     BoolRows mask;
-    bool outside = false;
+    DaysSeen seen;
     Ticks td;
     if (TicksOf(date, td)) {
-      py::object moved = MoveTicks(cal, td, count, direction, discarded, mask, outside);
+      py::object moved = MoveTicks(cal, td, count, direction, discarded, mask, seen);
       if (!moved.is_none()) {
-        if (outside) WarnOutsideHorizon(cal);
+        if (seen.Outside()) WarnOutsideHorizon(cal);
         return moved;
       }
-      outside = false;  // the general route names the element at fault
+      seen = {};  // the general route names the element at fault
     }
     py::array_t<Units> days = IsArrayLike(date) ? UnitsArray(date, "date") : Scalar(UnitsOf(date));
     py::array_t<int16_t> counts =
@@ -856,7 +871,7 @@ class Calendar {
           not_gregorian = true;
           break;
         }
-        outside = outside || ((cal.Outside(*a) || cal.Outside(moved)) && !skip(i));
+        seen.See(cal, *a, moved, skip(i));
       }
     }
     if (bad >= 0) {
@@ -870,7 +885,7 @@ class Calendar {
       }
       MoveFailed(cal, code, day, n, direction, where);
     }
-    if (outside) WarnOutsideHorizon(cal);
+    if (seen.Outside()) WarnOutsideHorizon(cal);
     return out;
   }
 
@@ -890,7 +905,8 @@ class Calendar {
   // inside the loop; None when the counts are of another kind or any element
   // fails, for the general route to answer.
   static py::object MoveTicks(const WorkCalendarView& cal, const Ticks& td, py::handle count,
-                              int direction, py::handle discarded, BoolRows& mask, bool& outside) {
+                              int direction, py::handle discarded, BoolRows& mask,
+                              DaysSeen& seen_out) {
     py::array_t<int64_t> counts;
     if (PyLong_Check(count.ptr())) {
       counts = Scalar(int64_t{CountOf(count)});
@@ -905,6 +921,7 @@ class Calendar {
     py::array out(DayDtype(), pair.shape);
     auto* dst = static_cast<int64_t*>(out.mutable_data());
     bool done = true;
+    DaysSeen seen;  // a local: the calls in the loop cannot reach it
     {
       py::gil_scoped_release release;
       const int64_t* a = pair.a;
@@ -917,9 +934,10 @@ class Calendar {
           done = false;
           break;
         }
-        outside = outside || ((cal.Outside(day) || cal.Outside(moved)) && !skip(i));
+        seen.See(cal, day, moved, skip(i));
       }
     }
+    seen_out = seen;
     return done ? py::object(out) : py::object(py::none());
   }
 
