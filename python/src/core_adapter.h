@@ -74,12 +74,11 @@ class WorkCalendarView {
   const std::string& code() const { return code_; }
   // The years the calendar lists holidays for: from 1 January of its first
   // holiday's year to 31 December of its last one's. A calendar without holidays
-  // has no such years: every day lies inside.
-  // Without branches: the loops of vectorised calls test every day they see.
+  // has no such years: every day lies inside. Without branches, as the loops of
+  // vectorised calls test every day they see.
   bool Outside(Units day) const {
     return static_cast<uint32_t>(day) - static_cast<uint32_t>(horizon_first_) > horizon_width_;
   }
-  bool has_horizon() const { return horizon_first_ != kNone; }
   Units horizon_first() const { return horizon_first_; }
   Units horizon_last() const { return horizon_last_; }
 
@@ -95,12 +94,11 @@ class WorkCalendarView {
   friend class CalendarImage;
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  static constexpr Units kNone = INT32_MIN;
   bool usable_ = false;
   bool has_working_weekday_ = false;
   bool consistent_ = false;
   std::string code_;
-  Units horizon_first_ = kNone;  // no holidays: every day inside
+  Units horizon_first_ = INT32_MIN;  // no holidays: every day inside
   Units horizon_last_ = INT32_MAX;
   uint32_t horizon_width_ = UINT32_MAX;  // horizon_last_ - horizon_first_
 };
