@@ -95,7 +95,8 @@ def main() -> int:
     for job, source in inputs.items():
         ours, theirs = work / f"{job}.tallycal.out", work / f"{job}.numpy.out"
         try:
-            t_seconds, t_peak = best_of(TOOL_RUNS, [tool, job, "-"], source, ours, cpu)
+            t_seconds, t_peak = best_of(TOOL_RUNS, [tool, job, "-f", sample, "-"], source, ours,
+                                        cpu)
             n_seconds, n_peak = best_of(
                 NUMPY_RUNS,
                 ["/usr/bin/python3", numpy_job, job, str(source), str(theirs), weekmask,

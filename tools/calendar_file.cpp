@@ -191,12 +191,8 @@ std::string RefusalForUse(std::span<const uint8_t> bytes, std::string_view code,
   const std::vector<calendar::Problem> problems = CheckBytesForUse(bytes, std::string(code), false);
   std::string selected;
   if (bytes.size() >= kHeaderSize) {
-    std::string upper(code.substr(0, std::min<size_t>(code.size(), calendar::kCodeLength)));
-    calendar::UpperCodeInPlace(upper.data());
-    calendar::CalendarCode padded;
-    calendar::PadCalendarCode(upper.c_str(), padded);
     calendar::CalendarIndex index = 0;
-    if (!calendar::LookupCalendar(bytes.data(), padded, index)) return {};
+    if (!SelectRequested(bytes, code, index)) return {};
     // The calendar by its code when that prints plainly, else by its entry.
     const calendar::CalendarCode& used = calendar::ReadEntry(bytes.data(), index).code;
     const bool plain = std::all_of(used.bytes, used.bytes + calendar::kCodeLength, [](char c) {

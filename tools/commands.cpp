@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +39,32 @@ std::span<const uint8_t> Bytes(const std::string& s) {
 
 InputFile ReadCalendarFile(const std::string& path) {
   return ReadInputFile(path, cal::kMaxFileSize, "calendar file");
+}
+
+// The calendar file of a working-day command: -f, else the one TALLYCAL_FILE
+// names (an empty value counts as none), else the sample calendar, which a
+// warning names unless --quiet (a default the user did not choose should not
+// pass unseen).
+InputFile ReadCallCalendar(const CallOptions& options, std::ostream& err, std::string& path) {
+  if (!options.file.empty()) {
+    path = options.file;
+    return ReadCalendarFile(path);
+  }
+  const char* named = std::getenv("TALLYCAL_FILE");
+  if (named != nullptr && *named != '\0') {
+    path = named;
+    std::string why;
+    std::optional<InputFile> file = TryReadInputFile(path, cal::kMaxFileSize, why);
+    if (!file) {
+      throw InputError{"cannot read calendar file " + path + " (from TALLYCAL_FILE): " + why};
+    }
+    return std::move(*file);
+  }
+  path = SampleCalendarPath();
+  if (!options.quiet) {
+    Warn(err, "warning: no --file and no TALLYCAL_FILE: using the sample calendar " + path);
+  }
+  return ReadCalendarFile(path);
 }
 
 // "# STD: holidays 2020-01-01 to 2030-12-26" for each calendar in use.
@@ -178,8 +205,8 @@ int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std
   calendar.conventions = options.conventions;
   std::optional<SelectedCalendar> selected;
   if (described.needs_calendar) {
-    const std::string path = options.file.empty() ? SampleCalendarPath() : options.file;
-    InputFile file = ReadCalendarFile(path);
+    std::string path;
+    InputFile file = ReadCallCalendar(options, err, path);
     std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.end());
     file.bytes.clear();
     RefuseUnusable(bytes, options.code, options.force, path);

@@ -4,6 +4,7 @@
 
 #include "calendar/file_format.h"
 #include "dates/day_units.h"
+#include "file_use.h"
 #include "quoting.h"
 #include "requests.h"
 #include "tool_status.h"
@@ -30,12 +31,8 @@ std::optional<HolidayRange> HolidayRangeOf(std::span<const uint8_t> bytes, uint8
 std::optional<SelectedCalendar> SelectCalendar(std::span<const uint8_t> bytes,
                                                const std::string& code) {
   if (bytes.size() < cal::kHeaderSize) return std::nullopt;
-  std::string upper = code;  // the library's upper-casing: a-z only
-  cal::UpperCodeInPlace(upper.data());
-  cal::CalendarCode padded;
-  cal::PadCalendarCode(upper.c_str(), padded);
   cal::CalendarIndex index = 0;
-  if (!cal::LookupCalendar(bytes.data(), padded, index)) return std::nullopt;
+  if (!SelectRequested(bytes, code, index)) return std::nullopt;
   const cal::CalendarEntry e = cal::ReadEntry(bytes.data(), index);
   SelectedCalendar selected;
   selected.code.assign(e.code.bytes, cal::kCodeLength);

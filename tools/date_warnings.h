@@ -24,9 +24,9 @@ struct HolidayRange {
 // lists no holiday or its run is not inside the file.
 std::optional<HolidayRange> HolidayRangeOf(std::span<const uint8_t> bytes, uint8_t index);
 
-// The calendar that `code` selects in the file `bytes` (as the library's lookup
-// does), its code as stored, and its holiday range; no range when it lists no
-// holiday or its run is not inside the file.
+// The calendar that `code` selects in the file `bytes` (SelectRequested), its
+// code as stored, and its holiday range; no range when it lists no holiday or its
+// run is not inside the file.
 struct SelectedCalendar {
   std::string code;
   std::optional<HolidayRange> holidays;

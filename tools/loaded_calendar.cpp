@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "calendar/file_format.h"
 #include "calendar_tool.h"
+#include "file_use.h"
 #include "quoting.h"
 #include "tallycal.h"
 #include "tool_status.h"
@@ -48,10 +50,14 @@ std::string SampleCalendarPath() {
   dir.erase(dir.rfind('/'));
   for (const std::string& candidate :
        {dir + "/../share/tallycal/sample.cal", dir + "/sample.cal"}) {
-    if (access(candidate.c_str(), R_OK) == 0) return candidate;
+    // The folder is the executable's real one, so its ".." is its parent.
+    if (access(candidate.c_str(), R_OK) == 0) {
+      return std::filesystem::path(candidate).lexically_normal().string();
+    }
   }
-  throw InputError{"no --file given and no sample calendar at " + dir +
-                   "/../share/tallycal/sample.cal"};
+  throw InputError{
+      "no --file given, no TALLYCAL_FILE set and no sample calendar at " +
+      std::filesystem::path(dir + "/../share/tallycal/sample.cal").lexically_normal().string()};
 }
 
 LoadedCalendar::LoadedCalendar(std::vector<uint8_t> bytes, std::string name)
@@ -86,13 +92,8 @@ LoadedCalendar::~LoadedCalendar() {
 }
 
 void LoadedCalendar::RequireCode(const std::string& code) const {
-  // The library's upper-casing: a-z only.
-  std::string upper = code;
-  cal::UpperCodeInPlace(upper.data());
-  cal::CalendarCode padded;
-  cal::PadCalendarCode(upper.c_str(), padded);
   cal::CalendarIndex index = 0;
-  if (cal::LookupCalendar(bytes_.data(), padded, index)) return;
+  if (SelectRequested(bytes_, code, index)) return;
   std::string codes;
   for (uint32_t i = 0; i < cal::kEntryCount; ++i) {
     const cal::CalendarEntry e = cal::ReadEntry(bytes_.data(), static_cast<uint8_t>(i));
@@ -100,7 +101,8 @@ void LoadedCalendar::RequireCode(const std::string& code) const {
     c.erase(c.find_last_not_of(' ') + 1);
     if (!c.empty()) codes += (codes.empty() ? "" : ", ") + c;
   }
-  throw CallError{"no calendar " + Quoted(code) + " in " + name_ + "; its codes are " + codes};
+  throw CallError{"no calendar " + Quoted(code) + " in " + name_ + "; its codes are " +
+                  (codes.empty() ? "none" : codes)};
 }
 
 }  // namespace tallycal::tool

@@ -10,7 +10,8 @@
 namespace tallycal::tool {
 
 // The sample calendar: installed under share/tallycal beside the bin folder, or
-// next to the executable in the build tree. Throws InputError when there is none.
+// next to the executable in the build tree, as a path without "..". Throws
+// InputError when there is none.
 std::string SampleCalendarPath();
 
 class LoadedCalendar {
@@ -29,8 +30,10 @@ class LoadedCalendar {
   const uint16_t* handle() const { return &handle_; }
   std::span<const uint8_t> bytes() const { return bytes_; }
 
-  // Throws CallError, naming the file's codes, for a code that would select no
-  // calendar (which the library would answer with its fatal-error report). The
+  // Throws CallError, naming the file's codes, for a code that selects no
+  // calendar by SelectRequested: one the library would answer with its
+  // fatal-error report, one longer than 8 characters, and one that is not the
+  // stored code of a file with one calendar (unless that code is blank). The
   // file's problems for that calendar are the gate's (CheckBytesForUse), before
   // the load.
   void RequireCode(const std::string& code) const;

@@ -168,10 +168,13 @@ int Main(int argc, char** argv) {
     sub->add_option("ARGS", call.args, ("the arguments" + fields + ", or -").c_str())->required();
     if (described.needs_calendar) {
       sub->add_option("-f,--file", call.file,
-                      "calendar file (default: the sample calendar installed with tallycal)");
+                      "calendar file (default: the file that the environment variable "
+                      "TALLYCAL_FILE names, else the sample calendar installed with tallycal, "
+                      "named by a warning)");
       sub->add_option("-c,--code", call.code,
-                      "calendar code (default: the empty code, which selects the file's "
-                      "first calendar)");
+                      "calendar code, upper-cased and blank-padded to 8 characters (default: "
+                      "the empty code, which selects the file's first calendar); a code the "
+                      "file does not hold is refused, also in a file of one calendar");
       sub->add_flag("--force", call.force,
                     "use a calendar file that the file checks refuse, as the library would");
     }
@@ -188,7 +191,7 @@ int Main(int argc, char** argv) {
     }
     sub->add_flag("-q,--quiet", call.quiet,
                   "no warnings (dates after 2100-02-28, dates outside the calendar's holiday "
-                  "years)");
+                  "years, the sample calendar in use)");
     sub->add_option("--format", call.format, "batch output: text or json")
         ->check(CLI::IsMember({"text", "json"}));
     AddConventionOptions(*sub, described, call, convention_args);

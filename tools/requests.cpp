@@ -286,8 +286,9 @@ void AnswerPlain(Operation operation, std::span<const std::string_view> f,
       if (r != 1) {
         return Fail(reply,
                     std::string(add ? "DCALADD" : "DCALSUB") +
-                        " returned 0: the move cannot end (no working weekday, or more than "
-                        "2^20 steps), or its result lies outside 1900-01-01..32767-12-31",
+                        " returned 0: the move cannot end (no working weekday, or no day ahead "
+                        "can make up the count), it would leave 1900-01-01..32767-12-31, or the "
+                        "calendar's holidays lie outside the file",
                     kExitFailed);
       }
       int32_t to = 0;

@@ -35,6 +35,7 @@ import os
 import struct
 import sys
 import time
+import warnings
 
 import dask
 import dask.dataframe as dd
@@ -138,6 +139,11 @@ def on_cluster(workers, cal, holidays):
 
 
 def main(path):
+    # The rows run past the years of the holidays on purpose; the package's warning
+    # about them, here and in the workers (which inherit the environment), would
+    # only interleave with the table.
+    os.environ["PYTHONWARNINGS"] = "ignore:calendar:UserWarning"
+    warnings.filterwarnings("ignore", "calendar .* lists holidays", UserWarning)
     sample = tallycal.Calendar(path)
     # Monday to Friday with the sample STD calendar's weekday holidays: numpy
     # never counts a holiday on a weekend, the library always does.

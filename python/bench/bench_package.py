@@ -13,6 +13,7 @@ import datetime
 import struct
 import sys
 import timeit
+import warnings
 
 import numpy as np
 
@@ -32,6 +33,9 @@ def image(holidays):
 
 
 def main(path):
+    # The dates run past the years of the sample's holidays on purpose; the
+    # package's warning about them would only interleave with the table.
+    warnings.filterwarnings("ignore", "calendar .* lists holidays", UserWarning)
     sample = tallycal.Calendar(path)
     rng = np.random.default_rng(1)
     n = 1_000_000

@@ -180,6 +180,27 @@ CalendarImage::CalendarImage(std::vector<uint8_t> bytes) : bytes_(std::move(byte
     view.has_working_weekday_ = flags > 0;
     view.consistent_ = entry.work_days_per_week == flags;
     view.usable_ = calendar::HolidayRunInside(entry, size);
+    view.code_.assign(entry.code.bytes, kCodeLength);
+    view.code_.erase(view.code_.find_last_not_of(' ') + 1);
+    if (view.usable_ && entry.holiday_count > 0) {
+      Units first = INT32_MAX, last = INT32_MIN;
+      for (int k = 0; k < entry.holiday_count; ++k) {
+        const Units h =
+            calendar::HolidayElement(image, entry.first_holiday + static_cast<uint32_t>(k));
+        first = std::min(first, h);
+        last = std::max(last, h);
+      }
+      // The days from 1 January of the first holiday's year to 31 December of
+      // the last one's, the years the tallycal command warns outside of.
+      // (A forced file's holidays may lie outside the library's days.)
+      const auto year_of = [](Units u) {
+        return DateOfUnits(std::clamp(u, kFirstUnits, kLastUnits)).year;
+      };
+      view.horizon_first_ = UnitsOfDate(year_of(first), 1, 1);
+      view.horizon_last_ = UnitsOfDate(year_of(last), 12, 31);
+      view.horizon_width_ =
+          static_cast<uint32_t>(view.horizon_last_) - static_cast<uint32_t>(view.horizon_first_);
+    }
     if (view.usable_) {
       view.impl_->cal = index != nullptr ? calendar::MakeWorkCalendar(image, entry, *index,
                                                                       static_cast<uint8_t>(i))
@@ -198,6 +219,15 @@ int CalendarImage::Select(std::string_view code) const {
   calendar::PadCalendarCode(upper, padded);
   calendar::CalendarIndex index = 0;
   if (!calendar::LookupCalendar(bytes_.data(), padded, index)) return -1;
+  // In a file of one calendar the lookup takes entry 0 for any code: only its own
+  // code (any code when that is blank) and a code that begins with a blank select it.
+  const char* stored = reinterpret_cast<const char*>(bytes_.data() + calendar::kEntrySize * index);
+  const bool stored_blank =
+      std::all_of(stored, stored + kCodeLength, [](char c) { return c == ' '; });
+  if (padded.bytes[0] != ' ' && !stored_blank &&
+      !std::equal(padded.bytes, padded.bytes + kCodeLength, stored)) {
+    return -1;
+  }
   return index;
 }
 

@@ -70,6 +70,18 @@ class WorkCalendarView {
   // WorkDaysPerWeek equals the number of working weekday flags.
   bool consistent() const { return consistent_; }
 
+  // The entry's code as stored, trailing blanks dropped.
+  const std::string& code() const { return code_; }
+  // The years the calendar lists holidays for: from 1 January of its first
+  // holiday's year to 31 December of its last one's. A calendar without holidays
+  // has no such years: every day lies inside. Without branches, as the loops of
+  // vectorised calls test every day they see.
+  bool Outside(Units day) const {
+    return static_cast<uint32_t>(day) - static_cast<uint32_t>(horizon_first_) > horizon_width_;
+  }
+  Units horizon_first() const { return horizon_first_; }
+  Units horizon_last() const { return horizon_last_; }
+
   // Working days in [from, to), negated when to < from; exact (not 16-bit).
   int64_t Count(Units from, Units to) const;
   bool IsWorkday(Units day) const;
@@ -85,6 +97,10 @@ class WorkCalendarView {
   bool usable_ = false;
   bool has_working_weekday_ = false;
   bool consistent_ = false;
+  std::string code_;
+  Units horizon_first_ = INT32_MIN;  // no holidays: every day inside
+  Units horizon_last_ = INT32_MAX;
+  uint32_t horizon_width_ = UINT32_MAX;  // horizon_last_ - horizon_first_
 };
 
 // A calendar file held in memory, immutable once made, so it may be shared
@@ -98,9 +114,13 @@ class CalendarImage {
 
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 
-  // The entry that the library selects for `code` (upper-cased a-z, blank-padded
-  // to 8 bytes, as the working-day exports do), or -1 when none. `code` holds no
-  // zero byte and at most 8 bytes.
+  // The entry that a request for `code` uses, or -1 when none: the library's
+  // selection (upper-cased a-z, blank-padded to 8 bytes, as the working-day
+  // exports do; a code that begins with a blank, the empty one too, selects entry
+  // 0), except that in a file of one calendar, where the library gives entry 0
+  // for every code, only that calendar's code selects it (any code when its code
+  // is blank), as the tallycal command has it. `code` holds no zero byte and at
+  // most 8 bytes.
   int Select(std::string_view code) const;
   // The codes a request can select, blanks trimmed, in entry order, each once.
   std::vector<std::string> Codes() const;

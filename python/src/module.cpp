@@ -10,6 +10,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -531,6 +532,89 @@ py::object PandasCall(py::object calendar, const char* call, py::handle code, py
   return py::module_::import("tallycal.pandas").attr("_call")(calendar, call, code, a, b);
 }
 
+// ---- the holiday horizon
+
+// The tool's quoting of a stored code: printable ASCII as it is, `"` and `\`
+// escaped, any other byte as \xNN.
+std::string QuotedCode(std::string_view code) {
+  std::string out = "\"";
+  for (const char c : code) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (b < 0x20 || b >= 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", b);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// The tallycal command's warning for a day outside the years a calendar lists
+// holidays for, as a UserWarning; each call gives at most one.
+void WarnOutsideHorizon(const WorkCalendarView& cal) {
+  const int first = core::DateOfUnits(cal.horizon_first()).year;
+  const int last = core::DateOfUnits(cal.horizon_last()).year;
+  const std::string years = first == last
+                                ? "in " + std::to_string(first)
+                                : "from " + std::to_string(first) + " to " + std::to_string(last);
+  const std::string message = "calendar " + QuotedCode(cal.code()) + " lists holidays " + years +
+                              " only; outside those years every working weekday counts";
+  // Attributed to the caller's line, past the frames of tallycal.pandas.
+  Py_ssize_t level = 1;
+  PyFrameObject* frame = PyEval_GetFrame();  // borrowed
+  Py_XINCREF(frame);
+  while (frame != nullptr) {
+    PyCodeObject* code = PyFrame_GetCode(frame);
+    const std::string file = py::str(code->co_filename).cast<std::string>();
+    Py_DECREF(code);
+    const std::string_view ours = "/tallycal/pandas.py";
+    if (file.size() < ours.size() ||
+        file.compare(file.size() - ours.size(), ours.size(), ours) != 0) {
+      break;
+    }
+    PyFrameObject* back = PyFrame_GetBack(frame);  // new reference
+    Py_DECREF(frame);
+    frame = back;
+    ++level;
+  }
+  Py_XDECREF(frame);
+  if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), level) != 0) throw py::error_already_set();
+}
+
+// The first and the last day of the days a count looks at, [from, to) or [to,
+// from) (a count that ends on 1 January looks at no day of that year).
+inline Units CountFirst(Units from, Units to) {
+  return std::min(from, to);
+}
+inline Units CountLast(Units from, Units to) {
+  return from == to ? from : std::max(from, to) - 1;
+}
+
+// Whether a vectorised call looked at a day outside its calendar's horizon, for
+// one warning after the loop. Without branches: dates on both sides of the
+// horizon in random order would mispredict them.
+struct DaysSeen {
+  uint32_t outside = 0;
+  void See(const WorkCalendarView& cal, Units lo, Units hi, bool discarded) {
+    outside |= (static_cast<uint32_t>(cal.Outside(lo)) | static_cast<uint32_t>(cal.Outside(hi))) &
+               static_cast<uint32_t>(!discarded);
+  }
+  bool Outside() const { return outside != 0; }
+};
+
+// The rows of a vectorised call that its caller discards (tallycal.pandas's
+// missing values), left out of the horizon warning; none when `rows` is null.
+struct Discarded {
+  const bool* rows = nullptr;
+  bool operator()(py::ssize_t i) const { return rows != nullptr && rows[i]; }
+};
+using BoolRows = py::array_t<bool, py::array::c_style | py::array::forcecast>;
+
 // ---- the Calendar
 
 class Calendar {
@@ -651,16 +735,28 @@ class Calendar {
     return cal;
   }
 
+  // The code's calendar looked up as the calls look it up, raising as they do.
+  void RequireCode(py::handle code) const { Resolve(code); }
+
   // ---- the calls
 
-  py::object Count(py::handle code, py::handle begin, py::handle end) const {
+  py::object Count(py::handle code, py::handle begin, py::handle end,
+                   py::handle discarded = py::none()) const {
     const WorkCalendarView& cal = Resolve(code);
     if (!IsArrayLike(begin) && !IsArrayLike(end)) {
-      return py::int_(cal.Count(UnitsOf(begin), UnitsOf(end)));
+      const Units from = UnitsOf(begin), to = UnitsOf(end);
+      py::int_ out(cal.Count(from, to));
+      if (cal.Outside(CountFirst(from, to)) || cal.Outside(CountLast(from, to))) {
+        WarnOutsideHorizon(cal);
+      }
+      return out;
     }
+    BoolRows mask;
+    DaysSeen seen;
     Ticks ta, tb;
     if (TicksOf(begin, ta) && TicksOf(end, tb)) {
       const auto pair = BroadcastPair(ta.view, tb.view);
+      const Discarded skip = DiscardedRows(discarded, pair.n, mask);
       py::array_t<int64_t> out = ResultArray<int64_t>(pair.shape);
       int64_t* dst = out.mutable_data();
       bool done = true;
@@ -675,11 +771,17 @@ class Calendar {
             break;
           }
           dst[i] = cal.Count(from, to);
+          seen.See(cal, CountFirst(from, to), CountLast(from, to), skip(i));
         }
       }
-      if (done) return out;  // else the general route names the element at fault
+      if (done) {
+        if (seen.Outside()) WarnOutsideHorizon(cal);
+        return out;
+      }
+      seen = {};  // the general route names the element at fault
     }
     const auto pair = BroadcastPair(DatesIn(begin, "begin"), DatesIn(end, "end"));
+    const Discarded skip = DiscardedRows(discarded, pair.n, mask);
     py::array_t<int64_t> out = ResultArray<int64_t>(pair.shape);
     int64_t* dst = out.mutable_data();
     {
@@ -688,44 +790,68 @@ class Calendar {
       const Units* b = pair.b;
       for (py::ssize_t i = 0; i < pair.n; ++i, a += pair.a_step, b += pair.b_step) {
         dst[i] = cal.Count(*a, *b);
+        seen.See(cal, CountFirst(*a, *b), CountLast(*a, *b), skip(i));
       }
     }
+    if (seen.Outside()) WarnOutsideHorizon(cal);
     return out;
   }
 
-  py::object IsWorkday(py::handle code, py::handle date) const {
+  py::object IsWorkday(py::handle code, py::handle date, py::handle discarded = py::none()) const {
     const WorkCalendarView& cal = Resolve(code);
-    if (!IsArrayLike(date)) return py::bool_(cal.IsWorkday(UnitsOf(date)));
+    if (!IsArrayLike(date)) {
+      const Units day = UnitsOf(date);
+      py::bool_ out(cal.IsWorkday(day));
+      if (cal.Outside(day)) WarnOutsideHorizon(cal);
+      return out;
+    }
     const py::array_t<Units> days = UnitsArray(date, "date");
     py::array_t<bool> out(ShapeOf(days));
     bool* dst = out.mutable_data();
     const Units* src = days.data();
     const py::ssize_t n = days.size();
+    BoolRows mask;
+    const Discarded skip = DiscardedRows(discarded, n, mask);
+    DaysSeen seen;
     {
       py::gil_scoped_release release;
-      for (py::ssize_t i = 0; i < n; ++i) dst[i] = cal.IsWorkday(src[i]);
+      for (py::ssize_t i = 0; i < n; ++i) {
+        dst[i] = cal.IsWorkday(src[i]);
+        seen.See(cal, src[i], src[i], skip(i));
+      }
     }
+    if (seen.Outside()) WarnOutsideHorizon(cal);
     return out;
   }
 
-  py::object Move(py::handle code, py::handle date, py::handle count, int direction) const {
+  py::object Move(py::handle code, py::handle date, py::handle count, int direction,
+                  py::handle discarded = py::none()) const {
     const WorkCalendarView& cal = Resolve(code);
     if (!IsArrayLike(date) && !IsArrayLike(count)) {
       const Units day = UnitsOf(date);
       const int16_t n = CountOf(count);
       Units moved = 0;
       if (!MoveOne(cal, day, n, direction, moved)) MoveFailed(cal, code, day, n, direction, "");
-      return DateOf(moved);
+      py::object out = DateOf(moved);
+      if (cal.Outside(day) || cal.Outside(moved)) WarnOutsideHorizon(cal);
+      return out;
     }
+    BoolRows mask;
+    DaysSeen seen;
     Ticks td;
     if (TicksOf(date, td)) {
-      py::object moved = MoveTicks(cal, td, count, direction);
-      if (!moved.is_none()) return moved;  // else the general route names the element at fault
+      py::object moved = MoveTicks(cal, td, count, direction, discarded, mask, seen);
+      if (!moved.is_none()) {
+        if (seen.Outside()) WarnOutsideHorizon(cal);
+        return moved;
+      }
+      seen = {};  // the general route names the element at fault
     }
     py::array_t<Units> days = IsArrayLike(date) ? UnitsArray(date, "date") : Scalar(UnitsOf(date));
     py::array_t<int16_t> counts =
         IsArrayLike(count) ? CountArray(count, "count") : Scalar(CountOf(count));
     const auto pair = BroadcastPair(days, counts);
+    const Discarded skip = DiscardedRows(discarded, pair.n, mask);
     py::array out(DayDtype(), pair.shape);
     auto* dst = static_cast<int64_t*>(out.mutable_data());
     py::ssize_t bad = -1;
@@ -745,6 +871,7 @@ class Calendar {
           not_gregorian = true;
           break;
         }
+        seen.See(cal, *a, moved, skip(i));
       }
     }
     if (bad >= 0) {
@@ -758,6 +885,7 @@ class Calendar {
       }
       MoveFailed(cal, code, day, n, direction, where);
     }
+    if (seen.Outside()) WarnOutsideHorizon(cal);
     return out;
   }
 
@@ -777,7 +905,8 @@ class Calendar {
   // inside the loop; None when the counts are of another kind or any element
   // fails, for the general route to answer.
   static py::object MoveTicks(const WorkCalendarView& cal, const Ticks& td, py::handle count,
-                              int direction) {
+                              int direction, py::handle discarded, BoolRows& mask,
+                              DaysSeen& seen_out) {
     py::array_t<int64_t> counts;
     if (PyLong_Check(count.ptr())) {
       counts = Scalar(int64_t{CountOf(count)});
@@ -788,9 +917,11 @@ class Calendar {
       return py::none();
     }
     const auto pair = BroadcastPair(td.view, counts);
+    const Discarded skip = DiscardedRows(discarded, pair.n, mask);
     py::array out(DayDtype(), pair.shape);
     auto* dst = static_cast<int64_t*>(out.mutable_data());
     bool done = true;
+    DaysSeen seen;  // a local: the calls in the loop cannot reach it
     {
       py::gil_scoped_release release;
       const int64_t* a = pair.a;
@@ -803,9 +934,21 @@ class Calendar {
           done = false;
           break;
         }
+        seen.See(cal, day, moved, skip(i));
       }
     }
+    seen_out = seen;
     return done ? py::object(out) : py::object(py::none());
+  }
+
+  // The rows of `discarded` (None, or a bool array of the call's n rows, kept
+  // alive in `mask`) as Discarded.
+  static Discarded DiscardedRows(py::handle discarded, py::ssize_t n, BoolRows& mask) {
+    if (discarded.is_none()) return {};
+    mask = BoolRows::ensure(discarded);
+    // Rows that do not match the call's: its caller then refuses the result.
+    if (!mask || mask.size() != n) return {};
+    return {mask.data()};
   }
 
   static bool MoveOne(const WorkCalendarView& cal, Units day, int16_t n, int direction,
@@ -874,8 +1017,8 @@ PYBIND11_MODULE(_tallycal, m) {
       PyExc_ValueError, nullptr);
   g_unknown_code = PyErr_NewExceptionWithDoc(
       "tallycal.UnknownCode",
-      "A calendar code that selects no calendar of the file (a KeyError); the message "
-      "names the file's codes.",
+      "A calendar code that the file does not hold (a KeyError), also in a file with one "
+      "calendar; the message names the file's codes.",
       PyExc_KeyError, nullptr);
   if (g_calendar_error == nullptr || g_unknown_code == nullptr) throw py::error_already_set();
   m.attr("CalendarError") = py::handle(g_calendar_error);
@@ -921,13 +1064,32 @@ checked as Calendar(path, force) checks a file. The bytes are copied.
       .def_property_readonly("codes", &Calendar::codes, R"doc(
 The codes that select a calendar, in file order, e.g. ('STD', 'SIXDAY').
 
-A code is matched as the library matches it: a-z upper-cased, blank-padded to 8.
-The empty code selects the first calendar, and in a file with one calendar
-(entry 1's code begins with a blank) every code selects it.)doc")
+A code is matched as the library matches it: a-z upper-cased, blank-padded to 8
+(so "std" and "STD " are STD), compared over all 8 bytes. The empty code (or one
+that begins with a blank) selects the first calendar. Any other code must be one
+of these, also in a file with one calendar, where the library would take any
+code for it (unless its code is blank: then every code selects it); a code of
+more than 8 characters is never one. Other codes raise UnknownCode, as the
+tallycal command refuses them.)doc")
       .def("__repr__", &Calendar::repr)
       .def("__reduce__", &Calendar::reduce,
            "Pickles as the file's bytes and force flag; unpickling checks the bytes again.")
       .def("__dask_tokenize__", &Calendar::dask_token)
+      .def("_require_code", &Calendar::RequireCode, "code"_a,
+           "Raises as a call would for a code that selects no calendar (for Dask graphs).")
+      .def(
+          "_call_discarding",
+          [](const Calendar& c, const std::string& call, py::handle code, py::handle a,
+             py::handle b, py::handle discarded) {
+            if (call == "count") return c.Count(code, a, b, discarded);
+            if (call == "add") return c.Move(code, a, b, +1, discarded);
+            if (call == "sub") return c.Move(code, a, b, -1, discarded);
+            if (call == "is_workday") return c.IsWorkday(code, a, discarded);
+            throw py::value_error("no call " + call);
+          },
+          "call"_a, "code"_a, "a"_a, "b"_a, "discarded"_a,
+          "calendar.<call>(code, a[, b]) on arrays whose rows `discarded` (a bool array, or "
+          "None) the caller drops: they give no warning (for tallycal.pandas).")
       .def(
           "count",
           [](const Calendar& c, py::handle code, py::handle begin, py::handle end) {

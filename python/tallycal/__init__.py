@@ -36,11 +36,17 @@ Conventions:
   9999-12-31, so a later scalar result raises ValueError (arrays hold it).
 * Counts are exact integers: the C interface's 16-bit wrap of DCALDIF is not
   reproduced. Move counts must lie in -32767..32767 (else OverflowError).
-* Errors are exceptions, never a window and never a wait: an unknown code raises
-  :class:`UnknownCode` (a KeyError) naming the file's codes; a bad date text
+* Errors are exceptions, never a window and never a wait: a code the file does
+  not hold (also in a file with one calendar, which the library would use for any
+  code; see :attr:`Calendar.codes`) raises :class:`UnknownCode` (a KeyError)
+  naming the file's codes; a bad date text
   raises ValueError quoting it; a calendar the library makes no call on, or a
   file that breaks the format, raises :class:`CalendarError` (a ValueError).
   Nothing the caller passes is ever written to.
+* A date (in or out) before 1 January of the year of a calendar's first holiday
+  or after 31 December of the year of its last gives a UserWarning, at most one
+  per call, as the ``tallycal`` command warns: outside those years every working
+  weekday counts. A calendar without holidays gives none.
 * A :class:`Calendar` never changes once loaded and may be shared between
   threads; vectorised calls release the GIL while they compute.
 * The package calls no export of libtallycal.so.1 and shares no state with it.

@@ -173,7 +173,10 @@ def _call(calendar, call, code, *operands):
         else:
             values.append(x)
     try:
-        result = getattr(calendar, call)(code, *values)
+        # The filled rows give no warning: their results are dropped.
+        result = calendar._call_discarding(call, code, values[0],
+                                           values[1] if len(values) > 1 else None,
+                                           mask if mask.any() else None)
     except (ValueError, OverflowError) as e:
         relabelled = _relabel(e, labels)
         if relabelled is None:
@@ -271,7 +274,7 @@ def _dask_call(series, calendar, call, code, other=None):
 
     _check_calendar(calendar)
     # The code is looked up now, so that a wrong one fails here and not on a worker.
-    calendar.is_workday(code, "2000-01-03")
+    calendar._require_code(code)
     if isinstance(other, dd.Series):
         # Partitions are taken pair by pair; each pair's indexes must then be equal.
         same = other.npartitions == series.npartitions and (

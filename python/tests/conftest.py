@@ -129,6 +129,13 @@ class LoadedCalendar:
         return self._move(self.x.DCALSUB, code, date, count)
 
 
+def pytest_configure(config):
+    # Most tests use dates far outside their calendars' holiday years on purpose;
+    # the warning that says so has tests of its own (test_codes_and_horizon.py).
+    config.addinivalue_line("filterwarnings",
+                            "ignore:calendar .* lists holidays .* only:UserWarning")
+
+
 def _required_env(name):
     value = os.environ.get(name)
     if not value:

@@ -49,7 +49,7 @@ def image_cases(rng):
         ("flags other than 1", make_image([{"code": "F", "workdays": (0, 2, 0, 9, 0, 255, 0)},
                                            {"code": "G", "workdays": MON_FRI}]), "F"),
         ("single calendar", make_image([{"code": "ONLY", "workdays": MON_FRI,
-                                         "holidays": rest[:20]}]), "anything"),
+                                         "holidays": rest[:20]}]), "only"),
     ]
 
 

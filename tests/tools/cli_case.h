@@ -30,10 +30,19 @@ struct CliCase {
   std::optional<std::string> files{};
 };
 
+// The sample calendar beside the built tool, and the warning of a working-day
+// command given neither -f nor TALLYCAL_FILE.
+inline const std::string kSamplePath =
+    (std::filesystem::path(TALLYCAL_TOOL).parent_path() / "sample.cal").string();
+inline const std::string kSampleNote =
+    "tallycal: warning: no --file and no TALLYCAL_FILE: using the sample calendar " + kSamplePath +
+    "\n";
+
 inline ChildResult RunCliShell(const std::string& dir, const std::string& script) {
   // Separate lines, so that a script that starts a background job runs it in the
-  // folder too.
-  const std::string line = "cd '" + dir + "' || exit 127\nT='" TALLYCAL_TOOL "'\n" + script;
+  // folder too. A TALLYCAL_FILE of the caller's would change the default calendar.
+  const std::string line =
+      "cd '" + dir + "' || exit 127\nunset TALLYCAL_FILE\nT='" TALLYCAL_TOOL "'\n" + script;
   return RunDetached([&] {
     execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
     return 127;

@@ -9,6 +9,7 @@
 namespace {
 
 using tallycal::testing::CliCase;
+using tallycal::testing::kSampleNote;
 using tallycal::testing::RunCliCases;
 using Case = CliCase;
 
@@ -170,7 +171,8 @@ TEST(TallycalCli, WorkingDays) {
        .exit_code = 2,
        .err = "tallycal: cannot read calendar file .: a folder, not a regular file\n"},
       {.script = "$T add 2024-12-20 5 && $T add -c sixday 2024-12-20 5",
-       .out = "2024-12-31\n2024-12-27\n"},
+       .out = "2024-12-31\n2024-12-27\n",
+       .err = kSampleNote + kSampleNote},
       // A read-only calendar (no write permission bit) is used; check notes that
       // hosts cannot load it by name.
       {.calendars = {"two"},
@@ -352,7 +354,7 @@ TEST(TallycalCli, CarelessInputAndOutput) {
        .err = "tallycal: cannot write standard output: No space left on device\n"},
       {.script = "$T add 2024-12-20 5 >&-",
        .exit_code = 1,
-       .err = "tallycal: cannot write standard output: Bad file descriptor\n"},
+       .err = kSampleNote + "tallycal: cannot write standard output: Bad file descriptor\n"},
       {.calendars = {"two"},
        .script = "$T calendar show two.cal > /dev/full",
        .exit_code = 1,
@@ -472,7 +474,8 @@ TEST(TallycalCli, HolidaysOnRestDays) {
       // The shipped sample: Christmas 2021 fell on the weekend.
       {.script = "$T dif 2021-12-24 2021-12-27 && $T dif 2021-12-01 2022-01-01 && "
                  "$T add 2026-11-16 30",
-       .out = "1\n23\n2026-12-29\n"},
+       .out = "1\n23\n2026-12-29\n",
+       .err = kSampleNote + kSampleNote + kSampleNote},
   });
 }
 

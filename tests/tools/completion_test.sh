@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The bash completion of tallycal: subcommands, options, option values and the
-# codes of the file given with -f. Usage: completion_test.sh COMPLETION TOOL CALENDAR
+# codes of the file given with -f or named by TALLYCAL_FILE. Usage: completion_test.sh
+# COMPLETION TOOL CALENDAR
 set -euo pipefail
+unset TALLYCAL_FILE
 # shellcheck source=/dev/null
 source "$1"
 _tallycal_command=$2
@@ -32,4 +34,6 @@ expect "tallycal dif --tr" "--trim"
 expect "tallycal add -f $calendar -c " "STD SIXDAY"
 expect "tallycal add -f $calendar --code S" "STD SIXDAY"
 expect "tallycal add -c " ""
+TALLYCAL_FILE=$calendar expect "tallycal add -c " "STD SIXDAY"
+TALLYCAL_FILE=none.cal expect "tallycal add -f $calendar -c S" "STD SIXDAY"
 exit "$failed"

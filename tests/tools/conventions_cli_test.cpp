@@ -8,6 +8,7 @@
 
 namespace {
 
+using tallycal::testing::kSampleNote;
 using tallycal::testing::RunCliCases;
 
 const std::string kAfter2100 =
@@ -427,10 +428,12 @@ TEST(TallycalConventions, UsageErrors) {
        .err = "tallycal: --empty: skip not in {blank,error}\n" + usage},
       {.script = "$T add --delimiter , --columns date,count - </dev/null",
        .exit_code = 2,
-       .err = "tallycal: --columns: column \"date\" is named, which needs --header\n"},
+       .err =
+           kSampleNote + "tallycal: --columns: column \"date\" is named, which needs --header\n"},
       {.script = "printf 'a,b\\n' | $T add --delimiter , --header --columns a,c -",
        .exit_code = 2,
-       .err = "tallycal: --columns: no column \"c\" in the header; it has \"a\", \"b\"\n"},
+       .err = kSampleNote +
+              "tallycal: --columns: no column \"c\" in the header; it has \"a\", \"b\"\n"},
       {.script = "$T to-sql --delimiter , --columns 1,2 - </dev/null",
        .exit_code = 2,
        .err = "tallycal: --columns: to-sql takes 1 column\n"},

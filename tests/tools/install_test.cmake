@@ -7,6 +7,7 @@ function(run)
     message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
   endif()
   set(run_out "${out}" PARENT_SCOPE)
+  set(run_err "${err}" PARENT_SCOPE)
 endfunction()
 
 # The hosts run in the sample's folder and name it briefly: the library opens
@@ -36,10 +37,16 @@ foreach(f lib/libtallycal.so lib/libtallycal.so.1 include/tallycal.h bin/tallyca
 endforeach()
 set(sample sample.cal)
 
-# The installed tool finds its library and its sample calendar on its own.
-run(${prefix}/bin/tallycal add 2024-12-20 5)
+# The installed tool finds its library and its sample calendar on its own, and
+# names the sample it uses (without "..").
+run(${CMAKE_COMMAND} -E env --unset=TALLYCAL_FILE ${prefix}/bin/tallycal add 2024-12-20 5)
 if(NOT run_out STREQUAL "2024-12-31\n")
   message(FATAL_ERROR "installed tallycal printed '${run_out}'")
+endif()
+file(REAL_PATH ${prefix}/share/tallycal/sample.cal installed_sample)
+set(note "tallycal: warning: no --file and no TALLYCAL_FILE: using the sample calendar ")
+if(NOT run_err STREQUAL "${note}${installed_sample}\n")
+  message(FATAL_ERROR "installed tallycal warned '${run_err}'")
 endif()
 
 # pkg-config

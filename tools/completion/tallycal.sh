@@ -1,5 +1,6 @@
 # bash completion for tallycal: subcommands, their options, the values of
-# --convention and --format, and the calendar codes of the file given with -f.
+# --convention and --format, and the calendar codes of the file given with -f
+# (else of the one TALLYCAL_FILE names, the command's own default).
 # shellcheck shell=bash
 
 _tallycal_codes() {
@@ -27,7 +28,7 @@ _tallycal() {
     fi
     return 0
   fi
-  local file="" i
+  local file=${TALLYCAL_FILE:-} i
   for ((i = 2; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
       -f | --file) file=${COMP_WORDS[i + 1]:-} ;;
