@@ -162,13 +162,13 @@ const std::vector<BoundCase> kCases = {
      .files = "i.toml\nout.cal\ns.toml\n"},
     {.name = "CsvRecordOfCommas",  // one 10 MB CSV record of commas
      .make = "head -c 10000000 /dev/zero | tr '\\0' , > c.csv && echo >> c.csv",
-     .run = "$T dif - --delimiter , < c.csv",
+     .run = "$T dif -f \"$(dirname \"$T\")/sample.cal\" - --delimiter , < c.csv",
      .out = ",\n",
      .err = "tallycal: line 1: record longer than 4096 bytes\n",
      .files = "c.csv\n"},
     {.name = "CsvHeaderOfCommas",  // a 10 MB CSV header of commas
      .make = "head -c 10000000 /dev/zero | tr '\\0' , > c.csv && echo >> c.csv",
-     .run = "$T dif - --delimiter , --header < c.csv",
+     .run = "$T dif -f \"$(dirname \"$T\")/sample.cal\" - --delimiter , --header < c.csv",
      .err = "tallycal: line 1: the header: record longer than 4096 bytes\n",
      .files = "c.csv\n"},
 };
