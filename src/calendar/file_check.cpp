@@ -221,7 +221,13 @@ std::vector<Problem> CheckCalendarFile(std::span<const uint8_t> bytes,
         break;
       }
     }
-    if (unused) continue;
+    if (unused) {
+      // Entry 0 is selected even unused: by a blank request, and by every request of
+      // a single-calendar file. What a use of it meets (no working weekday) is then
+      // a problem of the file, not only of the gate before a use.
+      if (i == 0) CheckEntry(bytes, i, options, problems);
+      continue;
+    }
     if (single && i >= 2) {
       note(entry, e.code,
            "entry 1's code begins with a blank (a single-calendar file), so this entry can never "
@@ -237,7 +243,7 @@ std::vector<Problem> CheckCalendarFile(std::span<const uint8_t> bytes,
     }
     seen.push_back(e.code);
     if (i > 0 && IsUnusedEntry(image)) {
-      // A blank request then selects the unused entry 0, which ProblemsForUse refuses.
+      // A blank request then selects the unused entry 0, refused above.
       note(0, ReadEntry(image, 0).code,
            "entry 0 is unused while entry " + std::to_string(i) + " is in use");
     }
@@ -248,11 +254,12 @@ std::vector<Problem> CheckCalendarFile(std::span<const uint8_t> bytes,
 
 std::vector<Problem> ProblemsForUse(std::span<const uint8_t> bytes, CalendarIndex index,
                                     const CheckOptions& options) {
-  std::vector<Problem> problems;
-  if (CheckSize(bytes.size(), problems) && index < kEntryCount) {
-    CheckEntry(bytes, index, options, problems);
-  }
-  std::erase_if(problems, [](const Problem& p) { return !IsRefusing(p); });
+  // The checker's own list, cut to the entry in use: whatever the gate refuses,
+  // `calendar check` and the hosts that judge a whole file report too.
+  std::vector<Problem> problems = CheckCalendarFile(bytes, options);
+  std::erase_if(problems, [index](const Problem& p) {
+    return !IsRefusing(p) || (p.entry != -1 && p.entry != index);
+  });
   return problems;
 }
 

@@ -54,14 +54,16 @@ struct CheckOptions {
 };
 
 // Checks every constraint of the calendar file format on arbitrary bytes, every
-// entry in use; empty when the file keeps them all.
+// entry in use and entry 0 even unused (a blank request selects it, and it has no
+// working weekday then); empty when the file keeps them all.
 std::vector<Problem> CheckCalendarFile(std::span<const uint8_t> bytes,
                                        const CheckOptions& options = {});
 
 // The refusing problems that a working-day use of entry `index` meets: those of
-// the file as a whole (its size) and those of that entry, even an unused one
-// (which has no working weekday). Empty when the entry may be used. A host calls
-// it with the entry that LookupCalendar selects for the request's code.
+// CheckCalendarFile that belong to the file as a whole (its size) or to that entry,
+// so the gate refuses nothing that the checker does not list. Empty when the entry
+// may be used; an unused entry after entry 0, which no request selects, has none.
+// A host calls it with the entry that LookupCalendar selects for the request's code.
 std::vector<Problem> ProblemsForUse(std::span<const uint8_t> bytes, CalendarIndex index,
                                     const CheckOptions& options = {});
 

@@ -181,5 +181,46 @@ TEST(CalendarFileCheck, ProblemsForUseAreThoseOfTheSelectedEntry) {
   }
 }
 
+// The checker lists every problem that a use meets. An unused entry 0 is still
+// selected: by a blank request, and by every request of a single-calendar file.
+TEST(CalendarFileCheck, ListsWhatTheUseOfAnUnusedEntryZeroMeets) {
+  const auto unused_first = [](std::vector<uint8_t> bytes) {
+    std::fill_n(bytes.begin(), 22, uint8_t{0});
+    std::fill_n(bytes.begin(), 8, uint8_t{' '});
+    return bytes;
+  };
+  const std::string no_weekday =
+      "entry 0 WorkDay = -------: no working weekday: every count is 0 and no move can end";
+  const std::string unused_note =
+      "note: entry 0 Code = \"        \": entry 0 is unused while entry 1 is in use";
+  const struct {
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> problems;
+  } cases[] = {
+      {unused_first(BuildCalendarFile({{.code = "A"}, {.code = "B"}})), {no_weekday, unused_note}},
+      // Entry 1 in use behind a blank code, so every code selects entry 0.
+      {unused_first(BuildCalendarFile({{.code = "A"}, {.code = ""}})),
+       {no_weekday,
+        "note: entry 1 Code = \"        \": begins with a blank (a single-calendar file) but the "
+        "entry is in use",
+        unused_note}},
+      {unused_first(BuildCalendarFile({{.code = "A"}})), {no_weekday}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Judged(c.bytes, {}), c.problems);
+    for (const char* request : {"", "A", "B"}) {
+      CalendarCode code;
+      PadCalendarCode(request, code);
+      CalendarIndex index = 0;
+      if (!LookupCalendar(c.bytes.data(), code, index)) continue;
+      for (const Problem& p : ProblemsForUse(c.bytes, index)) {
+        EXPECT_NE(std::find(c.problems.begin(), c.problems.end(), FormatProblem(p)),
+                  c.problems.end())
+            << "request \"" << request << "\": " << FormatProblem(p);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tallycal::calendar

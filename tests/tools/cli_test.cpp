@@ -489,6 +489,23 @@ TEST(TallycalCli, FileChecksBeforeWorkingDayCalls) {
               "  z.cal: entry 0 WorkDay = -------: no working weekday: every count is 0 and no "
               "move can end\n",
        .files = "z.cal\n"},
+      // Entry 0 unused, SAT in entry 1: a blank code selects entry 0, so check lists
+      // the problem that dif without -c meets, and -c sat is used.
+      {.calendars = {"two"},
+       .script = "cp two.cal u.cal && printf '        ' | dd of=u.cal conv=notrunc 2>/dev/null && "
+                 "head -c 14 /dev/zero | dd of=u.cal bs=1 seek=8 conv=notrunc 2>/dev/null && "
+                 "$T calendar check u.cal; echo $?; $T dif -f u.cal -c sat 2024-12-20 2024-12-31 "
+                 "&& $T dif -f u.cal 2024-12-20 2024-12-31",
+       .exit_code = 1,
+       .out = "u.cal: entry 0 WorkDay = -------: no working weekday: every count is 0 and no move "
+              "can end\n"
+              "u.cal: note: entry 0 Code = \"        \": entry 0 is unused while entry 1 is in "
+              "use\n1\n2\n",
+       .err = "tallycal: calendar file u.cal (calendar \"\") has problems that change results "
+              "(--force uses it anyway):\n"
+              "  u.cal: entry 0 WorkDay = -------: no working weekday: every count is 0 and no "
+              "move can end\n",
+       .files = "two.cal\ntwo.toml\nu.cal\n"},
       // A Reserved byte of 9 in entry 0: notes only, and the file is used.
       {.calendars = {"two"},
        .script = "cp two.cal r.cal && printf '\\011' | dd of=r.cal bs=1 seek=21 conv=notrunc "
