@@ -21,47 +21,48 @@
 #include <vector>
 
 #include "calendar/file_format.h"
-#include "calendar_tool.h"
 #include "file_use.h"
 #include "fuzz_support.h"
+#include "source/source.h"
 
+namespace source = tallycal::source;
 namespace tool = tallycal::tool;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
-  const std::vector<tool::Problem> problems = tool::CheckCalendarFile(bytes);
-  for (const tool::Problem& p : problems) {
+  const std::vector<source::Problem> problems = source::CheckCalendarFile(bytes);
+  for (const source::Problem& p : problems) {
     FUZZ_CHECK(p.entry >= -1 && p.entry < static_cast<int>(tallycal::calendar::kEntryCount));
     FUZZ_CHECK(!p.field.empty() && !p.message.empty());
-    FUZZ_CHECK(!tool::FormatProblem(p).empty());
+    FUZZ_CHECK(!source::FormatProblem(p).empty());
   }
   if (size < tallycal::calendar::kHeaderSize) {
     FUZZ_CHECK(problems.size() == 1 && problems[0].field == "size");
   }
   // A use of one entry meets refusing problems of the file or of that entry only.
   for (uint8_t i = 0; i < tallycal::calendar::kEntryCount; ++i) {
-    for (const tool::Problem& p : tallycal::calendar::ProblemsForUse(bytes, i)) {
+    for (const source::Problem& p : tallycal::calendar::ProblemsForUse(bytes, i)) {
       FUZZ_CHECK(tallycal::calendar::IsRefusing(p) && (p.entry == -1 || p.entry == i));
     }
   }
 
   FUZZ_CHECK(tool::CheckBytesForUse(bytes, "", true).empty());
   for (const char* code : {"", "STD"}) {
-    for (const tool::Problem& p : tool::CheckBytesForUse(bytes, code, false)) {
-      FUZZ_CHECK(std::any_of(problems.begin(), problems.end(), [&](const tool::Problem& q) {
-        return tool::FormatProblem(q) == tool::FormatProblem(p);
+    for (const source::Problem& p : tool::CheckBytesForUse(bytes, code, false)) {
+      FUZZ_CHECK(std::any_of(problems.begin(), problems.end(), [&](const source::Problem& q) {
+        return source::FormatProblem(q) == source::FormatProblem(p);
       }));
     }
   }
 
-  const tool::ShowResult shown = tool::ShowCalendarFile(bytes);
+  const source::ShowResult shown = source::ShowCalendarFile(bytes);
   if (!shown.issues.empty() || !shown.notes.empty()) return 0;
-  const tool::SourceResult read = tool::ReadCalendarSource(shown.source, "shown.toml");
-  for (const tool::SourceError& e : read.errors) {
-    std::fprintf(stderr, "%s\n", tool::FormatError(e).c_str());
+  const source::SourceResult read = source::ReadCalendarSource(shown.source, "shown.toml");
+  for (const source::SourceError& e : read.errors) {
+    std::fprintf(stderr, "%s\n", source::FormatError(e).c_str());
   }
   FUZZ_CHECK(read.errors.empty());
-  const std::vector<uint8_t> rebuilt = tallycal::tool::WriteCalendarFile(read.calendars);
+  const std::vector<uint8_t> rebuilt = tallycal::source::WriteCalendarFile(read.calendars);
   FUZZ_CHECK(rebuilt.size() == size && std::equal(rebuilt.begin(), rebuilt.end(), data));
   FUZZ_CHECK(problems.empty());
   return 0;

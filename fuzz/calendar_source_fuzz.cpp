@@ -29,18 +29,19 @@
 #include <vector>
 
 #include "calendar/file_format.h"
-#include "calendar_tool.h"
 #include "dates/day_units.h"
 #include "fuzz_support.h"
-#include "source_bounds.h"
+#include "source/source.h"
+#include "source/source_bounds.h"
 
 namespace {
 
 namespace calendar = tallycal::calendar;
 namespace dates = tallycal::dates;
-namespace tool = tallycal::tool;
+namespace source = tallycal::source;
 
-bool Same(const std::vector<tool::SourceCalendar>& a, const std::vector<tool::SourceCalendar>& b) {
+bool Same(const std::vector<source::SourceCalendar>& a,
+          const std::vector<source::SourceCalendar>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i].code != b[i].code || a[i].work_day != b[i].work_day || a[i].holidays != b[i].holidays)
@@ -49,7 +50,7 @@ bool Same(const std::vector<tool::SourceCalendar>& a, const std::vector<tool::So
   return true;
 }
 
-void CheckCalendar(const tool::SourceCalendar& c) {
+void CheckCalendar(const source::SourceCalendar& c) {
   FUZZ_CHECK(!c.code.empty() && c.code.size() <= static_cast<size_t>(calendar::kCodeLength));
   for (char ch : c.code) {
     const auto b = static_cast<unsigned char>(ch);
@@ -64,7 +65,7 @@ void CheckCalendar(const tool::SourceCalendar& c) {
   }
 }
 
-const tool::SourceLoader kFiles = [](const std::string& path) {
+const source::SourceLoader kFiles = [](const std::string& path) {
   static const std::map<std::string, std::string> files = {
       {"sets.toml",
        "[holidays.ext]\nyears = [2020, 2022]\nomit = [2021-01-01]\nrules = [\n"
@@ -75,34 +76,35 @@ const tool::SourceLoader kFiles = [](const std::string& path) {
       {"calendar.toml", "[[calendar]]\ncode = \"INC\"\nworkdays = [\"Mon\"]\n"},
   };
   const auto it = files.find(path);
-  if (it == files.end()) return tool::SourceFile{.found = false, .text = {}, .error = "absent"};
-  return tool::SourceFile{.found = true, .text = it->second, .error = {}};
+  if (it == files.end()) return source::SourceFile{.found = false, .text = {}, .error = "absent"};
+  return source::SourceFile{.found = true, .text = it->second, .error = {}};
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const tool::SourceResult read = tool::ReadCalendarSource(text, "fuzz.toml", kFiles);
+  const source::SourceResult read = source::ReadCalendarSource(text, "fuzz.toml", kFiles);
   for (const auto* list : {&read.errors, &read.warnings}) {
-    for (const tool::SourceError& e : *list) {
+    for (const source::SourceError& e : *list) {
       FUZZ_CHECK(!e.message.empty() && !e.file.empty());
       FUZZ_CHECK(e.line == 0 ? e.column == 0 : e.line > 0 && e.column > 0);
-      FUZZ_CHECK(!tool::FormatError(e).empty());
+      FUZZ_CHECK(!source::FormatError(e).empty());
     }
   }
-  if (const std::optional<tool::SourceError> bound = tool::CheckSourceBounds(text, "fuzz.toml")) {
+  if (const std::optional<source::SourceError> bound =
+          source::CheckSourceBounds(text, "fuzz.toml")) {
     FUZZ_CHECK(read.errors.size() == 1 && read.errors[0].message == bound->message);
     FUZZ_CHECK(read.errors[0].line == bound->line && read.errors[0].column == bound->column);
   }
   if (!read.errors.empty()) return 0;
 
-  std::vector<tool::SourceCalendar> calendars = read.calendars;
+  std::vector<source::SourceCalendar> calendars = read.calendars;
   bool kept = false;
-  for (const tool::LeftOutHolidays& left : tool::LeaveOutRestDayHolidays(calendars)) {
-    FUZZ_CHECK(!left.days.empty() && !tool::FormatLeftOut(left).empty());
+  for (const source::LeftOutHolidays& left : source::LeaveOutRestDayHolidays(calendars)) {
+    FUZZ_CHECK(!left.days.empty() && !source::FormatLeftOut(left).empty());
   }
-  for (const tool::SourceCalendar& c : calendars) {
+  for (const source::SourceCalendar& c : calendars) {
     for (int32_t day : c.holidays) {
       const bool rest = !c.work_day[static_cast<size_t>(dates::WeekdayOf(day))];
       FUZZ_CHECK(!rest || c.keep_rest_day_holidays);
@@ -112,40 +114,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!calendars.empty() && calendars.size() <= calendar::kEntryCount);
   std::set<std::string> codes;
   size_t holidays = 0;
-  for (const tool::SourceCalendar& c : calendars) {
+  for (const source::SourceCalendar& c : calendars) {
     CheckCalendar(c);
     FUZZ_CHECK(codes.insert(c.code).second);
     holidays += c.holidays.size();
   }
 
-  const std::vector<uint8_t> bytes = tool::WriteCalendarFile(calendars);
+  const std::vector<uint8_t> bytes = source::WriteCalendarFile(calendars);
   FUZZ_CHECK(bytes.size() == calendar::kHeaderSize + 4 * holidays);
   FUZZ_CHECK(bytes.size() <= calendar::kMaxFileSize);
-  const std::vector<tool::Problem> problems =
-      tool::CheckCalendarFile(bytes, {.rest_day_holidays_are_notes = true});
-  for (const tool::Problem& p : problems) {
-    std::fprintf(stderr, "%s\n", tool::FormatProblem(p).c_str());
+  const std::vector<source::Problem> problems =
+      source::CheckCalendarFile(bytes, {.rest_day_holidays_are_notes = true});
+  for (const source::Problem& p : problems) {
+    std::fprintf(stderr, "%s\n", source::FormatProblem(p).c_str());
     FUZZ_CHECK(kept && !calendar::IsRefusing(p) && p.field == "HolidayList");
   }
-  FUZZ_CHECK(kept || tool::CheckCalendarFile(bytes).empty());
+  FUZZ_CHECK(kept || source::CheckCalendarFile(bytes).empty());
 
-  const tool::ShowResult shown = tool::ShowCalendarFile(bytes);
+  const source::ShowResult shown = source::ShowCalendarFile(bytes);
   for (const std::string& issue : shown.issues) {
     std::fprintf(stderr, "%s\n", issue.c_str());
     FUZZ_CHECK(kept && issue.find(" on days it does not work") != std::string::npos);
   }
   FUZZ_CHECK(shown.notes.empty());
-  const tool::SourceResult again = tool::ReadCalendarSource(shown.source, "shown.toml");
+  const source::SourceResult again = source::ReadCalendarSource(shown.source, "shown.toml");
   FUZZ_CHECK(again.errors.empty());
   FUZZ_CHECK(Same(again.calendars, calendars));
-  FUZZ_CHECK(tool::WriteCalendarFile(again.calendars) == bytes);
+  FUZZ_CHECK(source::WriteCalendarFile(again.calendars) == bytes);
 
-  const tool::SourceResult expanded =
-      tool::ReadCalendarSource(tool::PrintCalendarSource(calendars), "expanded.toml");
+  const source::SourceResult expanded =
+      source::ReadCalendarSource(source::PrintCalendarSource(calendars), "expanded.toml");
   FUZZ_CHECK(expanded.errors.empty() && expanded.warnings.empty());
   FUZZ_CHECK(Same(expanded.calendars, calendars));
-  std::vector<tool::SourceCalendar> again_left = expanded.calendars;
-  FUZZ_CHECK(tool::LeaveOutRestDayHolidays(again_left).empty());
+  std::vector<source::SourceCalendar> again_left = expanded.calendars;
+  FUZZ_CHECK(source::LeaveOutRestDayHolidays(again_left).empty());
   for (size_t i = 0; i < calendars.size(); ++i) {
     FUZZ_CHECK(expanded.calendars[i].name == calendars[i].name);
   }

@@ -12,31 +12,31 @@
 #include <string>
 #include <string_view>
 
-#include "calendar_tool.h"
 #include "dates/day_units.h"
 #include "fuzz_support.h"
-#include "ical_import.h"
+#include "source/ical_import.h"
+#include "source/source.h"
 
-namespace tool = tallycal::tool;
+namespace source = tallycal::source;
 namespace dates = tallycal::dates;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  std::optional<tool::YearRange> years;
-  if (data[0] & 1) years = tool::YearRange{2000, 2030};
+  std::optional<source::YearRange> years;
+  if (data[0] & 1) years = source::YearRange{2000, 2030};
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  const tool::ICalImport imported = tool::ImportICalendar(text, "feed", years);
+  const source::ICalImport imported = source::ImportICalendar(text, "feed", years);
   for (const std::string& w : imported.warnings) FUZZ_CHECK(!w.empty());
   if (!imported.errors.empty()) {
     FUZZ_CHECK(imported.source.empty());
     return 0;
   }
-  const tool::SourceResult read = tool::ReadCalendarSource(
+  const source::SourceResult read = source::ReadCalendarSource(
       imported.source + "[[calendar]]\ncode = \"X\"\nworkdays = [\"Sun\"]\nuse = [\"feed\"]\n",
       "import.toml");
   if (!read.errors.empty()) {
-    for (const tool::SourceError& e : read.errors) {
-      std::fprintf(stderr, "%s\n", tool::FormatError(e).c_str());
+    for (const source::SourceError& e : read.errors) {
+      std::fprintf(stderr, "%s\n", source::FormatError(e).c_str());
     }
   }
   // More days than a file holds is the only error the source may give.

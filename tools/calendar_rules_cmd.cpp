@@ -4,8 +4,10 @@
 #include <ostream>
 #include <sstream>
 
-#include "ical_import.h"
 #include "input_file.h"
+#ifdef TALLYCAL_HAVE_ICAL
+#include "source/ical_import.h"
+#endif
 
 namespace tallycal::tool {
 
@@ -13,6 +15,11 @@ namespace {
 
 constexpr int kWriteFailed = 1;
 constexpr int kInputError = 2;
+
+#ifdef TALLYCAL_HAVE_ICAL
+using source::ICalImport;
+using source::ImportICalendar;
+using source::YearRange;
 
 // "A,B" as two years; none for anything else.
 std::optional<YearRange> ParseYears(const std::string& text) {
@@ -22,6 +29,7 @@ std::optional<YearRange> ParseYears(const std::string& text) {
   if (!(in >> first >> comma >> last) || comma != ',' || in.peek() != EOF) return std::nullopt;
   return YearRange{first, last};
 }
+#endif
 
 int Finish(std::ostream& out, std::ostream& err) {
   out.flush();
@@ -66,6 +74,12 @@ int RunCalendarExpand(const std::string& source, std::ostream& out, std::ostream
 int RunCalendarImport(const std::string& file, const std::string& set_name,
                       const std::string& years, std::ostream& out, std::ostream& err,
                       const SourceLoader& load) {
+#ifndef TALLYCAL_HAVE_ICAL
+  (void)file, (void)set_name, (void)years, (void)out, (void)load;
+  err << "tallycal: calendar import is not built into this tallycal (libical was not found "
+         "when it was built)\n";
+  return kInputError;
+#else
   std::optional<YearRange> range;
   if (!years.empty()) {
     range = ParseYears(years);
@@ -87,6 +101,7 @@ int RunCalendarImport(const std::string& file, const std::string& set_name,
   if (!imported.errors.empty()) return kInputError;
   out << imported.source;
   return Finish(out, err);
+#endif
 }
 
 }  // namespace tallycal::tool

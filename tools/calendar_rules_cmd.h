@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "calendar_tool.h"
+#include "source_names.h"
 
 namespace tallycal::tool {
 

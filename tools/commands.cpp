@@ -13,11 +13,11 @@
 #include "batch.h"
 #include "calendar/file_format.h"
 #include "calendar_rules_cmd.h"
-#include "calendar_tool.h"
 #include "date_warnings.h"
 #include "file_use.h"
 #include "input_file.h"
 #include "loaded_calendar.h"
+#include "source_names.h"
 #include "tallycal.h"
 #include "tool_status.h"
 

@@ -38,4 +38,29 @@ std::vector<Problem> CheckBytesForUse(std::span<const uint8_t> bytes, const std:
   return calendar::ProblemsForUse(bytes, index);
 }
 
+std::string RefusalForUse(std::span<const uint8_t> bytes, std::string_view code,
+                          std::string_view file) {
+  const std::vector<calendar::Problem> problems = CheckBytesForUse(bytes, std::string(code), false);
+  std::string selected;
+  if (bytes.size() >= calendar::kHeaderSize) {
+    calendar::CalendarIndex index = 0;
+    if (!SelectRequested(bytes, code, index)) return {};
+    // The calendar by its code when that prints plainly, else by its entry.
+    const calendar::CalendarCode& used = calendar::ReadEntry(bytes.data(), index).code;
+    const bool plain = std::all_of(used.bytes, used.bytes + calendar::kCodeLength, [](char c) {
+      return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    });
+    selected = plain ? "calendar " + CodeSource(used) : "entry " + std::to_string(index);
+  }
+  if (problems.empty()) return {};
+  std::string out = "calendar file ";
+  out.append(file);
+  if (!selected.empty()) out.append(" (").append(selected).append(")");
+  out += " has problems that change results (--force uses it anyway):";
+  for (const calendar::Problem& p : problems) {
+    out.append("\n  ").append(file).append(": ").append(calendar::FormatProblem(p));
+  }
+  return out;
+}
+
 }  // namespace tallycal::tool

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "calendar/file_format.h"
-#include "calendar_tool.h"
+#include "source_names.h"
 
 namespace tallycal::tool {
 
@@ -30,6 +30,14 @@ bool SelectRequested(std::span<const uint8_t> bytes, std::string_view code,
 // set (the file is then used as the library would use it).
 std::vector<Problem> CheckBytesForUse(std::span<const uint8_t> bytes, const std::string& code,
                                       bool force);
+
+// Why the calendar file `bytes` (named `file`) must not be used for working-day
+// calls with `code` (as a request gives it: upper-cased and padded as the exports
+// do): the message listing the refusing problems that the selected entry meets
+// (calendar::ProblemsForUse), or empty when it may be used. A code that selects
+// no entry gives empty; the caller names the file's codes for it.
+std::string RefusalForUse(std::span<const uint8_t> bytes, std::string_view code,
+                          std::string_view file);
 
 }  // namespace tallycal::tool
 

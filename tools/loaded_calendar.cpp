@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "calendar/file_format.h"
-#include "calendar_tool.h"
 #include "file_use.h"
 #include "quoting.h"
+#include "source_names.h"
 #include "tallycal.h"
 #include "tool_status.h"
 

@@ -1,9 +1,9 @@
-#include "source_bounds.h"
+#include "source/source_bounds.h"
 
 #include <algorithm>
 #include <string>
 
-namespace tallycal::tool {
+namespace tallycal::source {
 
 std::optional<SourceError> CheckSourceBounds(std::string_view text, std::string_view file_name) {
   size_t values = 0;
@@ -98,4 +98,4 @@ std::optional<SourceError> CheckSourceBounds(std::string_view text, std::string_
   return std::nullopt;
 }
 
-}  // namespace tallycal::tool
+}  // namespace tallycal::source

@@ -1,4 +1,4 @@
-#include "ical_import.h"
+#include "source/ical_import.h"
 
 #include <libical/ical.h>
 
@@ -13,7 +13,7 @@
 #include "dates/day_units.h"
 #include "dates/sql_date.h"
 
-namespace tallycal::tool {
+namespace tallycal::source {
 
 namespace {
 
@@ -553,4 +553,4 @@ ICalImport ImportICalendar(std::string_view text, std::string_view set_name,
   return out;
 }
 
-}  // namespace tallycal::tool
+}  // namespace tallycal::source

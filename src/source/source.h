@@ -1,9 +1,15 @@
-// The calendar file tooling behind the tallycal command, kept free of any I/O so
-// that tests and fuzz targets can link it: the TOML source reader and the
-// file-to-source printer. The file's encoder and checker are the calendar
-// library's (calendar/file_writer.h, calendar/file_check.h).
-#ifndef TALLYCAL_TOOLS_CALENDAR_TOOL_H
-#define TALLYCAL_TOOLS_CALENDAR_TOOL_H
+// The calendar compiler: calendar sources in TOML (calendars, holiday sets of
+// dates and rules, includes, joins) to calendars and calendar files, and files
+// back to source. Pure: no file system; the files a source includes come through
+// an injected loader. The file's encoder and checker are the calendar library's
+// (calendar/file_writer.h, calendar/file_check.h).
+//
+// The jobs are apart: reading (read.cpp, with source_bounds and the holiday rule
+// kinds of holiday_rules), resolving sets and joins and the rest-day policy
+// (resolve.cpp), printing (print.cpp). CompileCalendarSource is all of it in one
+// call, for a host that wants a calendar file from a source.
+#ifndef TALLYCAL_SOURCE_SOURCE_H
+#define TALLYCAL_SOURCE_SOURCE_H
 
 #include <array>
 #include <cstdint>
@@ -16,7 +22,7 @@
 #include "calendar/file_check.h"
 #include "calendar/file_writer.h"
 
-namespace tallycal::tool {
+namespace tallycal::source {
 
 // One calendar as the source describes it: what the file encodes (code, weekdays,
 // holidays) and a name that only the source holds.
@@ -89,14 +95,6 @@ std::vector<LeftOutHolidays> LeaveOutRestDayHolidays(std::vector<SourceCalendar>
 // ... and 8 more".
 std::string FormatLeftOut(const LeftOutHolidays& left_out);
 
-// Why the calendar file `bytes` (named `file`) must not be used for working-day
-// calls with `code` (as a request gives it: upper-cased and padded as the exports
-// do): the message listing the refusing problems that the selected entry meets
-// (calendar::ProblemsForUse), or empty when it may be used. A code that selects
-// no entry gives empty; the caller names the file's codes for it.
-std::string RefusalForUse(std::span<const uint8_t> bytes, std::string_view code,
-                          std::string_view file);
-
 // A source of plain calendars (code, name, workdays, holidays) that reads back to
 // exactly `calendars`: what the rules, sets and joins of a source came to. Days
 // after 2100-02-28, where the numbering leaves the civil calendar, are quoted.
@@ -121,10 +119,30 @@ struct ShowResult {
 // source and writing it gives back exactly the same bytes.
 ShowResult ShowCalendarFile(std::span<const uint8_t> bytes);
 
+// A calendar code as a TOML basic string: without its blank padding, escaped.
+std::string CodeSource(const calendar::CalendarCode& code);
+
+// What CompileCalendarSource makes of a source.
+struct CompiledSource {
+  // The source's calendars after the rest-day policy (LeaveOutRestDayHolidays),
+  // names included; valid only when errors is empty.
+  std::vector<SourceCalendar> calendars;
+  std::vector<SourceError> errors;        // any error: there is no file
+  std::vector<SourceError> warnings;      // the source is still valid
+  std::vector<LeftOutHolidays> left_out;  // what the rest-day policy took out
+  std::vector<uint8_t> file;              // the calendar file bytes; empty on an error
+};
+
+// Reads a source (through `load` for its includes; pass an empty loader to refuse
+// them), leaves out the holidays on rest days and encodes the file: what `calendar
+// build` writes, with what it says on the way.
+CompiledSource CompileCalendarSource(std::string_view text, std::string_view file_name,
+                                     const SourceLoader& load);
+
 // True when `day` of `month` in `year` exists in the proleptic Gregorian calendar
 // (which TOML dates follow); the library's numbering also has 2100-02-29 etc.
 bool IsGregorianDate(int year, int month, int day);
 
-}  // namespace tallycal::tool
+}  // namespace tallycal::source
 
-#endif  // TALLYCAL_TOOLS_CALENDAR_TOOL_H
+#endif  // TALLYCAL_SOURCE_SOURCE_H

@@ -24,13 +24,14 @@
 #include <utility>
 
 #include "calendar/file_format.h"
-#include "calendar_tool.h"
 #include "dates/day_units.h"
 #include "dates/sql_date.h"
-#include "holiday_rules.h"
-#include "source_bounds.h"
+#include "source/draft.h"
+#include "source/holiday_rules.h"
+#include "source/source.h"
+#include "source/source_bounds.h"
 
-namespace tallycal::tool {
+namespace tallycal::source {
 
 namespace {
 
@@ -83,44 +84,16 @@ std::string ReplaceUnreachableCodePoints(std::string_view text) {
   return out;
 }
 
-// A place in one of the source's files.
-struct Place {
-  std::string file;
-  int line = 0;
-  int column = 0;
-};
-
-struct HolidaySet {
-  Place place;
-  std::vector<int32_t> days;  // the set on its own: ascending, each once
-  bool used = false;
-  // What a calendar needs to observe the rules around its other holidays.
-  bool expands = false;      // valid rules and years
-  bool substitutes = false;  // a rule observes by substitute
-  HolidayRuleSet rules;
-  std::vector<Place> rule_places;
-  std::vector<int32_t> dates;  // one-off
-  std::set<int32_t> omit;
-  std::set<size_t> out_of_range_named;  // rules already named in an error
-};
-
-struct Reference {  // a set named by `use`, or a calendar by `join`
-  std::string name;
-  Place place;
-};
-
-struct CalendarDraft {
-  SourceCalendar cal;
-  std::vector<Reference> use;
-  std::vector<HolidaySet*> sets;  // the sets `use` names, each once
-  std::vector<Reference> join;
-  bool joins = false;
-  Place join_place;
-  int state = 0;  // while joins and sets are resolved: 0 not yet, 1 under way, 2 done
-};
-
-constexpr std::string_view kRuleKeys[] = {"month",  "day",     "weekday", "nth",
-                                          "easter", "observe", "from",    "to"};
+// "a, b or c" (`last` " or "), or "a, b, c" (`last` ", ").
+template <typename Texts>
+std::string Listed(const Texts& texts, std::string_view last) {
+  std::string out;
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    if (i > 0) out += i + 1 == std::size(texts) ? last : ", ";
+    out += std::string(texts[i]);
+  }
+  return out;
+}
 
 bool IsSetName(std::string_view name) {
   if (name.empty()) return false;
@@ -151,7 +124,7 @@ class Reader {
     main_file_ = file_name;
     ReadFile(text, main_file_, true);
     if (!main_parsed_) return std::move(result_);
-    Resolve();
+    ResolveDrafts(drafts_, sets_, set_order_, main_file_, result_);
     return std::move(result_);
   }
 
@@ -466,70 +439,78 @@ class Reader {
     return static_cast<int>(value->get());
   }
 
+  // The fields of one rule table for a kind's reader.
+  class TableFields : public RuleFields {
+   public:
+    TableFields(Reader& reader, const toml::table& rule) : reader_(reader), rule_(rule) {}
+    std::optional<int> Int(std::string_view key, int64_t low, int64_t high,
+                           const std::string& what) override {
+      return reader_.RuleInt(rule_, key, low, high, what);
+    }
+    std::optional<int> Weekday(std::string_view key) override {
+      std::array<bool, 7> day{};
+      if (!reader_.ReadWeekdayName(*rule_.get(key), key, day)) return std::nullopt;
+      return static_cast<int>(std::find(day.begin(), day.end(), true) - day.begin());
+    }
+    void Error(std::string_view key, std::string message) override {
+      reader_.Error(rule_.get(key)->source(), std::move(message));
+    }
+
+   private:
+    Reader& reader_;
+    const toml::table& rule_;
+  };
+
   std::optional<HolidayRule> ReadRule(const toml::node& element) {
     const toml::table* rule = element.as_table();
     if (rule == nullptr) {
       Error(element.source(), "a rule must be a table ({ month = 1, day = 1 }, ...)");
       return std::nullopt;
     }
+    const std::vector<std::string_view> keys = RuleKeys();
     bool ok = true;
     for (auto&& [key, node] : *rule) {
-      if (std::find(std::begin(kRuleKeys), std::end(kRuleKeys), key.str()) == std::end(kRuleKeys)) {
-        Error(node.source(), "unknown key \"" + std::string(key.str()) +
-                                 "\" in a rule (expected month, day, weekday, nth, easter, "
-                                 "observe, from, to)");
+      if (std::find(keys.begin(), keys.end(), key.str()) == keys.end()) {
+        Error(node.source(), "unknown key \"" + std::string(key.str()) + "\" in a rule (expected " +
+                                 Listed(keys, ", ") + ")");
         ok = false;
       }
     }
     auto has = [&](std::string_view k) { return rule->get(k) != nullptr; };
-    HolidayRule out;
-    const bool easter = has("easter"), nth = has("weekday") || has("nth"), fixed = has("day");
-    if (easter && !has("month") && !nth && !fixed) {
-      out.kind = HolidayRule::Kind::kEaster;
-    } else if (nth && has("month") && has("weekday") && has("nth") && !easter && !fixed) {
-      out.kind = HolidayRule::Kind::kNthWeekday;
-    } else if (fixed && has("month") && !easter && !nth) {
-      out.kind = HolidayRule::Kind::kFixed;
-    } else {
-      Error(element.source(),
-            "a rule must be a fixed date (month, day), the n-th weekday of a month (month, "
-            "weekday, nth) or an offset from Easter Sunday (easter)");
+    // The kind whose keys the rule holds, all of them and none of another kind's.
+    const RuleKind* kind = nullptr;
+    for (const RuleKind& candidate : RuleKinds()) {
+      const auto own = [&](std::string_view k) {
+        return std::find(candidate.keys.begin(), candidate.keys.end(), k) != candidate.keys.end();
+      };
+      bool fits = std::all_of(candidate.keys.begin(), candidate.keys.end(), has);
+      for (const RuleKind& other : RuleKinds()) {
+        for (std::string_view k : other.keys) fits = fits && (own(k) || !has(k));
+      }
+      if (fits) kind = &candidate;
+    }
+    if (kind == nullptr) {
+      std::vector<std::string> kinds;
+      for (const RuleKind& k : RuleKinds()) {
+        kinds.push_back(std::string(k.what) + " (" + Listed(k.keys, ", ") + ")");
+      }
+      Error(element.source(), "a rule must be " + Listed(kinds, " or "));
       return std::nullopt;
     }
-    const std::optional<int> month = RuleInt(*rule, "month", 1, 12, "a month, 1 to 12");
-    ok = ok && (month || out.kind == HolidayRule::Kind::kEaster);
-    out.month = month.value_or(0);
-    if (out.kind == HolidayRule::Kind::kFixed) {
-      const std::optional<int> day = RuleInt(*rule, "day", 1, 31, "a day of the month, 1 to 31");
-      if (day && month && !DayEverExists(*month, *day)) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%02d-%02d", *month, *day);
-        Error(rule->get("day")->source(), std::string("the date --") + text + " never exists");
-        ok = false;
-      }
-      ok = ok && day;
-      out.day = day.value_or(0);
-    } else if (out.kind == HolidayRule::Kind::kNthWeekday) {
-      std::array<bool, 7> day{};
-      ok = ReadWeekdayName(*rule->get("weekday"), "weekday", day) && ok;
-      out.weekday = static_cast<int>(std::find(day.begin(), day.end(), true) - day.begin());
-      const std::optional<int> n = RuleInt(*rule, "nth", -5, 5, "1 to 5, or -1 to -5 from the end");
-      if (n && *n == 0) {
-        Error(rule->get("nth")->source(), "\"nth\" must be 1 to 5, or -1 to -5 from the end");
-      }
-      ok = ok && n && *n != 0;
-      out.nth = n.value_or(0);
-    } else {
-      const std::optional<int> offset =
-          RuleInt(*rule, "easter", -366, 366, "an offset in days from Easter Sunday, -366 to 366");
-      ok = ok && offset;
-      out.easter_offset = offset.value_or(0);
-    }
+    HolidayRule out;
+    out.kind = kind->kind;
+    TableFields fields(*this, *rule);
+    ok = kind->read(fields, out) && ok;
     if (const toml::node* observe = rule->get("observe")) {
       const toml::value<std::string>* text = observe->as_string();
       const std::string how = text == nullptr ? "" : text->get();
-      if (out.kind != HolidayRule::Kind::kFixed) {
-        Error(observe->source(), "\"observe\" applies to fixed dates (month, day) only");
+      if (!kind->observes) {
+        std::vector<std::string> observing;
+        for (const RuleKind& k : RuleKinds()) {
+          if (k.observes)
+            observing.push_back(std::string(k.plural) + " (" + Listed(k.keys, ", ") + ")");
+        }
+        Error(observe->source(), "\"observe\" applies to " + Listed(observing, " or ") + " only");
         ok = false;
       } else if (how == "none") {
         out.observe = Observe::kNone;
@@ -751,131 +732,6 @@ class Reader {
     cal.code = code;
   }
 
-  // Joins and sets into calendars; warnings for sets no calendar uses.
-  void Resolve() {
-    for (CalendarDraft& draft : drafts_) {
-      std::set<std::string> used;  // a set named twice is merged once
-      for (const Reference& r : draft.use) {
-        if (!used.insert(r.name).second) continue;
-        const auto it = sets_.find(r.name);
-        if (it == sets_.end()) {
-          Error(r.place, "holiday set \"" + r.name + "\" is not defined");
-          continue;
-        }
-        it->second.used = true;
-        if (std::find(draft.sets.begin(), draft.sets.end(), &it->second) == draft.sets.end()) {
-          draft.sets.push_back(&it->second);
-        }
-      }
-    }
-    for (CalendarDraft& draft : drafts_) Finish(draft);
-    size_t holidays = 0;
-    for (CalendarDraft& draft : drafts_) {
-      std::vector<int32_t>& h = draft.cal.holidays;
-      std::sort(h.begin(), h.end());
-      h.erase(std::unique(h.begin(), h.end()), h.end());
-      holidays += h.size();
-      result_.calendars.push_back(std::move(draft.cal));
-    }
-    for (const std::string& name : set_order_) {
-      const HolidaySet& set = sets_.at(name);
-      if (!set.used) {
-        result_.warnings.push_back({set.place.file, set.place.line, set.place.column,
-                                    "holiday set \"" + name + "\" is not used by any calendar"});
-      }
-    }
-    const size_t size = calendar::kHeaderSize + 4 * holidays;
-    if (size > calendar::kMaxFileSize) {
-      result_.errors.push_back({main_file_, 0, 0,
-                                "the file would be " + std::to_string(size) + " bytes (" +
-                                    std::to_string(holidays) +
-                                    " holidays), more than 65535 (at most 16339 holidays)"});
-    }
-  }
-
-  // A joined calendar works where each calendar it joins works: the common working
-  // weekdays, and every holiday of any of them. The calendar's sets come after its
-  // joins, so that a substitute day skips the joined holidays too.
-  void Finish(CalendarDraft& draft) {
-    if (draft.state != 0) return;
-    draft.state = 1;
-    std::set<std::string> joined;  // a calendar named twice is joined once
-    for (const Reference& r : draft.join) {
-      if (!joined.insert(r.name).second) continue;
-      auto it = std::find_if(drafts_.begin(), drafts_.end(), [&](const CalendarDraft& d) {
-        return !d.cal.code.empty() && d.cal.code == r.name;
-      });
-      if (it == drafts_.end()) {
-        Error(r.place, "calendar \"" + r.name + "\" is not defined in this source");
-        continue;
-      }
-      if (it->state == 1) {
-        Error(r.place,
-              "calendar \"" + draft.cal.code + "\" joins itself through \"" + r.name + "\"");
-        continue;
-      }
-      Finish(*it);
-      for (int d = 0; d < 7; ++d)
-        draft.cal.work_day[d] = draft.cal.work_day[d] && it->cal.work_day[d];
-      draft.cal.holidays.insert(draft.cal.holidays.end(), it->cal.holidays.begin(),
-                                it->cal.holidays.end());
-    }
-    if (draft.joins && std::none_of(draft.cal.work_day.begin(), draft.cal.work_day.end(),
-                                    [](bool b) { return b; })) {
-      Error(draft.join_place, "the joined calendars have no working weekday in common");
-    }
-    UseSets(draft);
-    // Once each, so that calendars joining this one take no day twice.
-    std::vector<int32_t>& h = draft.cal.holidays;
-    std::sort(h.begin(), h.end());
-    h.erase(std::unique(h.begin(), h.end()), h.end());
-    draft.state = 2;
-  }
-
-  // The days of the calendar's sets into its holidays. Where a set observes by
-  // substitute, the sets are expanded again together, so that a substitute day
-  // skips every holiday of the calendar: the days of all its sets, their one-off
-  // dates, its own holidays and those of the calendars it joins.
-  void UseSets(CalendarDraft& draft) {
-    std::vector<int32_t>& holidays = draft.cal.holidays;
-    const bool substitutes = std::any_of(draft.sets.begin(), draft.sets.end(),
-                                         [](const HolidaySet* set) { return set->substitutes; });
-    if (!substitutes) {
-      for (const HolidaySet* set : draft.sets) {
-        holidays.insert(holidays.end(), set->days.begin(), set->days.end());
-      }
-      return;
-    }
-    std::vector<int32_t> taken = holidays;
-    std::vector<HolidaySet*> expanded;
-    std::vector<const HolidayRuleSet*> rules;
-    for (HolidaySet* set : draft.sets) {
-      taken.insert(taken.end(), set->dates.begin(), set->dates.end());
-      if (set->expands) {
-        expanded.push_back(set);
-        rules.push_back(&set->rules);
-      } else {
-        holidays.insert(holidays.end(), set->days.begin(), set->days.end());
-      }
-    }
-    const std::vector<RuleExpansion> expansions = ExpandHolidayRuleSets(rules, taken);
-    for (size_t k = 0; k < expanded.size(); ++k) {
-      HolidaySet& set = *expanded[k];
-      for (size_t r : expansions[k].out_of_range) {
-        if (set.out_of_range_named.insert(r).second) {
-          Error(set.rule_places[r],
-                "the rule makes a day outside 1900-01-01..2100-02-28, where "
-                "rules apply (observed around the holidays of calendar \"" +
-                    draft.cal.code + "\")");
-        }
-      }
-      for (int32_t day : expansions[k].days) {
-        if (set.omit.count(day) == 0) holidays.push_back(day);
-      }
-      holidays.insert(holidays.end(), set.dates.begin(), set.dates.end());
-    }
-  }
-
   // Exactly "DDDD-DD-DD": the library's reader skips the separators and anything
   // after position 10, which a source should not rely on.
   static bool IsSqlShape(std::string_view t) {
@@ -906,12 +762,6 @@ class Reader {
 
 }  // namespace
 
-std::string FormatError(const SourceError& error) {
-  if (error.line <= 0) return error.file + ": " + error.message;
-  return error.file + ":" + std::to_string(error.line) + ":" + std::to_string(error.column) + ": " +
-         error.message;
-}
-
 SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name,
                                 const SourceLoader& load) {
   return Reader(&load).Read(text, file_name);
@@ -921,79 +771,4 @@ SourceResult ReadCalendarSource(std::string_view text, std::string_view file_nam
   return Reader(nullptr).Read(text, file_name);
 }
 
-namespace {
-
-// A TOML basic string.
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b < 0x20 || b == 0x7F) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04X", b);
-      out += buffer;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-}  // namespace
-
-std::string PrintCalendarSource(const std::vector<SourceCalendar>& calendars) {
-  const dates::DayUnits last_civil = dates::DateRecToUnits({2100, 2, 28});
-  std::string out;
-  for (const SourceCalendar& cal : calendars) {
-    out += std::string(out.empty() ? "" : "\n") + "[[calendar]]\ncode = " + Quoted(cal.code) + "\n";
-    if (!cal.name.empty()) out += "name = " + Quoted(cal.name) + "\n";
-    out += "workdays = [";
-    bool first = true;
-    for (int d : {1, 2, 3, 4, 5, 6, 0}) {
-      if (!cal.work_day[d]) continue;
-      out += std::string(first ? "" : ", ") + "\"" + kWeekdayNames[d] + "\"";
-      first = false;
-    }
-    out += "]\n";
-    if (cal.keep_rest_day_holidays) out += "rest_day_holidays = \"keep\"\n";
-    out += "holidays = [";
-    for (size_t k = 0; k < cal.holidays.size(); ++k) {
-      const int32_t h = cal.holidays[k];
-      const std::string sql = DayText(h);
-      out += k % 6 == 0 ? "\n  " : " ";
-      out += h > last_civil ? "\"" + sql + "\"," : sql + ",";
-    }
-    out += cal.holidays.empty() ? "]\n" : "\n]\n";
-  }
-  return out;
-}
-
-std::vector<LeftOutHolidays> LeaveOutRestDayHolidays(std::vector<SourceCalendar>& calendars) {
-  std::vector<LeftOutHolidays> out;
-  for (SourceCalendar& cal : calendars) {
-    if (cal.keep_rest_day_holidays) continue;
-    LeftOutHolidays left{.code = cal.code, .days = {}};
-    std::erase_if(cal.holidays, [&](int32_t day) {
-      const bool rest = !cal.work_day[static_cast<size_t>(dates::WeekdayOf(day))];
-      if (rest) left.days.push_back(day);
-      return rest;
-    });
-    if (!left.days.empty()) out.push_back(std::move(left));
-  }
-  return out;
-}
-
-std::string FormatLeftOut(const LeftOutHolidays& left_out) {
-  constexpr size_t kShown = 5;
-  std::string out = "calendar ";
-  out += Quoted(left_out.code);
-  out += ": left out " + std::to_string(left_out.days.size()) +
-         (left_out.days.size() == 1 ? " holiday" : " holidays") +
-         " on days it does not work: " + calendar::ListDays(left_out.days, kShown);
-  return out;
-}
-
-}  // namespace tallycal::tool
+}  // namespace tallycal::source

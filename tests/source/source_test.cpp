@@ -3,11 +3,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "calendar_tool.h"
 #include "dates/sql_date.h"
+#include "source/source.h"
 #include "support/calendar_builder.h"
 
-namespace tallycal::tool {
+namespace tallycal::source {
 namespace {
 
 using testing::BuildCalendarFile;
@@ -211,4 +211,4 @@ TEST(CalendarFile, CheckAndShowSurviveArbitraryBytes) {
 }
 
 }  // namespace
-}  // namespace tallycal::tool
+}  // namespace tallycal::source

@@ -1,13 +1,13 @@
 // Holiday sets from iCalendar files (RFC 5545), read with libical.
-#ifndef TALLYCAL_TOOLS_ICAL_IMPORT_H
-#define TALLYCAL_TOOLS_ICAL_IMPORT_H
+#ifndef TALLYCAL_SOURCE_ICAL_IMPORT_H
+#define TALLYCAL_SOURCE_ICAL_IMPORT_H
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tallycal::tool {
+namespace tallycal::source {
 
 struct YearRange {
   int first = 0;  // both included
@@ -45,6 +45,6 @@ struct ICalImport {
 ICalImport ImportICalendar(std::string_view text, std::string_view set_name,
                            std::optional<YearRange> years);
 
-}  // namespace tallycal::tool
+}  // namespace tallycal::source
 
-#endif  // TALLYCAL_TOOLS_ICAL_IMPORT_H
+#endif  // TALLYCAL_SOURCE_ICAL_IMPORT_H

@@ -7,12 +7,12 @@
 #include <map>
 #include <sstream>
 
-#include "calendar_tool.h"
 #include "dates/day_units.h"
 #include "dates/sql_date.h"
-#include "holiday_rules.h"
+#include "source/holiday_rules.h"
+#include "source/source.h"
 
-namespace tallycal::tool {
+namespace tallycal::source {
 namespace {
 
 int32_t Day(const std::string& sql) {
@@ -687,4 +687,4 @@ TEST(ShippedHolidays, GermanyNationwide) {
 }
 
 }  // namespace
-}  // namespace tallycal::tool
+}  // namespace tallycal::source

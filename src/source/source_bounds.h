@@ -1,15 +1,15 @@
 // Bounds on a calendar source before it reaches the TOML parser, whose recursion
 // over dotted keys, table headers and nested values is bounded only by the stack.
-#ifndef TALLYCAL_TOOLS_SOURCE_BOUNDS_H
-#define TALLYCAL_TOOLS_SOURCE_BOUNDS_H
+#ifndef TALLYCAL_SOURCE_SOURCE_BOUNDS_H
+#define TALLYCAL_SOURCE_SOURCE_BOUNDS_H
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
-#include "calendar_tool.h"
+#include "source/source.h"
 
-namespace tallycal::tool {
+namespace tallycal::source {
 
 // The most dotted parts in one key or table header ("a.b.c" has 3).
 inline constexpr size_t kMaxKeyParts = 16;
@@ -44,6 +44,6 @@ std::optional<SourceError> CheckSourceBounds(std::string_view text, std::string_
 // The same for a source read alone.
 std::optional<SourceError> CheckSourceBounds(std::string_view text, std::string_view file_name);
 
-}  // namespace tallycal::tool
+}  // namespace tallycal::source
 
-#endif  // TALLYCAL_TOOLS_SOURCE_BOUNDS_H
+#endif  // TALLYCAL_SOURCE_SOURCE_BOUNDS_H

@@ -3,16 +3,18 @@
 // years. Pure functions over the civil calendar of 1900..2099, where the
 // library's numbering and the Gregorian calendar agree (day for day and weekday
 // for weekday up to 2100-02-28).
-#ifndef TALLYCAL_TOOLS_HOLIDAY_RULES_H
-#define TALLYCAL_TOOLS_HOLIDAY_RULES_H
+#ifndef TALLYCAL_SOURCE_HOLIDAY_RULES_H
+#define TALLYCAL_SOURCE_HOLIDAY_RULES_H
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace tallycal::tool {
+namespace tallycal::source {
 
 inline constexpr int kFirstRuleYear = 1900;
 inline constexpr int kLastRuleYear = 2099;
@@ -37,6 +39,7 @@ bool DayEverExists(int month, int day);
 enum class Observe { kNone, kNearest, kSubstitute };
 
 struct HolidayRule {
+  // One per row of RuleKinds(), in its order.
   enum class Kind { kFixed, kNthWeekday, kEaster };
   Kind kind = Kind::kFixed;
   int month = 0;                           // kFixed, kNthWeekday
@@ -48,6 +51,50 @@ struct HolidayRule {
   std::optional<int> from = std::nullopt;  // nominal years, both included
   std::optional<int> to = std::nullopt;
 };
+
+// The fields of one rule as the source reader gives them to a kind's reader: each
+// reads a key of the rule being read and reports its error at the key's place.
+class RuleFields {
+ public:
+  virtual ~RuleFields() = default;
+  // The integer at `key` within [low, high]. None when the key is absent, and none
+  // with the error "\"KEY\" must be WHAT" when it holds anything else.
+  virtual std::optional<int> Int(std::string_view key, int64_t low, int64_t high,
+                                 const std::string& what) = 0;
+  // The weekday named at `key` (0 Sunday .. 6 Saturday); none, with an error, for
+  // anything else.
+  virtual std::optional<int> Weekday(std::string_view key) = 0;
+  // An error at the place of `key`, which the rule holds.
+  virtual void Error(std::string_view key, std::string message) = 0;
+};
+
+// A kind of rule: the keys that make a rule of this kind (a rule holds all of them
+// and no key of another kind), how its values are checked and read, and the day
+// it gives in a year. A new kind is one row of RuleKinds() and its functions; the
+// reader, its error texts and the checks of the docs and the fuzz dictionary take
+// the kinds from the table.
+struct RuleKind {
+  HolidayRule::Kind kind;
+  std::string_view what;    // in the error that lists the kinds: "a fixed date"
+  std::string_view plural;  // where "observe" names the kinds it applies to: "fixed dates"
+  std::span<const std::string_view> keys;
+  bool observes;  // may take "observe"
+  // Reads the kind's keys into `rule`; false when any is wrong (each reported).
+  bool (*read)(RuleFields& fields, HolidayRule& rule);
+  // The rule's day in nominal `year` (1899..2100) as it falls, in the library's
+  // numbering; none when the year lacks it (February 29, a fifth Monday).
+  std::optional<int32_t> (*day)(const HolidayRule& rule, int year);
+};
+
+// Every kind, in the order of HolidayRule::Kind.
+std::span<const RuleKind> RuleKinds();
+
+// The keys every kind takes besides its own: "observe", "from", "to".
+std::span<const std::string_view> CommonRuleKeys();
+
+// Every key a rule may hold: the kinds' keys in their order, each once, then the
+// common ones.
+std::vector<std::string_view> RuleKeys();
 
 struct HolidayRuleSet {
   int first_year = kFirstRuleYear;  // nominal years, both included, within 1900..2099
@@ -87,6 +134,6 @@ RuleExpansion ExpandHolidayRules(const HolidayRuleSet& set, const std::vector<in
 std::vector<RuleExpansion> ExpandHolidayRuleSets(const std::vector<const HolidayRuleSet*>& sets,
                                                  const std::vector<int32_t>& taken);
 
-}  // namespace tallycal::tool
+}  // namespace tallycal::source
 
-#endif  // TALLYCAL_TOOLS_HOLIDAY_RULES_H
+#endif  // TALLYCAL_SOURCE_HOLIDAY_RULES_H

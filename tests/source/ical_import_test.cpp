@@ -7,12 +7,16 @@
 #include <sstream>
 
 #include "calendar_rules_cmd.h"
-#include "calendar_tool.h"
 #include "cli_case.h"
-#include "ical_import.h"
+#include "source/ical_import.h"
+#include "source/source.h"
 
 namespace tallycal::tool {
 namespace {
+
+using source::ICalImport;
+using source::ImportICalendar;
+using source::YearRange;
 
 using testing::CliCase;
 using testing::RunCliCases;

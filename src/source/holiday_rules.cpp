@@ -1,11 +1,13 @@
-#include "holiday_rules.h"
+#include "source/holiday_rules.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
+#include <string>
 
 #include "dates/day_units.h"
 
-namespace tallycal::tool {
+namespace tallycal::source {
 
 namespace {
 
@@ -20,29 +22,102 @@ DayUnits UnitsOf(const CivilDate& d) {
 // The last day on which the numbering is the civil calendar's.
 const DayUnits kLastCivilDay = UnitsOf({2100, 2, 28});
 
+std::optional<DayUnits> FixedDay(const HolidayRule& rule, int year) {
+  if (rule.day > dates::MonthLength(static_cast<int16_t>(year), rule.month)) {
+    return std::nullopt;  // February 29 outside a leap year
+  }
+  return UnitsOf({year, rule.month, rule.day});
+}
+
+std::optional<DayUnits> NthWeekdayDay(const HolidayRule& rule, int year) {
+  const std::optional<CivilDate> d = NthWeekday(year, rule.month, rule.weekday, rule.nth);
+  if (!d) return std::nullopt;
+  return UnitsOf(*d);
+}
+
+std::optional<DayUnits> EasterDay(const HolidayRule& rule, int year) {
+  // From 2100-03-01 on the numbering runs a day ahead of the civil calendar (it
+  // has a 2100-02-29), so Easter 2100 is taken a day back: its offsets that
+  // reach 2099, the last year of a set, are then the civil days.
+  return UnitsOf(EasterSunday(year)) - (year > kLastRuleYear ? 1 : 0) + rule.easter_offset;
+}
+
+std::optional<int> ReadMonth(RuleFields& fields) {
+  return fields.Int("month", 1, 12, "a month, 1 to 12");
+}
+
+bool ReadFixed(RuleFields& fields, HolidayRule& rule) {
+  const std::optional<int> month = ReadMonth(fields);
+  rule.month = month.value_or(0);
+  const std::optional<int> day = fields.Int("day", 1, 31, "a day of the month, 1 to 31");
+  bool ok = month && day;
+  if (day && month && !DayEverExists(*month, *day)) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d-%02d", *month, *day);
+    fields.Error("day", std::string("the date --") + text + " never exists");
+    ok = false;
+  }
+  rule.day = day.value_or(0);
+  return ok;
+}
+
+bool ReadNthWeekday(RuleFields& fields, HolidayRule& rule) {
+  const std::optional<int> month = ReadMonth(fields);
+  rule.month = month.value_or(0);
+  const std::optional<int> weekday = fields.Weekday("weekday");
+  rule.weekday = weekday.value_or(7);
+  const std::optional<int> n = fields.Int("nth", -5, 5, "1 to 5, or -1 to -5 from the end");
+  if (n && *n == 0) fields.Error("nth", "\"nth\" must be 1 to 5, or -1 to -5 from the end");
+  rule.nth = n.value_or(0);
+  return month && weekday && n && *n != 0;
+}
+
+bool ReadEaster(RuleFields& fields, HolidayRule& rule) {
+  const std::optional<int> offset =
+      fields.Int("easter", -366, 366, "an offset in days from Easter Sunday, -366 to 366");
+  rule.easter_offset = offset.value_or(0);
+  return offset.has_value();
+}
+
+constexpr std::string_view kFixedKeys[] = {"month", "day"};
+constexpr std::string_view kNthWeekdayKeys[] = {"month", "weekday", "nth"};
+constexpr std::string_view kEasterKeys[] = {"easter"};
+constexpr std::string_view kCommonKeys[] = {"observe", "from", "to"};
+
+const RuleKind kKinds[] = {
+    {HolidayRule::Kind::kFixed, "a fixed date", "fixed dates", kFixedKeys, true, ReadFixed,
+     FixedDay},
+    {HolidayRule::Kind::kNthWeekday, "the n-th weekday of a month", "n-th weekdays",
+     kNthWeekdayKeys, false, ReadNthWeekday, NthWeekdayDay},
+    {HolidayRule::Kind::kEaster, "an offset from Easter Sunday", "offsets from Easter Sunday",
+     kEasterKeys, false, ReadEaster, EasterDay},
+};
+
 // The day a rule gives in a nominal year, as it falls; none when the year lacks it.
 std::optional<DayUnits> RuleDay(const HolidayRule& rule, int year) {
-  switch (rule.kind) {
-    case HolidayRule::Kind::kFixed:
-      if (rule.day > dates::MonthLength(static_cast<int16_t>(year), rule.month)) {
-        return std::nullopt;  // February 29 outside a leap year
-      }
-      return UnitsOf({year, rule.month, rule.day});
-    case HolidayRule::Kind::kNthWeekday: {
-      const std::optional<CivilDate> d = NthWeekday(year, rule.month, rule.weekday, rule.nth);
-      if (!d) return std::nullopt;
-      return UnitsOf(*d);
-    }
-    case HolidayRule::Kind::kEaster:
-      // From 2100-03-01 on the numbering runs a day ahead of the civil calendar (it
-      // has a 2100-02-29), so Easter 2100 is taken a day back: its offsets that
-      // reach 2099, the last year of a set, are then the civil days.
-      return UnitsOf(EasterSunday(year)) - (year > kLastRuleYear ? 1 : 0) + rule.easter_offset;
-  }
-  return std::nullopt;
+  return kKinds[static_cast<size_t>(rule.kind)].day(rule, year);
 }
 
 }  // namespace
+
+std::span<const RuleKind> RuleKinds() {
+  return kKinds;
+}
+
+std::span<const std::string_view> CommonRuleKeys() {
+  return kCommonKeys;
+}
+
+std::vector<std::string_view> RuleKeys() {
+  std::vector<std::string_view> keys;
+  for (const RuleKind& kind : kKinds) {
+    for (std::string_view key : kind.keys) {
+      if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    }
+  }
+  keys.insert(keys.end(), std::begin(kCommonKeys), std::end(kCommonKeys));
+  return keys;
+}
 
 CivilDate EasterSunday(int year) {
   // The anonymous Gregorian algorithm: the paschal full moon from the golden
@@ -183,4 +258,4 @@ RuleExpansion ExpandHolidayRules(const HolidayRuleSet& set, const std::vector<in
   return std::move(ExpandHolidayRuleSets({&set}, taken).front());
 }
 
-}  // namespace tallycal::tool
+}  // namespace tallycal::source

@@ -1,17 +1,17 @@
-// The calendar file printer. Everything here reads the bytes through explicit
-// bounds: it is meant for arbitrary input.
+// Printing: calendars as plain source, a calendar file as source (reading the
+// bytes through explicit bounds: it is meant for arbitrary input), the file bytes
+// of read calendars, and the texts of errors and left-out holidays.
 #include <algorithm>
 #include <cstdio>
 
 #include "calendar/file_check.h"
 #include "calendar/file_format.h"
 #include "calendar/file_writer.h"
-#include "calendar_tool.h"
 #include "dates/day_units.h"
 #include "dates/sql_date.h"
-#include "file_use.h"
+#include "source/source.h"
 
-namespace tallycal::tool {
+namespace tallycal::source {
 
 namespace {
 
@@ -21,7 +21,8 @@ using calendar::kHeaderSize;
 
 constexpr const char* kWeekdayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-// The code without its blank padding, escaped for a TOML basic string.
+}  // namespace
+
 std::string CodeSource(const calendar::CalendarCode& code) {
   int length = calendar::kCodeLength;
   while (length > 0 && code.bytes[length - 1] == ' ') --length;
@@ -37,6 +38,27 @@ std::string CodeSource(const calendar::CalendarCode& code) {
       char buffer[8];
       std::snprintf(buffer, sizeof buffer, "\\u%04X", b);
       out += buffer;
+    }
+  }
+  return out + "\"";
+}
+
+namespace {
+
+// A TOML basic string.
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (b < 0x20 || b == 0x7F) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04X", b);
+      out += buffer;
+    } else {
+      out += c;
     }
   }
   return out + "\"";
@@ -186,31 +208,6 @@ ShowResult ShowCalendarFile(std::span<const uint8_t> bytes) {
   return out;
 }
 
-std::string RefusalForUse(std::span<const uint8_t> bytes, std::string_view code,
-                          std::string_view file) {
-  const std::vector<calendar::Problem> problems = CheckBytesForUse(bytes, std::string(code), false);
-  std::string selected;
-  if (bytes.size() >= kHeaderSize) {
-    calendar::CalendarIndex index = 0;
-    if (!SelectRequested(bytes, code, index)) return {};
-    // The calendar by its code when that prints plainly, else by its entry.
-    const calendar::CalendarCode& used = calendar::ReadEntry(bytes.data(), index).code;
-    const bool plain = std::all_of(used.bytes, used.bytes + calendar::kCodeLength, [](char c) {
-      return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-    });
-    selected = plain ? "calendar " + CodeSource(used) : "entry " + std::to_string(index);
-  }
-  if (problems.empty()) return {};
-  std::string out = "calendar file ";
-  out.append(file);
-  if (!selected.empty()) out.append(" (").append(selected).append(")");
-  out += " has problems that change results (--force uses it anyway):";
-  for (const calendar::Problem& p : problems) {
-    out.append("\n  ").append(file).append(": ").append(calendar::FormatProblem(p));
-  }
-  return out;
-}
-
 std::vector<uint8_t> WriteCalendarFile(const std::vector<SourceCalendar>& calendars) {
   std::vector<calendar::CalendarContent> contents;
   contents.reserve(calendars.size());
@@ -220,4 +217,47 @@ std::vector<uint8_t> WriteCalendarFile(const std::vector<SourceCalendar>& calend
   return calendar::EncodeCalendarFile(contents);
 }
 
-}  // namespace tallycal::tool
+std::string FormatError(const SourceError& error) {
+  if (error.line <= 0) return error.file + ": " + error.message;
+  return error.file + ":" + std::to_string(error.line) + ":" + std::to_string(error.column) + ": " +
+         error.message;
+}
+
+std::string PrintCalendarSource(const std::vector<SourceCalendar>& calendars) {
+  const dates::DayUnits last_civil = dates::DateRecToUnits({2100, 2, 28});
+  std::string out;
+  for (const SourceCalendar& cal : calendars) {
+    out += std::string(out.empty() ? "" : "\n") + "[[calendar]]\ncode = " + Quoted(cal.code) + "\n";
+    if (!cal.name.empty()) out += "name = " + Quoted(cal.name) + "\n";
+    out += "workdays = [";
+    bool first = true;
+    for (int d : {1, 2, 3, 4, 5, 6, 0}) {
+      if (!cal.work_day[d]) continue;
+      out += std::string(first ? "" : ", ") + "\"" + kWeekdayNames[d] + "\"";
+      first = false;
+    }
+    out += "]\n";
+    if (cal.keep_rest_day_holidays) out += "rest_day_holidays = \"keep\"\n";
+    out += "holidays = [";
+    for (size_t k = 0; k < cal.holidays.size(); ++k) {
+      const int32_t h = cal.holidays[k];
+      const std::string sql(dates::FormatSqlDate(h).View());
+      out += k % 6 == 0 ? "\n  " : " ";
+      out += h > last_civil ? "\"" + sql + "\"," : sql + ",";
+    }
+    out += cal.holidays.empty() ? "]\n" : "\n]\n";
+  }
+  return out;
+}
+
+std::string FormatLeftOut(const LeftOutHolidays& left_out) {
+  constexpr size_t kShown = 5;
+  std::string out = "calendar ";
+  out += Quoted(left_out.code);
+  out += ": left out " + std::to_string(left_out.days.size()) +
+         (left_out.days.size() == 1 ? " holiday" : " holidays") +
+         " on days it does not work: " + calendar::ListDays(left_out.days, kShown);
+  return out;
+}
+
+}  // namespace tallycal::source
