@@ -1,5 +1,7 @@
-// The TOML calendar source reader. toml++ is used without exceptions: a parse
-// failure comes back as a value carrying its place in the text.
+// Reading a calendar source: the TOML reader and its includes, into the drafts of
+// calendars and holiday sets that resolve.cpp makes calendars of. toml++ is used
+// without exceptions: a parse failure comes back as a value carrying its place in
+// the text.
 #define TOML_EXCEPTIONS 0
 // toml++ 3.3 enters its key parser on a table header that it has not checked
 // ("[#]", "[[[1]]]", "[[="); the parser's own check then reports the error, but

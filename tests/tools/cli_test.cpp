@@ -651,7 +651,9 @@ TEST(TallycalCli, RuleSourcesIncludesAndImport) {
        .out = "2\n",
        .err = "tallycal: office.toml:1:12: cannot read \"feed.toml\": No such file or "
               "directory\ntallycal: office.toml:9:8: holiday set \"office\" is not defined\n"},
-      // Read as every source is: a regular file or -, bounded.
+#ifdef TALLYCAL_HAVE_ICAL
+      // Read as every source is: a regular file or -, bounded (the import where it is
+      // built: with libical).
       {.copies = {"feed.toml"},
        .script = "$T calendar expand /dev/zero; echo $?; $T calendar import . --set x; echo $?; "
                  "$T calendar expand - < feed.toml",
@@ -661,6 +663,7 @@ TEST(TallycalCli, RuleSourcesIncludesAndImport) {
               "tallycal: cannot read .: a folder, not a regular file\n"
               "tallycal: -:1:1: warning: holiday set \"office\" is not used by any calendar\n"
               "tallycal: -: no [[calendar]] table\n"},
+#endif
       // Christmas 2022 on a Sunday, with 26 December a one-off date: the substitute
       // day is the 27th. The warnings name their lines; the build still succeeds.
       {.script = "printf '%s\\n' '[holidays.x]' 'years = [2022, 2022]' 'weekend = []' "
@@ -690,10 +693,12 @@ TEST(TallycalCli, RuleSourcesIncludesAndImport) {
        .exit_code = 1,
        .out = "no\n",
        .files = "us.cal\n"},
+#ifdef TALLYCAL_HAVE_ICAL
       {.copies = {"closed.ics"},
        .script = "$T calendar import closed.ics --set closed",
        .out = "# The holiday set \"closed\", imported from an iCalendar file by `tallycal "
               "calendar import`.\n\n[holidays.closed]\ndates = [\n  2024-12-24,  # Closed\n"
               "  2024-12-25,  # Closed\n  2024-12-26,  # Closed\n]\n"},
+#endif
   });
 }
