@@ -146,6 +146,42 @@ TEST(CalendarSource, ShowThenBuildGivesTheSameBytes) {
   }
 }
 
+// The one call a host makes: what `calendar build` does step by step, with the
+// includes through the loader it is given and no file on an error.
+TEST(CalendarSource, CompileIsReadLeaveOutAndWrite) {
+  const SourceLoader load = [](const std::string& path) {
+    if (path != "sets/extra.toml") return SourceFile{.found = false, .text = {}, .error = "absent"};
+    return SourceFile{
+        .found = true, .text = "[holidays.extra]\ndates = [2024-12-28]\n", .error = {}};
+  };
+  const std::string source =
+      "include = [\"sets/extra.toml\"]\n[holidays.unused]\ndates = [2024-01-01]\n"
+      "[[calendar]]\ncode = \"a\"\nname = \"Office\"\nworkdays = [\"Mon\", \"Fri\"]\n"
+      "use = [\"extra\"]\nholidays = [2024-12-27]\n";
+  const CompiledSource compiled = CompileCalendarSource(source, "cal.toml", load);
+  ASSERT_TRUE(compiled.errors.empty()) << FormatError(compiled.errors[0]);
+  ASSERT_EQ(compiled.warnings.size(), 1u);
+  EXPECT_EQ(FormatError(compiled.warnings[0]),
+            "cal.toml:2:1: holiday set \"unused\" is not used by any calendar");
+  ASSERT_EQ(compiled.left_out.size(), 1u);
+  EXPECT_EQ(FormatLeftOut(compiled.left_out[0]),
+            "calendar \"A\": left out 1 holiday on days it does not work: 2024-12-28 Sat");
+  ASSERT_EQ(compiled.calendars.size(), 1u);
+  EXPECT_EQ(compiled.calendars[0].name, "Office");
+
+  SourceResult read = ReadCalendarSource(source, "cal.toml", load);
+  LeaveOutRestDayHolidays(read.calendars);
+  EXPECT_EQ(compiled.file, WriteCalendarFile(read.calendars));
+  EXPECT_TRUE(CheckCalendarFile(compiled.file).empty());
+
+  const CompiledSource refused = CompileCalendarSource(source, "cal.toml", SourceLoader{});
+  ASSERT_EQ(refused.errors.size(), 2u);  // and so the set it holds is not defined
+  EXPECT_EQ(FormatError(refused.errors[0]),
+            "cal.toml:1:12: cannot include \"sets/extra.toml\" here (no files can be read)");
+  EXPECT_TRUE(refused.file.empty());
+  EXPECT_TRUE(refused.calendars.empty());
+}
+
 TEST(CalendarSource, ShowWritesNonGregorianDaysQuoted) {
   const ShowResult shown =
       ShowCalendarFile(Build("[[calendar]]\ncode = \"q\"\nworkdays = [\"Sun\", \"Mon\"]\n"
