@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "dates/day_units.h"
+
 namespace tallycal::bench::tight {
 
 // ---- tables -------------------------------------------------------------------------
@@ -51,7 +53,6 @@ constexpr uint32_t MonthSlot(uint32_t key) {
 constexpr Tables MakeTables() {
   Tables t{};
   const char* months = "JanFebMarAprMayJunJulAugSepOctNovDec";
-  const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   for (int i = 0; i < 100; ++i) {
     t.pairs[i][0] = static_cast<char>('0' + i / 10);
     t.pairs[i][1] = static_cast<char>('0' + i % 10);
@@ -59,7 +60,7 @@ constexpr Tables MakeTables() {
   for (int leap = 0; leap < 2; ++leap) {
     int slot = 366 * leap, before = 0;
     for (int m = 1; m <= 12; ++m) {
-      const int length = lengths[m - 1] + (m == 2 ? leap : 0);
+      const int length = dates::kMonthLength[m - 1] + (m == 2 ? leap : 0);
       t.before_month[leap][m] = static_cast<int16_t>(before);
       t.month_length[leap][m] = static_cast<uint8_t>(length);
       before += length;

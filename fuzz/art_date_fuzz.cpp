@@ -7,7 +7,7 @@
 
 #include "dates/art_date.h"
 #include "dates/day_units.h"
-#include "frame/textz.h"
+#include "entry/textz.h"
 #include "fuzz_support.h"
 #include "tallycal.h"
 

@@ -30,16 +30,16 @@
 #include <memory>
 #include <string>
 
-#include "calendar/entry_points.h"
 #include "calendar/file_format.h"
-#include "calendar/load.h"
 #include "dates/day_units.h"
 #include "dates/sql_date.h"
+#include "entry/entry_points.h"
+#include "entry/load.h"
 #include "fuzz_support.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_memory.h"
-#include "platform/fake/fake_ui.h"
 #include "platform/platform.h"
+#include "window/fake/fake_ui.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "dates/day_units.h"
 #include "dates/literal_dates.h"
 #include "dates/sql_date.h"
-#include "frame/textz.h"
+#include "entry/textz.h"
 #include "fuzz_support.h"
 #include "tallycal.h"
 

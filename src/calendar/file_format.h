@@ -31,6 +31,16 @@ inline constexpr uint32_t kMaxFileSize = 65535;                             // o
 inline constexpr uint32_t kMaxHolidays = (kMaxFileSize - kHeaderSize) / 4;  // 16339
 inline constexpr int kCodeLength = 8;
 
+// The fields' offsets inside a CalendarEntry, as in the table above.
+inline constexpr uint32_t kCodeOffset = 0;
+inline constexpr uint32_t kWorkDaysPerWeekOffset = 8;
+inline constexpr uint32_t kHolidayCountOffset = 10;
+inline constexpr uint32_t kFirstHolidayOffset = 12;
+inline constexpr uint32_t kWorkDayOffset = 14;
+inline constexpr uint32_t kReservedOffset = 21;
+static_assert(kCodeOffset + kCodeLength == kWorkDaysPerWeekOffset);
+static_assert(kWorkDayOffset + 7 == kReservedOffset && kReservedOffset + 1 == kEntrySize);
+
 // A calendar's code: 8 bytes, blank-padded, no length and no terminator.
 struct CalendarCode {
   char bytes[kCodeLength];
@@ -43,6 +53,10 @@ using CalendarIndex = uint8_t;  // [0, 7]
 
 inline uint16_t ReadU16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+inline void WriteU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
 }
 inline int32_t ReadI32(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -64,12 +78,12 @@ struct CalendarEntry {
 inline CalendarEntry ReadEntry(const uint8_t* image, CalendarIndex index) {
   const uint8_t* p = image + kEntrySize * index;
   CalendarEntry e;
-  std::memcpy(e.code.bytes, p, kCodeLength);
-  e.work_days_per_week = ReadU16(p + 8);
-  e.holiday_count = static_cast<int16_t>(ReadU16(p + 10));
-  e.first_holiday = ReadU16(p + 12);
-  std::memcpy(e.work_day, p + 14, 7);
-  e.reserved = p[21];
+  std::memcpy(e.code.bytes, p + kCodeOffset, kCodeLength);
+  e.work_days_per_week = ReadU16(p + kWorkDaysPerWeekOffset);
+  e.holiday_count = static_cast<int16_t>(ReadU16(p + kHolidayCountOffset));
+  e.first_holiday = ReadU16(p + kFirstHolidayOffset);
+  std::memcpy(e.work_day, p + kWorkDayOffset, 7);
+  e.reserved = p[kReservedOffset];
   return e;
 }
 

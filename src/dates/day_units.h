@@ -12,6 +12,7 @@
 #ifndef TALLYCAL_DATES_DAY_UNITS_H
 #define TALLYCAL_DATES_DAY_UNITS_H
 
+#include <array>
 #include <cstdint>
 
 namespace tallycal::dates {
@@ -51,9 +52,18 @@ constexpr int32_t DaysBeforeYear(int16_t year) {
   return 365 * y + leaps;         // [0, 11968264]
 }
 
+// Days of month m of a common year (index m - 1); February has 29 in a leap year
+// (MonthLength). The one table of the months: kDaysBeforeMonth and the text
+// tables are made from it.
+inline constexpr int kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
 // Days in a common year before the first of month m + 1 (index m, 0..12).
-inline constexpr int32_t kDaysBeforeMonth[13] = {0,   31,  59,  90,  120, 151, 181,
-                                                 212, 243, 273, 304, 334, 365};
+inline constexpr std::array<int32_t, 13> kDaysBeforeMonth = [] {
+  std::array<int32_t, 13> before{};
+  for (int m = 0; m < 12; ++m) before[m + 1] = before[m] + kMonthLength[m];
+  return before;
+}();
+static_assert(kDaysBeforeMonth[2] == 59 && kDaysBeforeMonth[12] == 365);
 
 // Number of the record's Year/Month/Day; Hour..DayOfWeek are ignored.
 // Domain: any Year, any Day; Month <= 12 (a Month below 1 counts as January).
@@ -79,8 +89,7 @@ constexpr bool IsLeapYear(int16_t year) {
 }
 
 constexpr int MonthLength(int16_t year, int month) {
-  constexpr int kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kLengths[month - 1];
+  return month == 2 && IsLeapYear(year) ? 29 : kMonthLength[month - 1];
 }
 
 constexpr DayUnits UnitsOfDate(int16_t year, int month, int16_t day) {

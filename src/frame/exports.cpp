@@ -5,14 +5,14 @@
 // call. Names and ordinals are in tallycal.def.
 #include "tallycal.h"
 
-#include "calendar/entry_points.h"
-#include "calendar/load.h"
 #include "dates/art_date.h"
 #include "dates/sql_date.h"
+#include "entry/entry_points.h"
+#include "entry/load.h"
+#include "entry/textz.h"
 #include "frame/system_platform.h"
-#include "frame/textz.h"
 #include "platform/handle_table.h"
-#include "platform/ui.h"
+#include "window/ui.h"
 
 using tallycal::frame::kDateTextBound;
 using tallycal::frame::SystemPlatform;

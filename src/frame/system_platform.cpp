@@ -1,6 +1,6 @@
 #include "frame/system_platform.h"
 
-#include "platform/ui.h"
+#include "window/ui.h"
 
 namespace tallycal::frame {
 

@@ -8,7 +8,7 @@
 
 namespace tallycal::platform {
 
-class Ui;  // platform/ui.h: the window framework and USER operations of the report
+class Ui;  // window/ui.h: the window framework and USER operations of the report
 
 struct Platform {
   Memory& memory;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/ui.h"
+#include "window/ui.h"
 
 namespace tallycal::report {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/ui.h"
 #include "resources/fatald.h"
+#include "window/ui.h"
 
 namespace tallycal::report {
 

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "platform/ui.h"
+#include "window/ui.h"
 
 namespace tallycal::report {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dates/day_units.h"
-#include "frame/state.h"
+#include "entry/state.h"
 #include "tallycal.h"
 
 namespace {

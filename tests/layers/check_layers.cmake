@@ -1,7 +1,8 @@
 # Checks every #include "..." of the source files under SOURCE_DIR/src against the
-# layer table SOURCE_DIR/src/layers.txt. Fails, naming each offence, on an include
-# that leaves its layer for one that the table does not allow, on an include that
-# names no file of src/ or include/, and on a source file that no layer holds.
+# layer table SOURCE_DIR/src/layers.txt, whose rows each name one folder. Fails,
+# naming each offence, on an include that leaves its layer for one that the table
+# does not allow, on an include that names no file of src/ or include/, on a
+# source file that no layer's folder holds, and on a row whose folder is missing.
 #
 #   cmake -DSOURCE_DIR=<root> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -9,14 +10,6 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not given")
 endif()
 set(src ${SOURCE_DIR}/src)
-
-# A pattern of the table as a regular expression over the whole path.
-function(pattern_regex pattern out)
-  string(REPLACE "." "\\." regex "${pattern}")
-  string(REPLACE "+" "\\+" regex "${regex}")
-  string(REPLACE "*" "[^/]*" regex "${regex}")
-  set(${out} "^${regex}$" PARENT_SCOPE)
-endfunction()
 
 file(STRINGS ${src}/layers.txt rows)
 set(layers "")
@@ -32,33 +25,36 @@ foreach(row IN LISTS rows)
     message(FATAL_ERROR "layers.txt: not three cells: ${row}")
   endif()
   list(GET cells 0 name)
-  list(GET cells 1 files)
+  list(GET cells 1 folder)
   list(GET cells 2 allowed)
   string(STRIP "${name}" name)
-  separate_arguments(files UNIX_COMMAND "${files}")
+  string(STRIP "${folder}" folder)
+  string(REGEX REPLACE "/+$" "" folder "${folder}")
   separate_arguments(allowed UNIX_COMMAND "${allowed}")
   list(REMOVE_ITEM allowed "-")
+  if(folder STREQUAL "" OR folder MATCHES "[ *?]" OR NOT IS_DIRECTORY ${src}/${folder})
+    message(FATAL_ERROR "layers.txt: layer ${name}: \"${folder}\" is no folder under src/")
+  endif()
   list(APPEND layers ${name})
-  set(regexes "")
-  foreach(pattern IN LISTS files)
-    pattern_regex("${pattern}" regex)
-    list(APPEND regexes "${regex}")
-  endforeach()
-  set(regexes_${name} "${regexes}")
+  set(folder_${name} "${folder}")
   set(allowed_${name} ${name} ${allowed})
 endforeach()
 
-# The layer of a path under src/ (or ../include/), empty when none holds it.
+# The layer of a path under src/ (or ../include/): the layer of the deepest folder
+# of the table that holds it, at any depth; empty when none holds it.
 function(layer_of path out)
+  set(found "")
+  set(found_length -1)
   foreach(name IN LISTS layers)
-    foreach(regex IN LISTS regexes_${name})
-      if(path MATCHES "${regex}")
-        set(${out} ${name} PARENT_SCOPE)
-        return()
-      endif()
-    endforeach()
+    set(folder "${folder_${name}}/")
+    string(LENGTH "${folder}" length)
+    string(SUBSTRING "${path}" 0 ${length} head)
+    if(head STREQUAL folder AND length GREATER found_length)
+      set(found ${name})
+      set(found_length ${length})
+    endif()
   endforeach()
-  set(${out} "" PARENT_SCOPE)
+  set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
 file(GLOB_RECURSE sources RELATIVE ${src} ${src}/*.h ${src}/*.cpp ${src}/*.c ${src}/*.rc)

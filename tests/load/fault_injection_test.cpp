@@ -12,13 +12,13 @@
 #include <set>
 #include <string>
 
-#include "calendar/entry_points.h"
 #include "calendar/file_format.h"
-#include "calendar/load.h"
+#include "entry/entry_points.h"
+#include "entry/load.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_memory.h"
-#include "platform/fake/fake_ui.h"
 #include "support/calendar_builder.h"
+#include "window/fake/fake_ui.h"
 
 namespace tallycal::calendar {
 namespace {

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "calendar/entry_points.h"
 #include "calendar/file_format.h"
-#include "calendar/load.h"
 #include "dates/day_units.h"
 #include "dates/sql_date.h"
+#include "entry/entry_points.h"
+#include "entry/load.h"
 #include "load_scale.h"
-#include "platform/fake/fake_ui.h"
 #include "platform/file.h"
 #include "platform/handle_table.h"
 #include "support/calendar_builder.h"
+#include "window/fake/fake_ui.h"
 
 namespace tallycal::calendar {
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fake/fake_ui.h"
 #include "report/error_window.h"
+#include "window/fake/fake_ui.h"
 
 namespace tallycal::report {
 namespace {

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/ui.h"
+#include "window/ui.h"
 
 namespace tallycal::resources {
 namespace {

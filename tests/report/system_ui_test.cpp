@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui.h"
 #include "report/report.h"
 #include "support/child_process.h"
+#include "window/ui.h"
 
 namespace tallycal::report {
 namespace {

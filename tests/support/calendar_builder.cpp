@@ -11,15 +11,6 @@
 
 namespace tallycal::testing {
 
-namespace {
-
-void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-  out[at] = static_cast<uint8_t>(v);
-  out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-}  // namespace
-
 std::vector<uint8_t> BuildCalendarFile(const std::vector<CalendarLayout>& calendars) {
   std::vector<calendar::CalendarContent> contents;
   for (const CalendarLayout& c : calendars) {
@@ -32,11 +23,15 @@ std::vector<uint8_t> BuildCalendarFile(const std::vector<CalendarLayout>& calend
   // What only malformed fixtures need: fields that disagree with the rest.
   for (size_t i = 0; i < calendars.size() && i < calendar::kEntryCount; ++i) {
     const CalendarLayout& c = calendars[i];
-    const size_t at = calendar::kEntrySize * i;
-    if (c.work_days_per_week) Put16(out, at + 8, *c.work_days_per_week);
-    if (c.holiday_count) Put16(out, at + 10, static_cast<uint16_t>(*c.holiday_count));
-    if (c.first_holiday) Put16(out, at + 12, *c.first_holiday);
-    out[at + 21] = c.reserved;
+    uint8_t* entry = out.data() + calendar::kEntrySize * i;
+    if (c.work_days_per_week)
+      calendar::WriteU16(entry + calendar::kWorkDaysPerWeekOffset, *c.work_days_per_week);
+    if (c.holiday_count)
+      calendar::WriteU16(entry + calendar::kHolidayCountOffset,
+                         static_cast<uint16_t>(*c.holiday_count));
+    if (c.first_holiday)
+      calendar::WriteU16(entry + calendar::kFirstHolidayOffset, *c.first_holiday);
+    entry[calendar::kReservedOffset] = c.reserved;
   }
   return out;
 }

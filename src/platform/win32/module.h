@@ -1,7 +1,7 @@
 // The module that holds this code (TALLYCAL.DLL, or the program that links the
 // core statically): its instance handle, from which the window layer loads the
-// library's own resources. Declared without windows.h, which only the .cpp files of
-// this folder include.
+// library's own resources. Declared without windows.h, which only the Windows .cpp
+// files (this folder's and window/win32/) include.
 #ifndef TALLYCAL_PLATFORM_WIN32_MODULE_H
 #define TALLYCAL_PLATFORM_WIN32_MODULE_H
 

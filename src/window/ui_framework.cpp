@@ -1,7 +1,7 @@
 // The application and dialog-window objects of the window layer.
 #include <utility>
 
-#include "platform/ui.h"
+#include "window/ui.h"
 
 namespace tallycal::platform {
 

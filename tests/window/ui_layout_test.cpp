@@ -1,13 +1,13 @@
 // The text layout of the Linux window layer: what a dialog looks like as a box on
 // a terminal and as one line on standard error.
-#include "platform/posix/ui_layout.h"
+#include "window/posix/ui_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/ui.h"
+#include "window/ui.h"
 
 namespace tallycal::platform {
 namespace {

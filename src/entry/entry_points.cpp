@@ -1,11 +1,11 @@
-#include "calendar/entry_points.h"
+#include "entry/entry_points.h"
 
 #include "calendar/arithmetic.h"
 #include "calendar/fast_move.h"
 #include "calendar/file_format.h"
 #include "dates/sql_date.h"
-#include "frame/state.h"
-#include "frame/textz.h"
+#include "entry/state.h"
+#include "entry/textz.h"
 #include "report/report.h"
 
 namespace tallycal::calendar {

@@ -1,8 +1,8 @@
 // The text that the Linux window layer shows for a dialog, apart from any terminal
 // or signal handling: the box drawn on a terminal and the one line written to
 // standard error. Pure functions of the dialog template and its current texts.
-#ifndef TALLYCAL_PLATFORM_POSIX_UI_LAYOUT_H
-#define TALLYCAL_PLATFORM_POSIX_UI_LAYOUT_H
+#ifndef TALLYCAL_WINDOW_POSIX_UI_LAYOUT_H
+#define TALLYCAL_WINDOW_POSIX_UI_LAYOUT_H
 
 #include <cstddef>
 #include <span>
@@ -43,4 +43,4 @@ std::string StandardErrorLine(const resources::DialogTemplate& dialog, std::stri
 
 }  // namespace tallycal::platform
 
-#endif  // TALLYCAL_PLATFORM_POSIX_UI_LAYOUT_H
+#endif  // TALLYCAL_WINDOW_POSIX_UI_LAYOUT_H

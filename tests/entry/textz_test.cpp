@@ -1,4 +1,4 @@
-#include "frame/textz.h"
+#include "entry/textz.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

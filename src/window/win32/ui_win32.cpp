@@ -47,8 +47,8 @@
 #include <vector>
 
 #include "platform/no_destroy.h"
-#include "platform/ui.h"
 #include "platform/win32/module.h"
+#include "window/ui.h"
 
 namespace tallycal::platform {
 namespace {

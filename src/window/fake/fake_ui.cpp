@@ -1,4 +1,4 @@
-#include "platform/fake/fake_ui.h"
+#include "window/fake/fake_ui.h"
 
 #include "resources/resources.h"
 

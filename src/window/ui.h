@@ -6,8 +6,8 @@
 // A Ui serves the library's own resources (its dialog templates, icons and
 // strings): loading a string or an icon always means loading it from this
 // library. SystemUi() is the real layer for Linux; tests use a double.
-#ifndef TALLYCAL_PLATFORM_UI_H
-#define TALLYCAL_PLATFORM_UI_H
+#ifndef TALLYCAL_WINDOW_UI_H
+#define TALLYCAL_WINDOW_UI_H
 
 #include <cstdint>
 #include <memory>
@@ -249,4 +249,4 @@ class Application {
 
 }  // namespace tallycal::platform
 
-#endif  // TALLYCAL_PLATFORM_UI_H
+#endif  // TALLYCAL_WINDOW_UI_H

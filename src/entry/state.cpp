@@ -1,4 +1,4 @@
-#include "frame/state.h"
+#include "entry/state.h"
 
 namespace tallycal::frame {
 

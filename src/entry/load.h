@@ -1,7 +1,7 @@
 // LOADCALENDAR and DESTROYCALENDAR over a platform: the calendar file read whole
 // into one movable global memory block, and the block freed again.
-#ifndef TALLYCAL_CALENDAR_LOAD_H
-#define TALLYCAL_CALENDAR_LOAD_H
+#ifndef TALLYCAL_ENTRY_LOAD_H
+#define TALLYCAL_ENTRY_LOAD_H
 
 #include <cstdint>
 
@@ -55,4 +55,4 @@ int32_t DestroyCalendar(platform::Memory& memory, uint16_t* handle);
 
 }  // namespace tallycal::calendar
 
-#endif  // TALLYCAL_CALENDAR_LOAD_H
+#endif  // TALLYCAL_ENTRY_LOAD_H

@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "platform/no_destroy.h"
-#include "platform/posix/ui_layout.h"
-#include "platform/ui.h"
 #include "resources/resources.h"
+#include "window/posix/ui_layout.h"
+#include "window/ui.h"
 
 namespace tallycal::platform {
 namespace {

@@ -1,11 +1,11 @@
-#include "calendar/load.h"
+#include "entry/load.h"
 
 #include <memory>
 
 #include "calendar/arithmetic.h"
 #include "calendar/file_format.h"
-#include "frame/state.h"
-#include "frame/textz.h"
+#include "entry/state.h"
+#include "entry/textz.h"
 #include "text/normalise.h"
 
 namespace tallycal::calendar {

@@ -1,7 +1,7 @@
 // The frame's library-wide state: one instance per thread, starting zeroed, so
 // that calls on any number of threads at once neither share nor race on it.
-#ifndef TALLYCAL_FRAME_STATE_H
-#define TALLYCAL_FRAME_STATE_H
+#ifndef TALLYCAL_ENTRY_STATE_H
+#define TALLYCAL_ENTRY_STATE_H
 
 #include <cstdint>
 
@@ -30,4 +30,4 @@ extern constinit thread_local const uint8_t* CurrentCalendar;
 
 }  // namespace tallycal::frame
 
-#endif  // TALLYCAL_FRAME_STATE_H
+#endif  // TALLYCAL_ENTRY_STATE_H

@@ -1,8 +1,8 @@
 // The two ways in which text crosses between a host and the library. Date texts
 // are read in place by the date readers (dates/sql_date.h, dates/art_date.h) with
 // the same bound and the same bytes as TextFromZ would take in.
-#ifndef TALLYCAL_FRAME_TEXTZ_H
-#define TALLYCAL_FRAME_TEXTZ_H
+#ifndef TALLYCAL_ENTRY_TEXTZ_H
+#define TALLYCAL_ENTRY_TEXTZ_H
 
 #include <cstdint>
 
@@ -25,4 +25,4 @@ void TextToZ(char* dest, const text::ShortText& source);
 
 }  // namespace tallycal::frame
 
-#endif  // TALLYCAL_FRAME_TEXTZ_H
+#endif  // TALLYCAL_ENTRY_TEXTZ_H

@@ -16,8 +16,8 @@
 // Any number of threads may run these at once, on one block or many: the pin
 // keeps the block from being freed under a call, the image is only read, and the
 // frame's state that they set is per thread.
-#ifndef TALLYCAL_CALENDAR_ENTRY_POINTS_H
-#define TALLYCAL_CALENDAR_ENTRY_POINTS_H
+#ifndef TALLYCAL_ENTRY_ENTRY_POINTS_H
+#define TALLYCAL_ENTRY_ENTRY_POINTS_H
 
 #include <cstdint>
 
@@ -54,4 +54,4 @@ int32_t CalendarSubOnTable(platform::HandleTable& memory, UiSource ui, const uin
 
 }  // namespace tallycal::calendar
 
-#endif  // TALLYCAL_CALENDAR_ENTRY_POINTS_H
+#endif  // TALLYCAL_ENTRY_ENTRY_POINTS_H

@@ -6,8 +6,8 @@
 // logs "GetMessage idle" and returns false, where the real layer would wait.
 //
 // Templates, strings and icons are the library's own resources.
-#ifndef TALLYCAL_PLATFORM_FAKE_FAKE_UI_H
-#define TALLYCAL_PLATFORM_FAKE_FAKE_UI_H
+#ifndef TALLYCAL_WINDOW_FAKE_FAKE_UI_H
+#define TALLYCAL_WINDOW_FAKE_FAKE_UI_H
 
 #include <cstdint>
 #include <deque>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui.h"
+#include "window/ui.h"
 
 namespace tallycal::platform {
 
@@ -94,4 +94,4 @@ class FakeUi final : public Ui {
 
 }  // namespace tallycal::platform
 
-#endif  // TALLYCAL_PLATFORM_FAKE_FAKE_UI_H
+#endif  // TALLYCAL_WINDOW_FAKE_FAKE_UI_H

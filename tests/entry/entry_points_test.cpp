@@ -1,4 +1,4 @@
-#include "calendar/entry_points.h"
+#include "entry/entry_points.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "calendar/file_format.h"
-#include "calendar/load.h"
 #include "cases/working_day_cases.h"
-#include "frame/state.h"
+#include "entry/load.h"
+#include "entry/state.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_memory.h"
-#include "platform/fake/fake_ui.h"
 #include "support/calendar_builder.h"
+#include "window/fake/fake_ui.h"
 
 namespace tallycal::calendar {
 namespace {

@@ -1,5 +1,5 @@
 // LOADCALENDAR and DESTROYCALENDAR over the platform doubles.
-#include "calendar/load.h"
+#include "entry/load.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 
 #include "calendar/arithmetic.h"
 #include "calendar/file_format.h"
-#include "frame/state.h"
+#include "entry/state.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_memory.h"
-#include "platform/fake/fake_ui.h"
 #include "support/calendar_builder.h"
+#include "window/fake/fake_ui.h"
 
 namespace tallycal::calendar {
 namespace {

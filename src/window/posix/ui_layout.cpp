@@ -1,8 +1,8 @@
-#include "platform/posix/ui_layout.h"
+#include "window/posix/ui_layout.h"
 
 #include <algorithm>
 
-#include "platform/ui.h"
+#include "window/ui.h"
 
 namespace tallycal::platform {
 
