@@ -9,6 +9,8 @@
 #include "calendar_tool.h"
 #include "dates/day_units.h"
 #include "dates/sql_date.h"
+#include "engine/gregorian.h"
+#include "engine/select.h"
 #include "file_use.h"
 
 namespace tallycal::tool {
@@ -43,13 +45,6 @@ std::string CodeSource(const calendar::CalendarCode& code) {
 }
 
 }  // namespace
-
-bool IsGregorianDate(int year, int month, int day) {
-  if (month < 1 || month > 12 || day < 1) return false;
-  constexpr int kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-  return day <= (month == 2 && leap ? 29 : kLengths[month - 1]);
-}
 
 ShowResult ShowCalendarFile(std::span<const uint8_t> bytes) {
   ShowResult out;
@@ -158,7 +153,7 @@ ShowResult ShowCalendarFile(std::span<const uint8_t> bytes) {
         out.issues.push_back(name + " holiday " + std::to_string(h) + " (" + sql +
                              ") lies outside 1900-01-01..9999-12-31");
         out.source += "\"" + sql + "\",";
-      } else if (IsGregorianDate(d.Year, d.Month, d.Day)) {
+      } else if (engine::IsGregorianDate(d.Year, d.Month, d.Day)) {
         out.source += sql + ",";
       } else {
         out.source += "\"" + sql + "\",";
@@ -191,8 +186,9 @@ std::string RefusalForUse(std::span<const uint8_t> bytes, std::string_view code,
   const std::vector<calendar::Problem> problems = CheckBytesForUse(bytes, std::string(code), false);
   std::string selected;
   if (bytes.size() >= kHeaderSize) {
-    calendar::CalendarIndex index = 0;
-    if (!SelectRequested(bytes, code, index)) return {};
+    const engine::Selection chosen = engine::Select(bytes, code);
+    if (chosen.outcome != engine::SelectOutcome::kSelected) return {};
+    const calendar::CalendarIndex index = chosen.index;
     // The calendar by its code when that prints plainly, else by its entry.
     const calendar::CalendarCode& used = calendar::ReadEntry(bytes.data(), index).code;
     const bool plain = std::all_of(used.bytes, used.bytes + calendar::kCodeLength, [](char c) {

@@ -121,10 +121,6 @@ struct ShowResult {
 // source and writing it gives back exactly the same bytes.
 ShowResult ShowCalendarFile(std::span<const uint8_t> bytes);
 
-// True when `day` of `month` in `year` exists in the proleptic Gregorian calendar
-// (which TOML dates follow); the library's numbering also has 2100-02-29 etc.
-bool IsGregorianDate(int year, int month, int day);
-
 }  // namespace tallycal::tool
 
 #endif  // TALLYCAL_TOOLS_CALENDAR_TOOL_H
