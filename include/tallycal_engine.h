@@ -17,7 +17,8 @@
  *    calendar, its error report): both libraries may serve one process. No
  *    function shows a report, waits, or reads a file.
  *  - Every function that can fail returns a tce_status; TCE_OK is 0. Results go
- *    through pointers, written only on TCE_OK. tce_status_text names a status.
+ *    through pointers, written only on TCE_OK unless a function says otherwise;
+ *    tce_status_text names a status.
  *    No C++ exception crosses this interface; a failure to allocate is
  *    TCE_NO_MEMORY.
  *  - Pointers are trusted and never tested, except that a null calendar, where a
@@ -62,8 +63,9 @@ typedef enum tce_status {
   TCE_FAILED = 7 /* anything else that went wrong inside */
 } tce_status;
 
-/* A short English text for a status ("unknown calendar code", ...); never null. */
-TCE_API const char* tce_status_text(tce_status status);
+/* A short English text for a status (any int: "failed" for one that is no
+ * tce_status); never null. */
+TCE_API const char* tce_status_text(int status);
 
 /* ---- the calendar object */
 
@@ -164,10 +166,12 @@ typedef enum tce_roll_convention {
   TCE_MODIFIED_PRECEDING = 3  /* the mirror of it */
 } tce_roll_convention;
 
-/* The day rolled onto a working day. TCE_NO_RESULT when there is none that way
- * (either way for the modified ones). Dates 1900-01-01 to 9999-12-31. */
-TCE_API tce_status tce_roll(const tce_calendar* calendar, int entry, int32_t day,
-                            tce_roll_convention convention, int32_t* result);
+/* The day rolled onto a working day by `convention`, one of tce_roll_convention
+ * (an int, so that any value a host passes is defined: TCE_BAD_ARGUMENT for
+ * others). TCE_NO_RESULT when there is none that way (either way for the
+ * modified ones). Dates 1900-01-01 to 9999-12-31. */
+TCE_API tce_status tce_roll(const tce_calendar* calendar, int entry, int32_t day, int convention,
+                            int32_t* result);
 
 /* 1 into *yes when the roll onto a working day stays on `day` (as `tallycal
  * is-workday`; a day with no working day on or after it up to 9999-12-31 is no

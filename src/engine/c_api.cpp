@@ -88,7 +88,7 @@ tce_status Guarded(Body&& body) {
 
 extern "C" {
 
-const char* tce_status_text(tce_status status) {
+const char* tce_status_text(int status) {
   switch (status) {
     case TCE_OK:
       return "ok";
@@ -224,8 +224,8 @@ tce_status tce_move(const tce_calendar* calendar, int entry, int32_t day, int32_
   return TCE_OK;
 }
 
-tce_status tce_roll(const tce_calendar* calendar, int entry, int32_t day,
-                    tce_roll_convention convention, int32_t* result) {
+tce_status tce_roll(const tce_calendar* calendar, int entry, int32_t day, int convention,
+                    int32_t* result) {
   const engine::Entry* e = nullptr;
   if (const tce_status s = EntryOf(calendar, entry, e); s != TCE_OK) return s;
   if (!IsConventionDay(day) || convention < TCE_FOLLOWING || convention > TCE_MODIFIED_PRECEDING) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "calendar/fast_move.h"
+#include "dates/day_units.h"
 #include "engine/gregorian.h"
 
 namespace tallycal::engine {
@@ -17,8 +18,45 @@ const cal::MoveLevels kNoMoves{};
 
 }  // namespace
 
+void Entry::BuildCountTables() {
+  for (int wd = 0; wd < 7; ++wd) {
+    for (int rest = 1; rest < 7; ++rest) {
+      partial_[wd][rest] = partial_[wd][rest - 1] + (work_.work_day[(wd + rest - 1) % 7] != 0);
+    }
+  }
+  if (!work_.ascending) return;
+  const int32_t total = work_.holiday_count;
+  below_.assign(1, 0);
+  if (total > 0) {
+    below_first_ = work_.Holiday(0);
+    const int64_t span = int64_t{work_.Holiday(total - 1)} - below_first_ + 1;
+    constexpr int64_t kMaxTable = int64_t{1} << 22;  // 16 MB
+    if (span > kMaxTable) return;
+    below_.assign(static_cast<size_t>(span) + 1, 0);  // the last entry: all holidays
+    int32_t k = 0;
+    for (int64_t i = 0; i <= span; ++i) {
+      while (k < total && work_.Holiday(k) < below_first_ + i) ++k;
+      below_[static_cast<size_t>(i)] = k;
+    }
+  }
+  tabled_ = true;
+}
+
+int32_t Entry::Below(int32_t day) const {
+  const int64_t i =
+      std::clamp<int64_t>(int64_t{day} - below_first_, 0, static_cast<int64_t>(below_.size()) - 1);
+  return below_[static_cast<size_t>(i)];
+}
+
 int64_t Entry::Count(int32_t from, int32_t to) const {
-  return cal::CountWorkDaysExact(work_, from, to);
+  if (!tabled_) return cal::CountWorkDaysExact(work_, from, to);
+  // Without branches on the order of the two days (random inputs mispredict them).
+  const bool negate = from > to;
+  const int32_t lo = std::min(from, to), hi = std::max(from, to);
+  const int64_t span = int64_t{hi} - lo;
+  const int64_t total = partial_[dates::WeekdayOf(lo)][span % 7] +
+                        int64_t{work_.work_days_per_week} * (span / 7) - (Below(hi) - Below(lo));
+  return (1 - 2 * int64_t{negate}) * total;
 }
 
 bool Entry::IsWorkingDay(int32_t day) const {
@@ -83,6 +121,7 @@ Calendar::Calendar(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
     if (!entry.usable_) continue;
     entry.work_ = index_ != nullptr ? cal::MakeWorkCalendar(image, e, *index_, which)
                                     : cal::MakeWorkCalendar(image, e);
+    entry.BuildCountTables();
     if (e.holiday_count > 0) {
       int32_t first = INT32_MAX, last = INT32_MIN;
       for (int k = 0; k < e.holiday_count; ++k) {

@@ -60,7 +60,21 @@ class Entry {
 
  private:
   friend class Calendar;
+  // Builds the count's tables below.
+  void BuildCountTables();
+  // Holidays less than `day`, from `below_`: days before the run clamp to its
+  // first entry (0), days after it to its last (all of them).
+  int32_t Below(int32_t day) const;
+
   calendar::WorkCalendar work_{};
+  // On an ascending run (where the arithmetic's holiday walk is the difference of
+  // two lower bounds) the count takes the number of holidays below a day from a
+  // table over the run's span instead of two binary searches, and the working
+  // weekdays of a partial week from `partial_`: the same results, fewer branches.
+  bool tabled_ = false;
+  int32_t below_first_ = 0;     // the smallest holiday
+  std::vector<int32_t> below_;  // below_[d - below_first_]: holidays less than day d
+  int64_t partial_[7][7] = {};  // working flags in `rest` days from weekday wd
   const calendar::MoveLevels* moves_ = nullptr;
   bool usable_ = false;
   bool has_working_weekday_ = false;

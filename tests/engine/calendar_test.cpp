@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "dates/day_units.h"
 #include "dates/sql_date.h"
 #include "engine/gregorian.h"
 #include "support/calendar_builder.h"
@@ -112,6 +113,37 @@ TEST(EngineCalendar, EntriesAndProblems) {
   EXPECT_TRUE(calendar->ProblemsForUse(0).empty());
   EXPECT_FALSE(calendar->ProblemsForUse(1).empty());
   EXPECT_FALSE(calendar->Problems().empty());
+}
+
+// The count's tables give the arithmetic's exact count: on a run that ascends
+// (tabled), one that does not (walked in list order) and one with repeats and
+// holidays on rest days, over spans of either order that start and end before,
+// inside and after the holidays.
+TEST(EngineCalendar, CountIsTheArithmeticsExactCount) {
+  const int32_t base = UnitsOf(2024, 1, 1);
+  std::vector<testing::CalendarLayout> layouts = {
+      {.code = "UP", .holidays = {base + 3, base + 10, base + 11, base + 40}},
+      {.code = "DOWN", .holidays = {base + 40, base + 3, base + 20}},
+      {.code = "REST", .week = "SM-W--S", .holidays = {base + 5, base + 5, base + 6, base + 13}},
+      {.code = "NONE"},
+  };
+  const std::vector<uint8_t> bytes = testing::BuildCalendarFile(layouts);
+  const std::unique_ptr<Calendar> calendar = Calendar::FromBytes(bytes);
+  ASSERT_NE(calendar, nullptr);
+  for (size_t i = 0; i < layouts.size(); ++i) {
+    const calendar::CalendarEntry e = calendar::ReadEntry(bytes.data(), static_cast<uint8_t>(i));
+    const calendar::WorkCalendar plain = calendar::MakeWorkCalendar(bytes.data(), e);
+    const Entry& entry = calendar->entry(static_cast<uint8_t>(i));
+    for (int32_t from = base - 9; from < base + 50; from += 3) {
+      for (int32_t to = base - 12; to < base + 60; to += 5) {
+        SCOPED_TRACE(layouts[i].code + " " + std::to_string(from - base) + " " +
+                     std::to_string(to - base));
+        EXPECT_EQ(entry.Count(from, to), calendar::CountWorkDaysExact(plain, from, to));
+      }
+    }
+    EXPECT_EQ(entry.Count(dates::kFirstDay, dates::kLastDay),
+              calendar::CountWorkDaysExact(plain, dates::kFirstDay, dates::kLastDay));
+  }
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ int main(void) {
   EXPECT(tce_roll(cal, 0, christmas, TCE_PRECEDING, &day) == TCE_OK && day == christmas - 1);
   EXPECT(tce_roll(cal, 0, Day("2024-11-30"), TCE_MODIFIED_FOLLOWING, &day) == TCE_OK &&
          day == Day("2024-11-29"));
-  EXPECT(tce_roll(cal, 0, Day("2024-11-30"), (tce_roll_convention)4, &day) == TCE_BAD_ARGUMENT);
+  EXPECT(tce_roll(cal, 0, Day("2024-11-30"), 4, &day) == TCE_BAD_ARGUMENT);
   EXPECT(tce_nth(cal, 0, -1, 2024, 12, &day, &n) == TCE_OK && day == Day("2024-12-31") && n == 21);
   EXPECT(tce_nth(cal, 0, 22, 2024, 12, &day, &n) == TCE_NO_RESULT && n == 21);
   EXPECT(tce_list(cal, 0, Day("2024-12-23"), Day("2024-12-27"), 1, days, 2, &total) == TCE_OK &&
@@ -103,7 +103,7 @@ int main(void) {
     tce_date_of(christmas, &y, &m, &d);
     EXPECT(y == 2024 && m == 12 && d == 25);
   }
-  EXPECT(strcmp(tce_status_text(TCE_OK), "ok") == 0 && tce_status_text((tce_status)99) != NULL);
+  EXPECT(strcmp(tce_status_text(TCE_OK), "ok") == 0 && tce_status_text(99) != NULL);
 
   tce_close(cal);
   tce_close(NULL);
