@@ -295,7 +295,9 @@ tce_status tce_list(const tce_calendar* calendar, int entry, int32_t from, int32
   return Guarded([&] {
     engine::EntryMoves moves(*e);
     const std::vector<int32_t> list = engine::Conventions(moves).List(from, to, inclusive != 0);
-    std::memcpy(days, list.data(), std::min(capacity, list.size()) * sizeof(int32_t));
+    // `days` may be null with capacity 0.
+    const size_t n = std::min(capacity, list.size());
+    if (n > 0) std::memcpy(days, list.data(), n * sizeof(int32_t));
     *total = list.size();
     return TCE_OK;
   });

@@ -91,6 +91,8 @@ int main(void) {
   EXPECT(tce_list(cal, 0, Day("2024-12-23"), Day("2024-12-27"), 1, days, 2, &total) == TCE_OK &&
          total == 4 && days[0] == Day("2024-12-23") && days[1] == Day("2024-12-24"));
 
+  EXPECT(tce_list(cal, 0, Day("2024-12-01"), Day("2024-12-31"), 0, NULL, 0, &total) == TCE_OK &&
+         total == 20);
   EXPECT(tce_units_to_sql(christmas, text) == 10 && strcmp(text, "2024-12-25") == 0);
   EXPECT(tce_units_to_art(christmas, text) == 9 && strcmp(text, "25-Dec-24") == 0);
   EXPECT(tce_art_to_units("25-Dec-24", 9, &day) == TCE_OK && day == christmas);
