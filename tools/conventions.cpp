@@ -5,15 +5,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/conventions.h"
 #include "tallycal.h"
 #include "tool_status.h"
 
 namespace tallycal::tool {
 
 namespace {
-
-constexpr const char* kRollConventions[] = {"following", "preceding", "modified-following",
-                                            "modified-preceding"};
 
 RequestResult Failure(std::string message, int exit_code) {
   RequestResult r;
@@ -56,9 +54,9 @@ RequestResult NotADate(const char* field, const std::string& text) {
                  kExitUsage);
 }
 
-// The working-day calls of one calendar. A result is a date in normal form, or
-// none with the reason in `error` (exit 1).
-class Calls {
+// The primitives of the conventions (engine/conventions.h) on one calendar,
+// answered by the exports.
+class Calls final : public engine::DayMoves {
  public:
   explicit Calls(const CalendarChoice& calendar) : calendar_(calendar) {}
 
@@ -67,71 +65,37 @@ class Calls {
   // day lies that way within the library's range (none at all on a calendar without
   // a working weekday); the result text "****-..." is one after 9999-12-31. Either
   // way there is none among the dates a request may name.
-  std::optional<Date> Move(const Date& from, int count, bool forward) {
+  std::optional<int32_t> Move(int32_t day, int count, bool forward, std::string& error) override {
     std::vector<char> code = Code();
-    char text[32] = {};
+    char from[16] = {}, text[32] = {};
+    DUNITSTOSQL(from, &day);
     const auto n = static_cast<int16_t>(count);
-    const int32_t r = forward ? DCALADD(calendar_.handle, code.data(), from.text.c_str(), text, &n)
-                              : DCALSUB(calendar_.handle, code.data(), from.text.c_str(), text, &n);
+    const int32_t r = forward ? DCALADD(calendar_.handle, code.data(), from, text, &n)
+                              : DCALSUB(calendar_.handle, code.data(), from, text, &n);
     const char* name = forward ? "DCALADD" : "DCALSUB";
     std::optional<Date> result = r == 1 ? ReadDate(text) : std::nullopt;
     if (r != 1) {
-      error = std::string(name) + " returned 0 for " + from.text + " and " + std::to_string(count);
+      error = std::string(name) + " returned 0 for " + from + " and " + std::to_string(count);
     } else if (!result) {
       error = std::string(name) + " gave " + Quoted(text) + ", after 9999-12-31";
     }
-    return result;
-  }
-
-  // The first working day on or after `day` (following) or the last on or before it;
-  // none when the dates up to 9999-12-31 (from 1900-01-01) hold no working day there.
-  std::optional<Date> Roll(const Date& day, bool following) {
-    std::optional<Date> rolled = Move(day, 0, following);
-    if (!rolled) {
-      error = following
-                  ? "no working day on or after " + day.text + " (the dates end at 9999-12-31)"
-                  : "no working day on or before " + day.text + " (the dates begin at 1900-01-01)";
-    }
-    return rolled;
-  }
-
-  // A day is a working day when the roll onto one stays on it; a day with no working
-  // day on or after it is none (as on a calendar without a working weekday).
-  bool IsWorkday(const Date& day) {
-    const std::optional<Date> next = Roll(day, true);
-    return next && next->units == day.units;
+    if (!result) return std::nullopt;
+    return result->units;
   }
 
   // DCALDIF over a span short enough not to wrap.
-  std::optional<int> Dif(const Date& from, const Date& to) {
+  std::optional<int64_t> Count(int32_t from, int32_t to, std::string& error) override {
     std::vector<char> code = Code();
+    char a[16] = {}, b[16] = {};
+    DUNITSTOSQL(a, &from);
+    DUNITSTOSQL(b, &to);
     int16_t count = 0;
-    if (DCALDIF(calendar_.handle, code.data(), from.text.c_str(), to.text.c_str(), &count) != 1) {
+    if (DCALDIF(calendar_.handle, code.data(), a, b, &count) != 1) {
       error = "DCALDIF returned 0";
       return std::nullopt;
     }
     return count;
   }
-
-  // The day rolled by a convention. The modified ones take the other direction when
-  // the roll leaves DATE's month, or finds no working day before the end of the
-  // dates (9999-12-31 forward, 1900-01-01 back); when the other direction finds
-  // none either, the first roll's day stands.
-  std::optional<Date> RollBy(const Date& day, std::string_view convention) {
-    const bool following = convention == "following" || convention == "modified-following";
-    std::optional<Date> rolled = Roll(day, following);
-    if (convention.starts_with("modified-") &&
-        (!rolled || rolled->text.compare(0, 7, day.text, 0, 7) != 0)) {
-      std::optional<Date> other = Roll(day, !following);
-      if (other) return other;
-      if (!rolled) {
-        error = "no working day from 1900-01-01 to 9999-12-31, before or after " + day.text;
-      }
-    }
-    return rolled;
-  }
-
-  std::string error;
 
  private:
   // The library upper-cases the code in place, so each call gets a copy.
@@ -144,6 +108,18 @@ class Calls {
   const CalendarChoice& calendar_;
 };
 
+// The day of a convention's result, in normal form.
+Date DateOf(int32_t units) {
+  char text[16] = {};
+  DUNITSTOSQL(text, &units);
+  return {units, text};
+}
+
+// The convention of --convention (following when none is given).
+engine::RollConvention ConventionOf(const std::string& name) {
+  return engine::RollConventionNamed(name).value_or(engine::RollConvention::kFollowing);
+}
+
 CalendarChoice WithoutConventions(const CalendarChoice& calendar) {
   CalendarChoice plain = calendar;
   plain.conventions = {};
@@ -154,7 +130,7 @@ RequestResult IsWorkday(const std::vector<std::string>& f, const CalendarChoice&
   const std::optional<Date> day = ReadDate(f[0]);
   if (!day) return NotADate("DATE", f[0]);
   Calls calls(calendar);
-  const bool yes = calls.IsWorkday(*day);
+  const bool yes = engine::Conventions(calls).IsWorkday(day->units);
   RequestResult r = Success(yes ? "yes" : "no");
   r.exit_code = yes ? kExitOk : kExitFailed;
   r.days = {day->units};
@@ -165,12 +141,12 @@ RequestResult Roll(const std::vector<std::string>& f, const CalendarChoice& cale
   const std::optional<Date> day = ReadDate(f[0]);
   if (!day) return NotADate("DATE", f[0]);
   Calls calls(calendar);
-  const std::string& convention = calendar.conventions.roll;
-  const std::optional<Date> rolled =
-      calls.RollBy(*day, convention.empty() ? "following" : convention);
-  if (!rolled) return Failure(calls.error, kExitFailed);
-  RequestResult r = Success(rolled->text);
-  r.days = {day->units, rolled->units};
+  engine::Conventions conventions(calls);
+  const std::optional<int32_t> rolled =
+      conventions.RollBy(day->units, ConventionOf(calendar.conventions.roll));
+  if (!rolled) return Failure(conventions.error, kExitFailed);
+  RequestResult r = Success(DateOf(*rolled).text);
+  r.days = {day->units, *rolled};
   return r;
 }
 
@@ -180,10 +156,12 @@ RequestResult RolledMove(Operation operation, const std::vector<std::string>& f,
   const std::optional<Date> day = ReadDate(f[0]);
   if (!day) return NotADate("DATE", f[0]);
   Calls calls(calendar);
-  const std::optional<Date> rolled = calls.RollBy(*day, calendar.conventions.roll);
-  if (!rolled) return Failure(calls.error, kExitFailed);
+  engine::Conventions conventions(calls);
+  const std::optional<int32_t> rolled =
+      conventions.RollBy(day->units, ConventionOf(calendar.conventions.roll));
+  if (!rolled) return Failure(conventions.error, kExitFailed);
   RequestResult r =
-      AnswerRequest(operation, {rolled->text, f[1]}, WithoutConventions(calendar), flags);
+      AnswerRequest(operation, {DateOf(*rolled).text, f[1]}, WithoutConventions(calendar), flags);
   r.days.insert(r.days.begin(), day->units);
   return r;
 }
@@ -204,8 +182,7 @@ RequestResult InclusiveDif(const std::vector<std::string>& f, const CalendarChoi
     return Failure("dif gave " + Quoted(text), kExitFailed);
   }
   Calls calls(calendar);
-  const bool forward = from->units <= to->units;
-  if (calls.IsWorkday(forward ? *to : *from)) count += forward ? 1 : -1;
+  count = engine::Conventions(calls).InclusiveCount(count, from->units, to->units);
   if (!flags.wrap && (count < INT16_MIN || count > INT16_MAX)) {
     return Failure("the inclusive count " + std::to_string(count) + " lies outside -32768..32767",
                    kExitFailed);
@@ -220,19 +197,14 @@ RequestResult List(const std::vector<std::string>& f, const CalendarChoice& cale
   if (!from) return NotADate("FROM", f[0]);
   const std::optional<Date> to = ReadDate(f[1]);
   if (!to) return NotADate("TO", f[1]);
-  const int64_t end = int64_t{to->units} + (calendar.conventions.inclusive ? 1 : 0);
   RequestResult r = Success("");
   r.is_list = true;
   r.days = {from->units, to->units};
-  if (from->units >= end) return r;
   Calls calls(calendar);
-  std::optional<Date> day = calls.Roll(*from, true);
-  while (day && day->units < end) {
-    r.result += (r.result.empty() ? "" : "\n") + day->text;
-    day = calls.Move(*day, 1, true);
+  for (const int32_t day :
+       engine::Conventions(calls).List(from->units, to->units, calendar.conventions.inclusive)) {
+    r.result += (r.result.empty() ? "" : "\n") + DateOf(day).text;
   }
-  // The list ends where no working day follows up to 9999-12-31 (at once on a
-  // calendar without a working weekday).
   return r;
 }
 
@@ -253,37 +225,14 @@ RequestResult Nth(const std::vector<std::string>& f, const CalendarChoice& calen
     return Failure("MONTH " + Quoted(month) + " is not a month (YYYY-MM, 1900-01 to 9999-12)",
                    kExitUsage);
   }
-  std::optional<Date> last;
-  const int mm = std::atoi(month.c_str() + 5);
-  if (mm == 12) {
-    last = ReadDate(month + "-31");
-  } else {
-    const std::string next = month.substr(0, 5) + (mm < 9 ? "0" : "") + std::to_string(mm + 1);
-    const std::optional<Date> next_first = ReadDate(next + "-01");
-    if (next_first) {
-      Date d;
-      d.units = next_first->units - 1;
-      char text[16] = {};
-      if (DUNITSTOSQL(text, &d.units) == 1) last = ReadDate(text);
-    }
-  }
-  if (!last) return Failure("no last day of " + month, kExitUsage);
-
   Calls calls(calendar);
-  const std::optional<int> half_open = calls.Dif(*first, *last);
-  if (!half_open) return Failure(calls.error, kExitUsage);
-  const int working = *half_open + (calls.IsWorkday(*last) ? 1 : 0);
-  if (std::abs(n) > working) {
-    return Failure(month + " has " + std::to_string(working) + " working day" +
-                       (working == 1 ? "" : "s") + ", fewer than " + std::to_string(std::abs(n)),
-                   kExitFailed);
-  }
-  const bool forward = n > 0;
-  std::optional<Date> day = calls.Roll(forward ? *first : *last, forward);
-  if (day && std::abs(n) > 1) day = calls.Move(*day, std::abs(n) - 1, forward);
-  if (!day) return Failure(calls.error, kExitUsage);
-  RequestResult r = Success(day->text);
-  r.days = {first->units, last->units};
+  engine::Conventions conventions(calls);
+  const engine::NthDay nth =
+      conventions.Nth(n, std::atoi(month.c_str()), std::atoi(month.c_str() + 5));
+  if (nth.outcome == engine::NthDay::Outcome::kFewer) return Failure(nth.error, kExitFailed);
+  if (nth.outcome != engine::NthDay::Outcome::kFound) return Failure(nth.error, kExitUsage);
+  RequestResult r = Success(DateOf(nth.day).text);
+  r.days = {nth.first, nth.last};
   return r;
 }
 
@@ -330,7 +279,7 @@ std::optional<RequestResult> AnswerWithConventions(Operation operation,
 }
 
 std::span<const char* const> RollConventions() {
-  return kRollConventions;
+  return engine::RollConventionNames();
 }
 
 bool AnswersYesOrNo(Operation operation) {

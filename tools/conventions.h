@@ -1,7 +1,9 @@
-// The working-day conventions that users of spreadsheets, numpy and QuantLib
-// expect, on top of the exports: is-workday, roll, list, nth, the inclusive count,
-// a start date rolled before a move, and `today` wherever a date is taken. Every
-// working-day answer comes from DCALDIF, DCALADD and DCALSUB.
+// The requests of the working-day conventions that users of spreadsheets, numpy
+// and QuantLib expect: is-workday, roll, list, nth, the inclusive count, a start
+// date rolled before a move, and `today` wherever a date is taken. The
+// conventions themselves are the engine's (engine/conventions.h), every host's
+// one copy; here their primitives are DCALDIF, DCALADD and DCALSUB, so every
+// working-day answer comes from the exports.
 #ifndef TALLYCAL_TOOLS_CONVENTIONS_H
 #define TALLYCAL_TOOLS_CONVENTIONS_H
 

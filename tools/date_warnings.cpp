@@ -4,7 +4,7 @@
 
 #include "calendar/file_format.h"
 #include "dates/day_units.h"
-#include "file_use.h"
+#include "engine/select.h"
 #include "quoting.h"
 #include "requests.h"
 #include "tool_status.h"
@@ -30,14 +30,11 @@ std::optional<HolidayRange> HolidayRangeOf(std::span<const uint8_t> bytes, uint8
 
 std::optional<SelectedCalendar> SelectCalendar(std::span<const uint8_t> bytes,
                                                const std::string& code) {
-  if (bytes.size() < cal::kHeaderSize) return std::nullopt;
-  cal::CalendarIndex index = 0;
-  if (!SelectRequested(bytes, code, index)) return std::nullopt;
-  const cal::CalendarEntry e = cal::ReadEntry(bytes.data(), index);
+  const engine::Selection chosen = engine::Select(bytes, code);
+  if (chosen.outcome != engine::SelectOutcome::kSelected) return std::nullopt;
   SelectedCalendar selected;
-  selected.code.assign(e.code.bytes, cal::kCodeLength);
-  selected.code.erase(selected.code.find_last_not_of(' ') + 1);
-  selected.holidays = HolidayRangeOf(bytes, index);
+  selected.code = engine::StoredCode(bytes, chosen.index);
+  selected.holidays = HolidayRangeOf(bytes, chosen.index);
   return selected;
 }
 

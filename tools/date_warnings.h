@@ -24,7 +24,7 @@ struct HolidayRange {
 // lists no holiday or its run is not inside the file.
 std::optional<HolidayRange> HolidayRangeOf(std::span<const uint8_t> bytes, uint8_t index);
 
-// The calendar that `code` selects in the file `bytes` (SelectRequested), its
+// The calendar that `code` selects in the file `bytes` (engine::Select), its
 // code as stored, and its holiday range; no range when it lists no holiday or its
 // run is not inside the file.
 struct SelectedCalendar {

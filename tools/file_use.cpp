@@ -1,31 +1,10 @@
 #include "file_use.h"
 
-#include <algorithm>
-
 #include "calendar/file_check.h"
 #include "calendar/file_format.h"
+#include "engine/select.h"
 
 namespace tallycal::tool {
-
-bool SelectRequested(std::span<const uint8_t> bytes, std::string_view code,
-                     calendar::CalendarIndex& index) {
-  index = 0;
-  if (bytes.size() < calendar::kHeaderSize || code.size() > calendar::kCodeLength) return false;
-  char upper[calendar::kCodeLength + 1] = {};
-  std::copy(code.begin(), code.end(), upper);
-  calendar::UpperCodeInPlace(upper);
-  calendar::CalendarCode padded;
-  calendar::PadCalendarCode(upper, padded);
-  if (!calendar::LookupCalendar(bytes.data(), padded, index)) return false;
-  // In a file of one calendar the lookup took entry 0 for any code; elsewhere the
-  // entry's code equals the request's.
-  const char* stored = reinterpret_cast<const char*>(bytes.data() + calendar::kEntrySize * index);
-  const auto blank = [](const char* c) {
-    return std::all_of(c, c + calendar::kCodeLength, [](char b) { return b == ' '; });
-  };
-  return padded.bytes[0] == ' ' || blank(stored) ||
-         std::equal(padded.bytes, padded.bytes + calendar::kCodeLength, stored);
-}
 
 std::vector<Problem> CheckBytesForUse(std::span<const uint8_t> bytes, const std::string& code,
                                       bool force) {
@@ -33,9 +12,9 @@ std::vector<Problem> CheckBytesForUse(std::span<const uint8_t> bytes, const std:
   if (bytes.size() < calendar::kHeaderSize) return calendar::ProblemsForUse(bytes, 0);
   // The calendar that the request uses. An unknown code is no use at all (the
   // caller reports it with the file's codes).
-  calendar::CalendarIndex index = 0;
-  if (!SelectRequested(bytes, code, index)) return {};
-  return calendar::ProblemsForUse(bytes, index);
+  const engine::Selection selected = engine::Select(bytes, code);
+  if (selected.outcome != engine::SelectOutcome::kSelected) return {};
+  return calendar::ProblemsForUse(bytes, selected.index);
 }
 
 std::string RefusalForUse(std::span<const uint8_t> bytes, std::string_view code,
@@ -43,8 +22,9 @@ std::string RefusalForUse(std::span<const uint8_t> bytes, std::string_view code,
   const std::vector<calendar::Problem> problems = CheckBytesForUse(bytes, std::string(code), false);
   std::string selected;
   if (bytes.size() >= calendar::kHeaderSize) {
-    calendar::CalendarIndex index = 0;
-    if (!SelectRequested(bytes, code, index)) return {};
+    const engine::Selection chosen = engine::Select(bytes, code);
+    if (chosen.outcome != engine::SelectOutcome::kSelected) return {};
+    const calendar::CalendarIndex index = chosen.index;
     // The calendar by its code when that prints plainly, else by its entry.
     const calendar::CalendarCode& used = calendar::ReadEntry(bytes.data(), index).code;
     const bool plain = std::all_of(used.bytes, used.bytes + calendar::kCodeLength, [](char c) {

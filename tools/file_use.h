@@ -15,19 +15,9 @@
 
 namespace tallycal::tool {
 
-// The entry of a file of at least 176 bytes that a working-day request for `code`
-// uses. The code is upper-cased (a-z) and blank-padded to 8 bytes as the exports
-// do, and a code that begins with a blank (the empty one too) selects entry 0, as
-// in the library. Unlike the library's lookup, which gives entry 0 of a file with
-// one calendar for every code, only that calendar's own code (or any, when its
-// code is blank) selects it there, and a code of more than 8 characters selects
-// nothing: false for a code that the file does not hold.
-bool SelectRequested(std::span<const uint8_t> bytes, std::string_view code,
-                     calendar::CalendarIndex& index);
-
-// The problems of `bytes` that make working-day results on the calendar of `code`
-// untrustworthy, so that the tool refuses to use the file; none when `force` is
-// set (the file is then used as the library would use it).
+// The problems of `bytes` that make working-day results on the calendar that
+// `code` selects (engine::Select, the rule of every host) untrustworthy, so that the tool refuses
+// to use the file; none when `force` is set (the file is then used as the library would use it).
 std::vector<Problem> CheckBytesForUse(std::span<const uint8_t> bytes, const std::string& code,
                                       bool force);
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "calendar/file_format.h"
+#include "engine/select.h"
 #include "file_use.h"
 #include "quoting.h"
 #include "source_names.h"
@@ -92,14 +93,10 @@ LoadedCalendar::~LoadedCalendar() {
 }
 
 void LoadedCalendar::RequireCode(const std::string& code) const {
-  cal::CalendarIndex index = 0;
-  if (SelectRequested(bytes_, code, index)) return;
+  if (engine::Select(bytes_, code).outcome == engine::SelectOutcome::kSelected) return;
   std::string codes;
-  for (uint32_t i = 0; i < cal::kEntryCount; ++i) {
-    const cal::CalendarEntry e = cal::ReadEntry(bytes_.data(), static_cast<uint8_t>(i));
-    std::string c(e.code.bytes, cal::kCodeLength);
-    c.erase(c.find_last_not_of(' ') + 1);
-    if (!c.empty()) codes += (codes.empty() ? "" : ", ") + c;
+  for (const std::string& c : engine::StoredCodes(bytes_)) {
+    codes += (codes.empty() ? "" : ", ") + c;
   }
   throw CallError{"no calendar " + Quoted(code) + " in " + name_ + "; its codes are " +
                   (codes.empty() ? "none" : codes)};

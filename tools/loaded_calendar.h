@@ -31,7 +31,7 @@ class LoadedCalendar {
   std::span<const uint8_t> bytes() const { return bytes_; }
 
   // Throws CallError, naming the file's codes, for a code that selects no
-  // calendar by SelectRequested: one the library would answer with its
+  // calendar by engine::Select: one the library would answer with its
   // fatal-error report, one longer than 8 characters, and one that is not the
   // stored code of a file with one calendar (unless that code is blank). The
   // file's problems for that calendar are the gate's (CheckBytesForUse), before

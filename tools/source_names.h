@@ -9,7 +9,6 @@ namespace tallycal::tool {
 using source::CodeSource;
 using source::FormatError;
 using source::FormatLeftOut;
-using source::IsGregorianDate;
 using source::LeaveOutRestDayHolidays;
 using source::LeftOutHolidays;
 using source::PrintCalendarSource;

@@ -8,6 +8,7 @@
 #include "calendar/file_format.h"
 #include "calendar/file_writer.h"
 #include "dates/day_units.h"
+#include "dates/gregorian.h"
 #include "dates/sql_date.h"
 #include "source/source.h"
 
@@ -65,13 +66,6 @@ std::string Quoted(std::string_view text) {
 }
 
 }  // namespace
-
-bool IsGregorianDate(int year, int month, int day) {
-  if (month < 1 || month > 12 || day < 1) return false;
-  constexpr int kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-  return day <= (month == 2 && leap ? 29 : kLengths[month - 1]);
-}
 
 ShowResult ShowCalendarFile(std::span<const uint8_t> bytes) {
   ShowResult out;
@@ -180,7 +174,7 @@ ShowResult ShowCalendarFile(std::span<const uint8_t> bytes) {
         out.issues.push_back(name + " holiday " + std::to_string(h) + " (" + sql +
                              ") lies outside 1900-01-01..9999-12-31");
         out.source += "\"" + sql + "\",";
-      } else if (IsGregorianDate(d.Year, d.Month, d.Day)) {
+      } else if (dates::IsGregorianDate(d.Year, d.Month, d.Day)) {
         out.source += sql + ",";
       } else {
         out.source += "\"" + sql + "\",";

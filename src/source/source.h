@@ -139,10 +139,6 @@ struct CompiledSource {
 CompiledSource CompileCalendarSource(std::string_view text, std::string_view file_name,
                                      const SourceLoader& load);
 
-// True when `day` of `month` in `year` exists in the proleptic Gregorian calendar
-// (which TOML dates follow); the library's numbering also has 2100-02-29 etc.
-bool IsGregorianDate(int year, int month, int day);
-
 }  // namespace tallycal::source
 
 #endif  // TALLYCAL_SOURCE_SOURCE_H

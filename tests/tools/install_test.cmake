@@ -30,7 +30,9 @@ list(SORT installed)
 foreach(f lib/libtallycal.so lib/libtallycal.so.1 include/tallycal.h bin/tallycal
           share/tallycal/sample.cal lib/pkgconfig/tallycal.pc lib/cmake/tallycal/tallycalConfig.cmake
           share/tallycal/sample.toml share/man/man1/tallycal.1
-          share/bash-completion/completions/tallycal)
+          share/bash-completion/completions/tallycal lib/libtallycal_engine.so
+          lib/libtallycal_engine.so.1 include/tallycal_engine.h lib/pkgconfig/tallycal_engine.pc
+          lib/cmake/tallycal_engine/tallycal_engineConfig.cmake)
   if(NOT f IN_LIST installed)
     message(FATAL_ERROR "not installed: ${f}; installed: ${installed}")
   endif()
@@ -51,6 +53,11 @@ endif()
 
 # pkg-config
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+# The engine's module names its own library beside the same include folder.
+run(pkg-config --libs tallycal_engine)
+if(NOT run_out MATCHES "-ltallycal_engine")
+  message(FATAL_ERROR "pkg-config tallycal_engine gave '${run_out}'")
+endif()
 run(pkg-config --cflags tallycal)
 string(STRIP "${run_out}" cflags)
 run(pkg-config --libs tallycal)

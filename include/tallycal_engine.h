@@ -1,0 +1,227 @@
+/* tallycal_engine.h -- the host interface of TALLYCAL: one calendar object for
+ * every host (the tallycal command, the Python package, the PostgreSQL
+ * extension, a host of its own), in the library libtallycal_engine.so.1.
+ *
+ * Dates are day numbers as in tallycal.h: 1900-01-01 is -32766 and 0 is
+ * 1989-09-17, a Sunday; every year divisible by 4 except 1900 is a leap year (the
+ * library's numbering has 2100-02-29). The day numbers run from 1900-01-01 to
+ * 32767-12-31; the conventions take and give dates up to 9999-12-31 only, the
+ * dates an SQL date text names.
+ *
+ * What a host must know:
+ *  - A calendar (tce_calendar) is made from a calendar file's bytes, which it
+ *    copies: the host may free its buffer at once. Made, it never changes, so any
+ *    number of threads may use one calendar at once; tce_close ends it, after
+ *    every call on it has returned.
+ *  - Nothing here touches the state of libtallycal.so.1 (its handles, its current
+ *    calendar, its error report): both libraries may serve one process. No
+ *    function shows a report, waits, or reads a file.
+ *  - Every function that can fail returns a tce_status; TCE_OK is 0. Results go
+ *    through pointers, written only on TCE_OK unless a function says otherwise;
+ *    tce_status_text names a status.
+ *    No C++ exception crosses this interface; a failure to allocate is
+ *    TCE_NO_MEMORY.
+ *  - Pointers are trusted and never tested, except that a null calendar, where a
+ *    calendar is asked for, is TCE_BAD_ARGUMENT.
+ *  - A calendar file holds up to eight calendars ("entries" 0 to 7). A host
+ *    chooses one by its code with tce_select, the one rule of every host, and
+ *    passes the entry number to the working-day functions.
+ *  - Texts given with a length may hold any bytes (a zero byte is a byte);
+ *    texts returned in a buffer are zero-terminated and cut to its capacity.
+ *  - Counts are exact 64-bit numbers (not the 16-bit counts of DCALDIF).
+ *  - Made from a calendar source (its TOML text and a loader of its included
+ *    files): to come, once the source compiler is a library of its own.
+ */
+#ifndef TALLYCAL_ENGINE_H
+#define TALLYCAL_ENGINE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+/* Visibility: only the tce_ functions leave the library. */
+#if defined(TALLYCAL_ENGINE_BUILDING) && !defined(_WIN32) && defined(__GNUC__)
+#define TCE_API __attribute__((visibility("default")))
+#else
+#define TCE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct tce_calendar tce_calendar;
+
+typedef enum tce_status {
+  TCE_OK = 0,
+  TCE_NOT_A_CALENDAR_FILE = 1, /* fewer than 176 or more than 65535 bytes */
+  TCE_UNKNOWN_CODE = 2,        /* no calendar of the file answers for the code */
+  TCE_HOLIDAYS_OUTSIDE = 3,    /* the entry's holiday list leaves the file: no
+                                  working-day call is made on it */
+  TCE_NO_RESULT = 4,           /* the dates hold no such working day */
+  TCE_BAD_ARGUMENT = 5,        /* a date, count or entry outside its range */
+  TCE_NO_MEMORY = 6,
+  TCE_FAILED = 7 /* anything else that went wrong inside */
+} tce_status;
+
+/* A short English text for a status (any int: "failed" for one that is no
+ * tce_status); never null. */
+TCE_API const char* tce_status_text(int status);
+
+/* ---- the calendar object */
+
+/* Makes a calendar of `size` bytes at `bytes` (copied) into *out. The file is
+ * taken as it is, problems and all (a forced use): tce_problems says what is
+ * wrong with it, and a host that wants the tool's refusal asks
+ * tce_problems_for_use of the entry it selected. TCE_NOT_A_CALENDAR_FILE for
+ * fewer than 176 or more than 65535 bytes. */
+TCE_API tce_status tce_open(const uint8_t* bytes, size_t size, tce_calendar** out);
+
+/* Ends a calendar made by tce_open; a null one is nothing. */
+TCE_API void tce_close(tce_calendar* calendar);
+
+/* The calendar's bytes (as given to tce_open) and their number. */
+TCE_API const uint8_t* tce_bytes(const tce_calendar* calendar, size_t* size);
+
+/* ---- choosing a calendar by its code */
+
+/* The entry that a request for the `length` bytes at `code` uses, into *entry:
+ * the code is upper-cased (a-z) and blank-padded to 8 bytes and looked up as the
+ * working-day exports of tallycal.h do, so the empty code (or one beginning with
+ * a blank) selects entry 0. Stricter than those exports, as every host is: a code
+ * longer than 8 bytes is TCE_UNKNOWN_CODE, and in a file of one calendar only its
+ * own code selects it (any code when its stored code is blank), where the exports
+ * give it for every code. TCE_HOLIDAYS_OUTSIDE when the entry selected cannot be
+ * used (its number is still written). */
+TCE_API tce_status tce_select(const tce_calendar* calendar, const char* code, size_t length,
+                              int* entry);
+
+/* The codes of the file, blank padding dropped, joined by ", " into `out` of
+ * `capacity` bytes (zero-terminated, cut when short); returns the length of the
+ * whole text. With `selectable_only` 0 every non-blank stored code, in entry
+ * order (what an error names as the file's codes); with 1 only those a request
+ * can select, each once. */
+TCE_API size_t tce_codes(const tce_calendar* calendar, int selectable_only, char* out,
+                         size_t capacity);
+
+/* What a host shows of entry 0 to 7. */
+typedef struct tce_entry_info {
+  char code[9];            /* the stored code, blanks dropped, zero-terminated */
+  int usable;              /* 1: its holiday list lies inside the file */
+  int has_working_weekday; /* 1: at least one weekday works */
+  int consistent;          /* 1: WorkDaysPerWeek equals its working weekdays */
+  int has_holidays;        /* 1: the fields below are set */
+  int32_t first_holiday, last_holiday;
+  /* 1 January of the first holiday's year, 31 December of the last one's: the
+   * years outside which the tool warns that every working weekday counts. */
+  int32_t horizon_first, horizon_last;
+} tce_entry_info;
+
+TCE_API tce_status tce_entry(const tce_calendar* calendar, int entry, tce_entry_info* info);
+
+/* ---- checks */
+
+/* The problems of the file, as `tallycal calendar check` prints them, one a line
+ * ("note: " before the notes, which leave results as they are), into a text
+ * given in *messages (free it with tce_free; null when there are none). With
+ * `entry` -1 every problem of the file; with 0 to 7 only the refusing problems a
+ * working-day use of that entry meets (the tool's refusal before it uses a
+ * file, which --force skips). *count gets the number of problems, *refusing
+ * the number of them that refuse the file (either may be null). */
+TCE_API tce_status tce_problems(const tce_calendar* calendar, int entry, char** messages,
+                                int* count, int* refusing);
+
+/* The same checks of bytes that may be no calendar file at all (fewer than 176
+ * bytes: one problem of its size). */
+TCE_API tce_status tce_check_bytes(const uint8_t* bytes, size_t size, int entry, char** messages,
+                                   int* count, int* refusing);
+
+/* Frees a text given by this library; a null one is nothing. */
+TCE_API void tce_free(void* text);
+
+/* ---- working days on one entry (as chosen by tce_select) */
+
+/* Working days in [from, to), negative when to is before from; exact. */
+TCE_API tce_status tce_count(const tce_calendar* calendar, int entry, int32_t from, int32_t to,
+                             int64_t* count);
+
+/* 1 into *yes when `day` is a working weekday and no holiday, else 0. */
+TCE_API tce_status tce_is_working_day(const tce_calendar* calendar, int entry, int32_t day,
+                                      int* yes);
+
+/* `day` moved by `count` (-32767 to 32767) working days as DCALADD (direction
+ * +1) or DCALSUB (-1) move it: forward, the days from `day` on are counted and
+ * the result is the first working day after the count-th; back, `day` itself is
+ * not counted. TCE_NO_RESULT when the move gives none (no working weekday, or a
+ * result outside 1900-01-01 to 32767-12-31). */
+TCE_API tce_status tce_move(const tce_calendar* calendar, int entry, int32_t day, int32_t count,
+                            int direction, int32_t* result);
+
+/* ---- the conventions, with the results of the tallycal command */
+
+typedef enum tce_roll_convention {
+  TCE_FOLLOWING = 0,          /* the first working day on or after the day */
+  TCE_PRECEDING = 1,          /* the last on or before it */
+  TCE_MODIFIED_FOLLOWING = 2, /* following, unless that leaves the day's month or
+                                 finds none up to 9999-12-31: then preceding */
+  TCE_MODIFIED_PRECEDING = 3  /* the mirror of it */
+} tce_roll_convention;
+
+/* The day rolled onto a working day by `convention`, one of tce_roll_convention
+ * (an int, so that any value a host passes is defined: TCE_BAD_ARGUMENT for
+ * others). TCE_NO_RESULT when there is none that way (either way for the
+ * modified ones). Dates 1900-01-01 to 9999-12-31. */
+TCE_API tce_status tce_roll(const tce_calendar* calendar, int entry, int32_t day, int convention,
+                            int32_t* result);
+
+/* 1 into *yes when the roll onto a working day stays on `day` (as `tallycal
+ * is-workday`; a day with no working day on or after it up to 9999-12-31 is no
+ * working day). */
+TCE_API tce_status tce_is_workday(const tce_calendar* calendar, int entry, int32_t day, int* yes);
+
+/* As NETWORKDAYS: the working days of [from, to] for from <= to, minus those of
+ * [to, from] else (`tallycal dif --inclusive`); exact. */
+TCE_API tce_status tce_count_inclusive(const tce_calendar* calendar, int entry, int32_t from,
+                                       int32_t to, int64_t* count);
+
+/* The N-th working day of a month (year 1900 to 9999, month 1 to 12) from its
+ * first (n 1 to 32767) or its last (n -1 to -32767), as `tallycal nth`.
+ * TCE_NO_RESULT when the month has fewer than |n| working days; *working (may
+ * be null) gets the month's working days whenever they were counted. */
+TCE_API tce_status tce_nth(const tce_calendar* calendar, int entry, int n, int year, int month,
+                           int32_t* result, int64_t* working);
+
+/* The working days of [from, to) ([from, to] when `inclusive`), ascending, as
+ * `tallycal list`: the first `capacity` of them into `days`, their whole number
+ * into *total (call with capacity 0 to learn it). */
+TCE_API tce_status tce_list(const tce_calendar* calendar, int entry, int32_t from, int32_t to,
+                            int inclusive, int32_t* days, size_t capacity, size_t* total);
+
+/* ---- dates, in one copy for every host */
+
+/* An SQL date text ("2024-02-05") or ART date text ("5-Feb-24") read as
+ * DSQLTOUNITS and DARTTOUNITS read it (their first 31 bytes count). */
+TCE_API tce_status tce_sql_to_units(const char* text, size_t length, int32_t* units);
+TCE_API tce_status tce_art_to_units(const char* text, size_t length, int32_t* units);
+
+/* DUNITSTOSQL's and DUNITSTOART's text of any day number into `out` (room for
+ * 11 bytes), zero-terminated; returns its length (at most 10). */
+TCE_API int tce_units_to_sql(int32_t units, char* out);
+TCE_API int tce_units_to_art(int32_t units, char* out);
+
+/* The library's numbering: 1 when it has the day (year 1900 to 32767; 2100-02-29
+ * yes, 1900-02-29 no); the day number of such a day; the date of a day number
+ * from 1900-01-01 to 32767-12-31. */
+TCE_API int tce_is_library_date(int year, int month, int day);
+TCE_API int32_t tce_units_of(int year, int month, int day);
+TCE_API void tce_date_of(int32_t units, int* year, int* month, int* day);
+
+/* The Gregorian calendar of users' dates: a leap year is divisible by 4, and not
+ * by 100 unless by 400; a date is a month 1 to 12 and a day within it. */
+TCE_API int tce_is_gregorian_leap_year(int year);
+TCE_API int tce_is_gregorian_date(int year, int month, int day);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TALLYCAL_ENGINE_H */

@@ -1,0 +1,357 @@
+// The C interface of include/tallycal_engine.h over the engine's calendar. Every
+// function that can meet an exception catches it here: none crosses into C.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "calendar/file_check.h"
+#include "dates/art_date.h"
+#include "dates/sql_date.h"
+#include "engine/calendar.h"
+#include "engine/conventions.h"
+#include "engine/gregorian.h"
+#include "tallycal_engine.h"
+#include "text/short_text.h"
+
+struct tce_calendar {
+  std::unique_ptr<tallycal::engine::Calendar> calendar;
+};
+
+namespace {
+
+namespace cal = tallycal::calendar;
+namespace engine = tallycal::engine;
+namespace dates = tallycal::dates;
+
+// The texts that the conversion exports read: their first 31 bytes.
+constexpr int kDateTextBound = 31;
+
+// The entry for a working-day call: TCE_OK, or why there is none.
+tce_status EntryOf(const tce_calendar* c, int entry, const engine::Entry*& out) {
+  if (c == nullptr || entry < 0 || entry >= static_cast<int>(cal::kEntryCount)) {
+    return TCE_BAD_ARGUMENT;
+  }
+  out = &c->calendar->entry(static_cast<cal::CalendarIndex>(entry));
+  return out->usable() ? TCE_OK : TCE_HOLIDAYS_OUTSIDE;
+}
+
+bool IsConventionDay(int32_t day) {
+  return day >= engine::kFirstUnits && day <= engine::kLastSqlUnits;
+}
+
+// The problems as the check prints them, into a malloc'd text.
+tce_status Report(const std::vector<cal::Problem>& problems, char** messages, int* count,
+                  int* refusing) {
+  *messages = nullptr;
+  int refuse = 0;
+  std::string text;
+  for (const cal::Problem& p : problems) {
+    if (!text.empty()) text += '\n';
+    text += cal::FormatProblemWithSeverity(p);
+    refuse += cal::IsRefusing(p) ? 1 : 0;
+  }
+  if (!problems.empty()) {
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy == nullptr) return TCE_NO_MEMORY;
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    *messages = copy;
+  }
+  if (count != nullptr) *count = static_cast<int>(problems.size());
+  if (refusing != nullptr) *refusing = refuse;
+  return TCE_OK;
+}
+
+tce_status CheckBytes(std::span<const uint8_t> bytes, int entry, char** messages, int* count,
+                      int* refusing) {
+  if (entry < -1 || entry >= static_cast<int>(cal::kEntryCount)) return TCE_BAD_ARGUMENT;
+  return Report(entry < 0 ? cal::CheckCalendarFile(bytes)
+                          : cal::ProblemsForUse(bytes, static_cast<cal::CalendarIndex>(entry)),
+                messages, count, refusing);
+}
+
+// Runs `body`, turning what it throws into a status.
+template <typename Body>
+tce_status Guarded(Body&& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return TCE_NO_MEMORY;
+  } catch (...) {
+    return TCE_FAILED;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* tce_status_text(int status) {
+  switch (status) {
+    case TCE_OK:
+      return "ok";
+    case TCE_NOT_A_CALENDAR_FILE:
+      return "not a calendar file (fewer than 176 or more than 65535 bytes)";
+    case TCE_UNKNOWN_CODE:
+      return "no calendar of the file has that code";
+    case TCE_HOLIDAYS_OUTSIDE:
+      return "the calendar's holiday list lies outside its file";
+    case TCE_NO_RESULT:
+      return "no working day answers that";
+    case TCE_BAD_ARGUMENT:
+      return "an argument lies outside its range";
+    case TCE_NO_MEMORY:
+      return "out of memory";
+    case TCE_FAILED:
+      break;
+  }
+  return "failed";
+}
+
+tce_status tce_open(const uint8_t* bytes, size_t size, tce_calendar** out) {
+  return Guarded([&] {
+    if (size < cal::kHeaderSize || size > cal::kMaxFileSize) return TCE_NOT_A_CALENDAR_FILE;
+    auto made = std::make_unique<tce_calendar>();
+    made->calendar = engine::Calendar::FromBytes(std::vector<uint8_t>(bytes, bytes + size));
+    if (made->calendar == nullptr) return TCE_NO_MEMORY;
+    *out = made.release();
+    return TCE_OK;
+  });
+}
+
+void tce_close(tce_calendar* calendar) {
+  delete calendar;
+}
+
+const uint8_t* tce_bytes(const tce_calendar* calendar, size_t* size) {
+  *size = calendar->calendar->bytes().size();
+  return calendar->calendar->bytes().data();
+}
+
+tce_status tce_select(const tce_calendar* calendar, const char* code, size_t length, int* entry) {
+  if (calendar == nullptr) return TCE_BAD_ARGUMENT;
+  const engine::Selection s = calendar->calendar->Select(std::string_view(code, length));
+  if (s.outcome != engine::SelectOutcome::kSelected) return TCE_UNKNOWN_CODE;
+  *entry = s.index;
+  return calendar->calendar->entry(s.index).usable() ? TCE_OK : TCE_HOLIDAYS_OUTSIDE;
+}
+
+size_t tce_codes(const tce_calendar* calendar, int selectable_only, char* out, size_t capacity) {
+  try {
+    const std::span<const uint8_t> bytes = calendar->calendar->bytes();
+    std::string text;
+    for (const std::string& c :
+         selectable_only ? engine::SelectableCodes(bytes) : engine::StoredCodes(bytes)) {
+      text += (text.empty() ? "" : ", ") + c;
+    }
+    if (capacity > 0) {
+      const size_t n = std::min(text.size(), capacity - 1);
+      std::memcpy(out, text.data(), n);
+      out[n] = '\0';
+    }
+    return text.size();
+  } catch (...) {
+    if (capacity > 0) out[0] = '\0';
+    return 0;
+  }
+}
+
+tce_status tce_entry(const tce_calendar* calendar, int entry, tce_entry_info* info) {
+  if (calendar == nullptr || entry < 0 || entry >= static_cast<int>(cal::kEntryCount)) {
+    return TCE_BAD_ARGUMENT;
+  }
+  const engine::Entry& e = calendar->calendar->entry(static_cast<cal::CalendarIndex>(entry));
+  tce_entry_info i{};
+  std::memcpy(i.code, e.code().data(), std::min<size_t>(e.code().size(), 8));
+  i.usable = e.usable();
+  i.has_working_weekday = e.has_working_weekday();
+  i.consistent = e.consistent();
+  i.has_holidays = e.has_holidays();
+  i.first_holiday = e.first_holiday();
+  i.last_holiday = e.last_holiday();
+  i.horizon_first = e.horizon_first();
+  i.horizon_last = e.horizon_last();
+  *info = i;
+  return TCE_OK;
+}
+
+tce_status tce_problems(const tce_calendar* calendar, int entry, char** messages, int* count,
+                        int* refusing) {
+  if (calendar == nullptr) return TCE_BAD_ARGUMENT;
+  return Guarded(
+      [&] { return CheckBytes(calendar->calendar->bytes(), entry, messages, count, refusing); });
+}
+
+tce_status tce_check_bytes(const uint8_t* bytes, size_t size, int entry, char** messages,
+                           int* count, int* refusing) {
+  return Guarded([&] {
+    if (size < cal::kHeaderSize && entry > 0) entry = 0;
+    return CheckBytes(std::span<const uint8_t>(bytes, size), entry, messages, count, refusing);
+  });
+}
+
+void tce_free(void* text) {
+  std::free(text);
+}
+
+tce_status tce_count(const tce_calendar* calendar, int entry, int32_t from, int32_t to,
+                     int64_t* count) {
+  const engine::Entry* e = nullptr;
+  if (const tce_status s = EntryOf(calendar, entry, e); s != TCE_OK) return s;
+  *count = e->Count(from, to);
+  return TCE_OK;
+}
+
+tce_status tce_is_working_day(const tce_calendar* calendar, int entry, int32_t day, int* yes) {
+  const engine::Entry* e = nullptr;
+  if (const tce_status s = EntryOf(calendar, entry, e); s != TCE_OK) return s;
+  *yes = e->IsWorkingDay(day) ? 1 : 0;
+  return TCE_OK;
+}
+
+tce_status tce_move(const tce_calendar* calendar, int entry, int32_t day, int32_t count,
+                    int direction, int32_t* result) {
+  const engine::Entry* e = nullptr;
+  if (const tce_status s = EntryOf(calendar, entry, e); s != TCE_OK) return s;
+  if (count < -32767 || count > 32767 || (direction != 1 && direction != -1)) {
+    return TCE_BAD_ARGUMENT;
+  }
+  int32_t moved = 0;
+  if (!e->Move(day, count, direction > 0, moved)) return TCE_NO_RESULT;
+  *result = moved;
+  return TCE_OK;
+}
+
+tce_status tce_roll(const tce_calendar* calendar, int entry, int32_t day, int convention,
+                    int32_t* result) {
+  const engine::Entry* e = nullptr;
+  if (const tce_status s = EntryOf(calendar, entry, e); s != TCE_OK) return s;
+  if (!IsConventionDay(day) || convention < TCE_FOLLOWING || convention > TCE_MODIFIED_PRECEDING) {
+    return TCE_BAD_ARGUMENT;
+  }
+  return Guarded([&] {
+    engine::EntryMoves moves(*e);
+    engine::Conventions conventions(moves);
+    const std::optional<int32_t> rolled =
+        conventions.RollBy(day, static_cast<engine::RollConvention>(convention));
+    if (!rolled) return TCE_NO_RESULT;
+    *result = *rolled;
+    return TCE_OK;
+  });
+}
+
+tce_status tce_is_workday(const tce_calendar* calendar, int entry, int32_t day, int* yes) {
+  const engine::Entry* e = nullptr;
+  if (const tce_status s = EntryOf(calendar, entry, e); s != TCE_OK) return s;
+  if (!IsConventionDay(day)) return TCE_BAD_ARGUMENT;
+  return Guarded([&] {
+    engine::EntryMoves moves(*e);
+    *yes = engine::Conventions(moves).IsWorkday(day) ? 1 : 0;
+    return TCE_OK;
+  });
+}
+
+tce_status tce_count_inclusive(const tce_calendar* calendar, int entry, int32_t from, int32_t to,
+                               int64_t* count) {
+  const engine::Entry* e = nullptr;
+  if (const tce_status s = EntryOf(calendar, entry, e); s != TCE_OK) return s;
+  if (!IsConventionDay(from) || !IsConventionDay(to)) return TCE_BAD_ARGUMENT;
+  return Guarded([&] {
+    engine::EntryMoves moves(*e);
+    *count = engine::Conventions(moves).InclusiveCount(e->Count(from, to), from, to);
+    return TCE_OK;
+  });
+}
+
+tce_status tce_nth(const tce_calendar* calendar, int entry, int n, int year, int month,
+                   int32_t* result, int64_t* working) {
+  const engine::Entry* e = nullptr;
+  if (const tce_status s = EntryOf(calendar, entry, e); s != TCE_OK) return s;
+  if (n == 0 || n < -32767 || n > 32767 || year < 1900 || year > 9999 || month < 1 || month > 12) {
+    return TCE_BAD_ARGUMENT;
+  }
+  return Guarded([&] {
+    engine::EntryMoves moves(*e);
+    engine::Conventions conventions(moves);
+    const engine::NthDay nth = conventions.Nth(n, year, month);
+    if (working != nullptr && nth.outcome != engine::NthDay::Outcome::kFailed) {
+      *working = nth.working;
+    }
+    if (nth.outcome == engine::NthDay::Outcome::kFound) {
+      *result = nth.day;
+      return TCE_OK;
+    }
+    return TCE_NO_RESULT;
+  });
+}
+
+tce_status tce_list(const tce_calendar* calendar, int entry, int32_t from, int32_t to,
+                    int inclusive, int32_t* days, size_t capacity, size_t* total) {
+  const engine::Entry* e = nullptr;
+  if (const tce_status s = EntryOf(calendar, entry, e); s != TCE_OK) return s;
+  if (!IsConventionDay(from) || !IsConventionDay(to)) return TCE_BAD_ARGUMENT;
+  return Guarded([&] {
+    engine::EntryMoves moves(*e);
+    const std::vector<int32_t> list = engine::Conventions(moves).List(from, to, inclusive != 0);
+    // `days` may be null with capacity 0.
+    const size_t n = std::min(capacity, list.size());
+    if (n > 0) std::memcpy(days, list.data(), n * sizeof(int32_t));
+    *total = list.size();
+    return TCE_OK;
+  });
+}
+
+tce_status tce_sql_to_units(const char* text, size_t length, int32_t* units) {
+  const tallycal::text::ShortText s(kDateTextBound, std::string_view(text, length));
+  int32_t u = 0;
+  if (!dates::ParseSqlDate(s, u)) return TCE_BAD_ARGUMENT;
+  *units = u;
+  return TCE_OK;
+}
+
+tce_status tce_art_to_units(const char* text, size_t length, int32_t* units) {
+  const tallycal::text::ShortText s(kDateTextBound, std::string_view(text, length));
+  int32_t u = 0;
+  if (!dates::ArtTextToUnits(s, u)) return TCE_BAD_ARGUMENT;
+  *units = u;
+  return TCE_OK;
+}
+
+int tce_units_to_sql(int32_t units, char* out) {
+  const int n = dates::WriteSqlDate(units, out);
+  out[n] = '\0';
+  return n;
+}
+
+int tce_units_to_art(int32_t units, char* out) {
+  const int n = dates::WriteArtDate(units, out);
+  out[n] = '\0';
+  return n;
+}
+
+int tce_is_library_date(int year, int month, int day) {
+  return engine::IsLibraryDate(year, month, day) ? 1 : 0;
+}
+
+int32_t tce_units_of(int year, int month, int day) {
+  return engine::UnitsOf(year, month, day);
+}
+
+void tce_date_of(int32_t units, int* year, int* month, int* day) {
+  const engine::YearMonthDay d = engine::DateOf(units);
+  *year = d.year;
+  *month = d.month;
+  *day = d.day;
+}
+
+int tce_is_gregorian_leap_year(int year) {
+  return engine::IsGregorianLeapYear(year) ? 1 : 0;
+}
+
+int tce_is_gregorian_date(int year, int month, int day) {
+  return engine::IsGregorianDate(year, month, day) ? 1 : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,153 @@
+#include "engine/calendar.h"
+
+#include <algorithm>
+#include <new>
+
+#include "calendar/fast_move.h"
+#include "dates/day_units.h"
+#include "engine/gregorian.h"
+
+namespace tallycal::engine {
+
+namespace cal = tallycal::calendar;
+
+namespace {
+
+// The moves' tables of an entry without an index: unbuilt, so the moves step.
+const cal::MoveLevels kNoMoves{};
+
+}  // namespace
+
+void Entry::BuildCountTables() {
+  for (int wd = 0; wd < 7; ++wd) {
+    for (int rest = 1; rest < 7; ++rest) {
+      partial_[wd][rest] = partial_[wd][rest - 1] + (work_.work_day[(wd + rest - 1) % 7] != 0);
+    }
+  }
+  if (!work_.ascending) return;
+  const int32_t total = work_.holiday_count;
+  below_.assign(1, 0);
+  if (total > 0) {
+    below_first_ = work_.Holiday(0);
+    const int64_t span = int64_t{work_.Holiday(total - 1)} - below_first_ + 1;
+    constexpr int64_t kMaxTable = int64_t{1} << 22;  // 16 MB
+    if (span > kMaxTable) return;
+    below_.assign(static_cast<size_t>(span) + 1, 0);  // the last entry: all holidays
+    int32_t k = 0;
+    for (int64_t i = 0; i <= span; ++i) {
+      while (k < total && work_.Holiday(k) < below_first_ + i) ++k;
+      below_[static_cast<size_t>(i)] = k;
+    }
+  }
+  tabled_ = true;
+}
+
+int32_t Entry::Below(int32_t day) const {
+  const int64_t i =
+      std::clamp<int64_t>(int64_t{day} - below_first_, 0, static_cast<int64_t>(below_.size()) - 1);
+  return below_[static_cast<size_t>(i)];
+}
+
+int64_t Entry::Count(int32_t from, int32_t to) const {
+  if (!tabled_) return cal::CountWorkDaysExact(work_, from, to);
+  // Without branches on the order of the two days (random inputs mispredict them).
+  const bool negate = from > to;
+  const int32_t lo = std::min(from, to), hi = std::max(from, to);
+  const int64_t span = int64_t{hi} - lo;
+  const int64_t total = partial_[dates::WeekdayOf(lo)][span % 7] +
+                        int64_t{work_.work_days_per_week} * (span / 7) - (Below(hi) - Below(lo));
+  return (1 - 2 * int64_t{negate}) * total;
+}
+
+bool Entry::IsWorkingDay(int32_t day) const {
+  return cal::IsWorkingDay(work_, day);
+}
+
+bool Entry::Move(int32_t day, int count, bool forward, int32_t& result) const {
+  if (count < -32767 || count > 32767) return false;
+  const auto n = static_cast<int16_t>(count);
+  return forward ? cal::AddWorkDaysFast(work_, *moves_, day, n, result)
+                 : cal::SubtractWorkDaysFast(work_, *moves_, day, n, result);
+}
+
+std::optional<int32_t> EntryMoves::Move(int32_t day, int count, bool forward, std::string& error) {
+  int32_t result = 0;
+  if (!entry_.usable() || !entry_.Move(day, count, forward, result)) {
+    error = "no working day " + std::to_string(count) + (forward ? " after" : " before") +
+            " the day given";
+    return std::nullopt;
+  }
+  if (result > kLastSqlUnits) {
+    error = "the day found lies after 9999-12-31";
+    return std::nullopt;
+  }
+  return result;
+}
+
+std::optional<int64_t> EntryMoves::Count(int32_t from, int32_t to, std::string& error) {
+  if (!entry_.usable()) {
+    error = "the calendar's holidays lie outside its file";
+    return std::nullopt;
+  }
+  return entry_.Count(from, to);
+}
+
+std::unique_ptr<Calendar> Calendar::FromBytes(std::vector<uint8_t> bytes) {
+  if (bytes.size() < cal::kHeaderSize || bytes.size() > cal::kMaxFileSize) return nullptr;
+  try {
+    return std::unique_ptr<Calendar>(new Calendar(std::move(bytes)));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+Calendar::Calendar(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
+  const uint8_t* image = bytes_.data();
+  const auto size = static_cast<uint32_t>(bytes_.size());
+  // The runs' searches are built once and kept with the image; without them every
+  // run is walked in list order, with the same results.
+  index_ = cal::BuildImageIndex(image, size);
+  for (uint32_t i = 0; i < cal::kEntryCount; ++i) {
+    const auto which = static_cast<cal::CalendarIndex>(i);
+    const cal::CalendarEntry e = cal::ReadEntry(image, which);
+    Entry& entry = entries_[i];
+    int flags = 0;
+    for (uint8_t f : e.work_day) flags += f != 0;
+    entry.has_working_weekday_ = flags > 0;
+    entry.consistent_ = e.work_days_per_week == flags;
+    entry.usable_ = cal::HolidayRunInside(e, size);
+    entry.code_ = StoredCode(bytes_, which);
+    entry.moves_ = index_ != nullptr ? &index_->moves[i] : &kNoMoves;
+    if (!entry.usable_) continue;
+    entry.work_ = index_ != nullptr ? cal::MakeWorkCalendar(image, e, *index_, which)
+                                    : cal::MakeWorkCalendar(image, e);
+    entry.BuildCountTables();
+    if (e.holiday_count > 0) {
+      int32_t first = INT32_MAX, last = INT32_MIN;
+      for (int k = 0; k < e.holiday_count; ++k) {
+        const int32_t h = cal::HolidayElement(image, e.first_holiday + static_cast<uint32_t>(k));
+        first = std::min(first, h);
+        last = std::max(last, h);
+      }
+      // A forced file's holidays may lie outside the library's days.
+      const auto year_of = [](int32_t u) {
+        return DateOf(std::clamp(u, kFirstUnits, kLastUnits)).year;
+      };
+      entry.has_holidays_ = true;
+      entry.first_holiday_ = first;
+      entry.last_holiday_ = last;
+      entry.horizon_first_ = UnitsOf(year_of(first), 1, 1);
+      entry.horizon_last_ = UnitsOf(year_of(last), 12, 31);
+    }
+  }
+}
+
+std::vector<cal::Problem> Calendar::Problems(const cal::CheckOptions& options) const {
+  return cal::CheckCalendarFile(bytes_, options);
+}
+
+std::vector<cal::Problem> Calendar::ProblemsForUse(cal::CalendarIndex index) const {
+  return cal::ProblemsForUse(bytes_, index);
+}
+
+}  // namespace tallycal::engine

@@ -1,0 +1,129 @@
+// A calendar file held in memory for a host: its bytes, their checks, the image
+// index the arithmetic searches, the selection of a calendar by its code, and the
+// counts, moves and conventions on each of its calendars. Immutable once made, so
+// one object may serve any number of threads at once. It touches none of the
+// exports' library-wide state, so it shares a process with libtallycal.so.1.
+//
+// Made from a file's bytes. Made from a calendar source (its text and an injected
+// loader of included files) once the source compiler is a library of its own
+// (src/source/): FromSource is to sit beside FromBytes then, giving the bytes
+// `tallycal calendar build` writes.
+#ifndef TALLYCAL_ENGINE_CALENDAR_H
+#define TALLYCAL_ENGINE_CALENDAR_H
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calendar/arithmetic.h"
+#include "calendar/file_check.h"
+#include "calendar/file_format.h"
+#include "engine/conventions.h"
+#include "engine/select.h"
+
+namespace tallycal::engine {
+
+// One entry of the file, resolved for the arithmetic.
+class Entry {
+ public:
+  // The holiday run lies inside the file: the arithmetic may be used (the
+  // exports make no working-day call on any other entry).
+  bool usable() const { return usable_; }
+  bool has_working_weekday() const { return has_working_weekday_; }
+  // WorkDaysPerWeek equals the number of working weekday flags.
+  bool consistent() const { return consistent_; }
+  // The stored code, blank padding dropped.
+  const std::string& code() const { return code_; }
+  // The years the calendar lists holidays for, from 1 January of its first
+  // holiday's year to 31 December of its last one's; none without holidays.
+  bool has_holidays() const { return has_holidays_; }
+  int32_t horizon_first() const { return horizon_first_; }
+  int32_t horizon_last() const { return horizon_last_; }
+  // The lowest and highest holiday (when it has holidays).
+  int32_t first_holiday() const { return first_holiday_; }
+  int32_t last_holiday() const { return last_holiday_; }
+
+  // Precondition for these: usable().
+  // Working days in [from, to), negated when to < from; exact (not 16-bit).
+  int64_t Count(int32_t from, int32_t to) const;
+  bool IsWorkingDay(int32_t day) const;
+  // `day` moved by `count` (-32767..32767) working days as DCALADD (forward) or
+  // DCALSUB move it on this calendar; false when the move gives no result (no
+  // working weekday, no end of the stepping, or a day outside 1900-01-01 to
+  // 32767-12-31).
+  bool Move(int32_t day, int count, bool forward, int32_t& result) const;
+
+ private:
+  friend class Calendar;
+  // Builds the count's tables below.
+  void BuildCountTables();
+  // Holidays less than `day`, from `below_`: days before the run clamp to its
+  // first entry (0), days after it to its last (all of them).
+  int32_t Below(int32_t day) const;
+
+  calendar::WorkCalendar work_{};
+  // On an ascending run (where the arithmetic's holiday walk is the difference of
+  // two lower bounds) the count takes the number of holidays below a day from a
+  // table over the run's span instead of two binary searches, and the working
+  // weekdays of a partial week from `partial_`: the same results, fewer branches.
+  bool tabled_ = false;
+  int32_t below_first_ = 0;     // the smallest holiday
+  std::vector<int32_t> below_;  // below_[d - below_first_]: holidays less than day d
+  int64_t partial_[7][7] = {};  // working flags in `rest` days from weekday wd
+  const calendar::MoveLevels* moves_ = nullptr;
+  bool usable_ = false;
+  bool has_working_weekday_ = false;
+  bool consistent_ = false;
+  bool has_holidays_ = false;
+  std::string code_;
+  int32_t horizon_first_ = 0, horizon_last_ = 0;
+  int32_t first_holiday_ = 0, last_holiday_ = 0;
+};
+
+// The primitives of the conventions answered by one entry in process, with the
+// results that DCALADD, DCALSUB and DCALDIF give on it.
+class EntryMoves final : public DayMoves {
+ public:
+  explicit EntryMoves(const Entry& entry) : entry_(entry) {}
+  std::optional<int32_t> Move(int32_t day, int count, bool forward, std::string& error) override;
+  std::optional<int64_t> Count(int32_t from, int32_t to, std::string& error) override;
+
+ private:
+  const Entry& entry_;
+};
+
+class Calendar {
+ public:
+  // Null when `bytes` is shorter than 176 bytes or longer than 65,535 (no
+  // calendar file), or when memory runs out. The file is taken as it is: its
+  // problems are for the host to ask (Problems, ProblemsForUse), as a forced use
+  // takes the file regardless.
+  static std::unique_ptr<Calendar> FromBytes(std::vector<uint8_t> bytes);
+
+  std::span<const uint8_t> bytes() const { return bytes_; }
+
+  // Select() of these bytes.
+  Selection Select(std::string_view code) const { return engine::Select(bytes_, code); }
+  const Entry& entry(calendar::CalendarIndex index) const { return entries_[index]; }
+
+  // Every problem of the file (the checks of `tallycal calendar check`).
+  std::vector<calendar::Problem> Problems(const calendar::CheckOptions& options = {}) const;
+  // The refusing problems that a working-day use of entry `index` meets (the
+  // tool's gate before it uses a file).
+  std::vector<calendar::Problem> ProblemsForUse(calendar::CalendarIndex index) const;
+
+ private:
+  explicit Calendar(std::vector<uint8_t> bytes);
+  std::vector<uint8_t> bytes_;
+  std::unique_ptr<calendar::ImageIndex> index_;
+  std::array<Entry, calendar::kEntryCount> entries_{};
+};
+
+}  // namespace tallycal::engine
+
+#endif  // TALLYCAL_ENGINE_CALENDAR_H

@@ -1,0 +1,150 @@
+// The engine's calendar answers as the exports do: the conventions on its own
+// primitives against the same conventions on DCALADD, DCALSUB and DCALDIF (the
+// tool's), on calendars whose holidays make rolls run into each other.
+#include "engine/calendar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "dates/day_units.h"
+#include "dates/sql_date.h"
+#include "engine/gregorian.h"
+#include "support/calendar_builder.h"
+#include "tallycal.h"
+
+namespace tallycal::engine {
+namespace {
+
+// The primitives through the exports on a loaded file, as the tool calls them.
+class ExportMoves final : public DayMoves {
+ public:
+  ExportMoves(const uint16_t* handle, std::string code) : handle_(handle), code_(code) {}
+  std::optional<int32_t> Move(int32_t day, int count, bool forward, std::string& error) override {
+    char from[16] = {}, text[32] = {};
+    DUNITSTOSQL(from, &day);
+    const auto n = static_cast<int16_t>(count);
+    const int32_t r = forward ? DCALADD(handle_, code_.data(), from, text, &n)
+                              : DCALSUB(handle_, code_.data(), from, text, &n);
+    int32_t units = 0;
+    if (r != 1 || DSQLTOUNITS(text, &units) != 1) {
+      error = "none";
+      return std::nullopt;
+    }
+    return units;
+  }
+  std::optional<int64_t> Count(int32_t from, int32_t to, std::string& error) override {
+    char a[16] = {}, b[16] = {};
+    DUNITSTOSQL(a, &from);
+    DUNITSTOSQL(b, &to);
+    int16_t count = 0;
+    if (DCALDIF(handle_, code_.data(), a, b, &count) != 1) {
+      error = "none";
+      return std::nullopt;
+    }
+    return count;
+  }
+
+ private:
+  const uint16_t* handle_;
+  std::string code_;
+};
+
+TEST(EngineCalendar, ConventionsAgreeWithTheExports) {
+  const int32_t base = UnitsOf(2024, 12, 1);
+  std::vector<int32_t> holidays;
+  for (int d : {2, 3, 4, 5, 6, 9, 24, 25, 26, 31, 32, 33, 60, 61}) holidays.push_back(base + d);
+  const std::vector<uint8_t> bytes = testing::BuildCalendarFile(
+      {{.code = "A", .holidays = holidays}, {.code = "B", .week = "S-T-T-S"}});
+  const std::string path = testing::WriteTempFile(bytes);
+  uint16_t handle = 0;
+  ASSERT_EQ(LOADCALENDAR(&handle, path.c_str()), 1);
+  const std::unique_ptr<Calendar> calendar = Calendar::FromBytes(bytes);
+  ASSERT_NE(calendar, nullptr);
+  for (const char* code : {"A", "B"}) {
+    const Selection s = calendar->Select(code);
+    ASSERT_EQ(s.outcome, SelectOutcome::kSelected);
+    EntryMoves own(calendar->entry(s.index));
+    ExportMoves exports(&handle, code);
+    Conventions mine(own), theirs(exports);
+    for (int32_t day = base - 10; day < base + 80; ++day) {
+      SCOPED_TRACE(std::string(code) + " " + std::string(dates::FormatSqlDate(day).View()));
+      EXPECT_EQ(mine.IsWorkday(day), theirs.IsWorkday(day));
+      for (int r = 0; r < 4; ++r) {
+        const auto convention = static_cast<RollConvention>(r);
+        EXPECT_EQ(mine.RollBy(day, convention), theirs.RollBy(day, convention));
+      }
+      EXPECT_EQ(mine.List(day, day + 20, true), theirs.List(day, day + 20, true));
+      EXPECT_EQ(
+          mine.InclusiveCount(calendar->entry(s.index).Count(day, base + 30), day, base + 30),
+          theirs.InclusiveCount(calendar->entry(s.index).Count(day, base + 30), day, base + 30));
+    }
+    for (int month = 1; month <= 12; ++month) {
+      for (int n : {1, 2, 5, 19, 23, -1, -3, -22}) {
+        const NthDay a = mine.Nth(n, 2025, month), b = theirs.Nth(n, 2025, month);
+        EXPECT_EQ(a.outcome, b.outcome);
+        EXPECT_EQ(a.day, b.day);
+        EXPECT_EQ(a.working, b.working);
+      }
+    }
+  }
+  DESTROYCALENDAR(&handle);
+}
+
+TEST(EngineCalendar, EntriesAndProblems) {
+  const int32_t h1 = UnitsOf(2024, 12, 25), h2 = UnitsOf(2026, 1, 1);
+  std::vector<uint8_t> bytes = testing::BuildCalendarFile(
+      {{.code = "A", .holidays = {h1, h2}}, {.code = "B", .holidays = {h1}, .first_holiday = 500}});
+  EXPECT_EQ(Calendar::FromBytes(std::vector<uint8_t>(175)), nullptr);
+  EXPECT_EQ(Calendar::FromBytes(std::vector<uint8_t>(65536)), nullptr);
+  const std::unique_ptr<Calendar> calendar = Calendar::FromBytes(bytes);
+  ASSERT_NE(calendar, nullptr);
+  const Entry& a = calendar->entry(0);
+  EXPECT_TRUE(a.usable());
+  EXPECT_TRUE(a.consistent());
+  EXPECT_EQ(a.code(), "A");
+  EXPECT_EQ(a.first_holiday(), h1);
+  EXPECT_EQ(a.last_holiday(), h2);
+  EXPECT_EQ(a.horizon_first(), UnitsOf(2024, 1, 1));
+  EXPECT_EQ(a.horizon_last(), UnitsOf(2026, 12, 31));
+  // Exact beyond 16 bits: 52,500 working weekdays from 1989-09-17 on.
+  EXPECT_EQ(calendar->entry(1).usable(), false);
+  EXPECT_EQ(a.Count(0, 73500), 52500 - 2);  // less its two holidays
+  EXPECT_TRUE(calendar->ProblemsForUse(0).empty());
+  EXPECT_FALSE(calendar->ProblemsForUse(1).empty());
+  EXPECT_FALSE(calendar->Problems().empty());
+}
+
+// The count's tables give the arithmetic's exact count: on a run that ascends
+// (tabled), one that does not (walked in list order) and one with repeats and
+// holidays on rest days, over spans of either order that start and end before,
+// inside and after the holidays.
+TEST(EngineCalendar, CountIsTheArithmeticsExactCount) {
+  const int32_t base = UnitsOf(2024, 1, 1);
+  std::vector<testing::CalendarLayout> layouts = {
+      {.code = "UP", .holidays = {base + 3, base + 10, base + 11, base + 40}},
+      {.code = "DOWN", .holidays = {base + 40, base + 3, base + 20}},
+      {.code = "REST", .week = "SM-W--S", .holidays = {base + 5, base + 5, base + 6, base + 13}},
+      {.code = "NONE"},
+  };
+  const std::vector<uint8_t> bytes = testing::BuildCalendarFile(layouts);
+  const std::unique_ptr<Calendar> calendar = Calendar::FromBytes(bytes);
+  ASSERT_NE(calendar, nullptr);
+  for (size_t i = 0; i < layouts.size(); ++i) {
+    const calendar::CalendarEntry e = calendar::ReadEntry(bytes.data(), static_cast<uint8_t>(i));
+    const calendar::WorkCalendar plain = calendar::MakeWorkCalendar(bytes.data(), e);
+    const Entry& entry = calendar->entry(static_cast<uint8_t>(i));
+    for (int32_t from = base - 9; from < base + 50; from += 3) {
+      for (int32_t to = base - 12; to < base + 60; to += 5) {
+        SCOPED_TRACE(layouts[i].code + " " + std::to_string(from - base) + " " +
+                     std::to_string(to - base));
+        EXPECT_EQ(entry.Count(from, to), calendar::CountWorkDaysExact(plain, from, to));
+      }
+    }
+    EXPECT_EQ(entry.Count(dates::kFirstDay, dates::kLastDay),
+              calendar::CountWorkDaysExact(plain, dates::kFirstDay, dates::kLastDay));
+  }
+}
+
+}  // namespace
+}  // namespace tallycal::engine

@@ -1,0 +1,113 @@
+/* The engine's header compiles alone as C, warnings as errors, and a C host
+ * linked to libtallycal_engine.so.1 gets its answers: a calendar made from bytes
+ * built here, chosen by its code, counted, moved and rolled, its problems read,
+ * and every refusal a status. */
+#include "tallycal_engine.h"
+
+#include <stdio.h>
+#include <string.h>
+
+static int failures = 0;
+
+#define EXPECT(condition)                                             \
+  do {                                                                \
+    if (!(condition)) {                                               \
+      fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition); \
+      ++failures;                                                     \
+    }                                                                 \
+  } while (0)
+
+static int32_t Day(const char* text) {
+  int32_t units = 0;
+  if (tce_sql_to_units(text, strlen(text), &units) != TCE_OK) ++failures;
+  return units;
+}
+
+static void Put16(uint8_t* at, unsigned value) {
+  at[0] = (uint8_t)(value & 0xFF);
+  at[1] = (uint8_t)(value >> 8);
+}
+
+int main(void) {
+  /* One calendar "USA", Monday to Friday, with one holiday, 2024-12-25. */
+  uint8_t file[180];
+  int32_t christmas = Day("2024-12-25");
+  tce_calendar* cal = NULL;
+  int entry = -1, yes = -1, count = -1, refusing = -1;
+  int64_t n = 0;
+  int32_t day = 0, days[8];
+  size_t total = 0;
+  char text[64], *messages = NULL;
+  tce_entry_info info;
+  int i;
+
+  memset(file, 0, sizeof file);
+  for (i = 0; i < 8; ++i) memset(file + 22 * i, ' ', 8);
+  memcpy(file, "USA", 3);
+  Put16(file + 8, 5);
+  Put16(file + 10, 1);
+  Put16(file + 12, 1);
+  for (i = 1; i <= 5; ++i) file[14 + i] = 1;
+  for (i = 0; i < 4; ++i) file[176 + i] = (uint8_t)(((uint32_t)christmas >> (8 * i)) & 0xFF);
+
+  EXPECT(tce_open(file, 175, &cal) == TCE_NOT_A_CALENDAR_FILE && cal == NULL);
+  EXPECT(tce_open(file, sizeof file, &cal) == TCE_OK && cal != NULL);
+
+  EXPECT(tce_select(cal, "usa", 3, &entry) == TCE_OK && entry == 0);
+  EXPECT(tce_select(cal, "", 0, &entry) == TCE_OK && entry == 0);
+  EXPECT(tce_select(cal, "GBR", 3, &entry) == TCE_UNKNOWN_CODE);
+  EXPECT(tce_select(cal, "USAUSAUSA", 9, &entry) == TCE_UNKNOWN_CODE);
+  EXPECT(tce_select(NULL, "USA", 3, &entry) == TCE_BAD_ARGUMENT);
+  EXPECT(tce_codes(cal, 0, text, sizeof text) == 3 && strcmp(text, "USA") == 0);
+  EXPECT(tce_codes(cal, 1, text, 2) == 3 && strcmp(text, "U") == 0);
+  EXPECT(tce_entry(cal, 0, &info) == TCE_OK && strcmp(info.code, "USA") == 0 && info.usable &&
+         info.has_holidays && info.first_holiday == christmas &&
+         info.horizon_first == Day("2024-01-01") && info.horizon_last == Day("2024-12-31"));
+
+  EXPECT(tce_problems(cal, -1, &messages, &count, &refusing) == TCE_OK && count == 0 &&
+         refusing == 0 && messages == NULL);
+  EXPECT(tce_check_bytes(file, 100, -1, &messages, &count, &refusing) == TCE_OK && count == 1 &&
+         refusing == 1 && messages != NULL && strstr(messages, "176") != NULL);
+  tce_free(messages);
+
+  /* 2024-12-23 (Monday) to 2025-01-06: nine working days, the holiday out. */
+  EXPECT(tce_count(cal, 0, Day("2024-12-23"), Day("2025-01-06"), &n) == TCE_OK && n == 9);
+  EXPECT(tce_count(cal, 0, Day("2025-01-06"), Day("2024-12-23"), &n) == TCE_OK && n == -9);
+  EXPECT(tce_count(cal, 0, 0, 73500, &n) == TCE_OK && n == 52499); /* exact, not 16-bit */
+  EXPECT(tce_count_inclusive(cal, 0, Day("2024-12-23"), Day("2025-01-06"), &n) == TCE_OK &&
+         n == 10);
+  EXPECT(tce_move(cal, 0, Day("2024-12-24"), 1, 1, &day) == TCE_OK && day == Day("2024-12-26"));
+  EXPECT(tce_move(cal, 0, Day("2024-12-26"), 1, -1, &day) == TCE_OK && day == Day("2024-12-24"));
+  EXPECT(tce_move(cal, 0, 0, 32768, 1, &day) == TCE_BAD_ARGUMENT);
+  EXPECT(tce_move(cal, 8, 0, 1, 1, &day) == TCE_BAD_ARGUMENT);
+  EXPECT(tce_is_working_day(cal, 0, christmas, &yes) == TCE_OK && yes == 0);
+  EXPECT(tce_is_workday(cal, 0, christmas + 1, &yes) == TCE_OK && yes == 1);
+  EXPECT(tce_roll(cal, 0, christmas, TCE_PRECEDING, &day) == TCE_OK && day == christmas - 1);
+  EXPECT(tce_roll(cal, 0, Day("2024-11-30"), TCE_MODIFIED_FOLLOWING, &day) == TCE_OK &&
+         day == Day("2024-11-29"));
+  EXPECT(tce_roll(cal, 0, Day("2024-11-30"), 4, &day) == TCE_BAD_ARGUMENT);
+  EXPECT(tce_nth(cal, 0, -1, 2024, 12, &day, &n) == TCE_OK && day == Day("2024-12-31") && n == 21);
+  EXPECT(tce_nth(cal, 0, 22, 2024, 12, &day, &n) == TCE_NO_RESULT && n == 21);
+  EXPECT(tce_list(cal, 0, Day("2024-12-23"), Day("2024-12-27"), 1, days, 2, &total) == TCE_OK &&
+         total == 4 && days[0] == Day("2024-12-23") && days[1] == Day("2024-12-24"));
+
+  EXPECT(tce_list(cal, 0, Day("2024-12-01"), Day("2024-12-31"), 0, NULL, 0, &total) == TCE_OK &&
+         total == 20);
+  EXPECT(tce_units_to_sql(christmas, text) == 10 && strcmp(text, "2024-12-25") == 0);
+  EXPECT(tce_units_to_art(christmas, text) == 9 && strcmp(text, "25-Dec-24") == 0);
+  EXPECT(tce_art_to_units("25-Dec-24", 9, &day) == TCE_OK && day == christmas);
+  EXPECT(tce_sql_to_units("2024-02-30", 10, &day) == TCE_BAD_ARGUMENT);
+  EXPECT(tce_is_library_date(2100, 2, 29) == 1 && tce_is_gregorian_date(2100, 2, 29) == 0);
+  EXPECT(tce_is_gregorian_leap_year(2000) == 1 && tce_is_gregorian_leap_year(1900) == 0);
+  EXPECT(tce_units_of(2024, 12, 25) == christmas);
+  {
+    int y = 0, m = 0, d = 0;
+    tce_date_of(christmas, &y, &m, &d);
+    EXPECT(y == 2024 && m == 12 && d == 25);
+  }
+  EXPECT(strcmp(tce_status_text(TCE_OK), "ok") == 0 && tce_status_text(99) != NULL);
+
+  tce_close(cal);
+  tce_close(NULL);
+  return failures == 0 ? 0 : 1;
+}
