@@ -29,7 +29,7 @@ file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
 list(SORT installed)
 foreach(f lib/libtallycal.so lib/libtallycal.so.1 include/tallycal.h bin/tallycal
           share/tallycal/sample.cal lib/pkgconfig/tallycal.pc lib/cmake/tallycal/tallycalConfig.cmake
-          share/tallycal/sample.toml share/man/man1/tallycal.1
+          share/tallycal/sample.toml share/man/man1/tallycal.1 share/man/man5/tallycal-source.5
           share/bash-completion/completions/tallycal lib/libtallycal_engine.so
           lib/libtallycal_engine.so.1 include/tallycal_engine.h lib/pkgconfig/tallycal_engine.pc
           lib/cmake/tallycal_engine/tallycal_engineConfig.cmake)
