@@ -1,4 +1,4 @@
-// The table of holiday rule kinds is the one list of them: the README's rules
+// The table of holiday rule kinds is the one list of them: the source format page
 // and the fuzz dictionary name every key it holds, and the reader takes its
 // kinds and error texts from it.
 #include <gtest/gtest.h>
@@ -33,11 +33,12 @@ TEST(RuleKinds, RowsFollowTheKindsInOrder) {
 }
 
 TEST(RuleKinds, DocsAndFuzzDictionaryNameEveryKey) {
-  const std::string readme = ReadText(TALLYCAL_SOURCE_DIR "/README.md");
+  const std::string page = ReadText(TALLYCAL_SOURCE_DIR "/docs/calendar-source.md");
   const std::string dict = ReadText(TALLYCAL_SOURCE_DIR "/fuzz/dicts/calendar_source.dict");
   for (std::string_view key : RuleKeys()) {
     const std::string k(key);
-    EXPECT_NE(readme.find("`" + k + "`"), std::string::npos) << "README.md lacks `" << k << "`";
+    EXPECT_NE(page.find("`" + k + "`"), std::string::npos)
+        << "calendar-source.md lacks `" << k << "`";
     EXPECT_NE(dict.find("\n\"" + k + "\"\n"), std::string::npos)
         << "calendar_source.dict lacks \"" << k << "\"";
   }
