@@ -197,10 +197,10 @@ def check_tables(root, tool):
         documented = {re.sub(r"^fuzz_", "", n) for row in rows for n in names_in(row[0])}
         compare(problems, page, "fuzz target", documented, built, "fuzz/CMakeLists.txt")
 
-    page, rows = find_table(root, ["layer", "files", "may include"])
+    page, rows = find_table(root, ["layer", "folder", "may include"])
     built = layers(root)
     if page is None:
-        problems.append("no table of layers (| layer | files | may include |)")
+        problems.append("no table of layers (| layer | folder | may include |)")
     else:
         documented = {row[0]: names_in(row[2]) for row in rows if len(row) >= 3}
         compare(problems, page, "layer", set(documented), set(built), "src/layers.txt")
