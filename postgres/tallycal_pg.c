@@ -760,7 +760,7 @@ Datum tallycal_compile_source(PG_FUNCTION_ARGS) {
     for (char* line = copy; line != NULL;) {
       char* end = strchr(line, '\n');
       if (end != NULL) *end = '\0';
-      ereport(WARNING, (errmsg("calendar source: %s", line)));
+      ereport(WARNING, (errmsg("%s", line)));
       line = end != NULL ? end + 1 : NULL;
     }
   }

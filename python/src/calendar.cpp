@@ -238,6 +238,21 @@ class Calendar {
                                       Quoted(name), file_path);
   }
 
+  static std::shared_ptr<Calendar> FromSource(py::object path) {
+    py::object file_path = py::module_::import("os").attr("fspath")(path);
+    const std::string name = py::str(file_path).cast<std::string>();
+    const std::string text = ReadFile(file_path);
+    return Compile(text, name, true, Quoted(name), file_path);
+  }
+
+  static std::shared_ptr<Calendar> FromToml(const std::string& text, py::object base_dir) {
+    if (base_dir.is_none()) return Compile(text, "<toml>", false, "source", py::none());
+    const std::string dir =
+        py::str(py::module_::import("os").attr("fspath")(base_dir)).cast<std::string>();
+    return Compile(text, dir + (dir.empty() || dir.back() == '/' ? "" : "/") + "<toml>", true,
+                   "source", py::none());
+  }
+
   // A pickled Calendar: its file's bytes, checked again as from_bytes checks
   // them, under the path it was first loaded from (the file is not read).
   static std::shared_ptr<Calendar> FromPickle(const py::bytes& data, bool force, py::object path) {
@@ -364,6 +379,97 @@ class Calendar {
       }
     }
     if (seen.Outside()) WarnOutsideHorizon(cal);
+    return out;
+  }
+
+  // Working days of [begin, end] as NETWORKDAYS (begin <= end), minus those of
+  // [end, begin] else; dates up to 9999-12-31.
+  py::object CountInclusive(py::handle code, py::handle begin, py::handle end,
+                            py::handle discarded = py::none()) const {
+    const WorkCalendarView& cal = Resolve(code);
+    engine::EntryMoves moves(cal.entry());
+    engine::Conventions conventions(moves);
+    if (!IsArrayLike(begin) && !IsArrayLike(end)) {
+      const Units from = ConventionDay(UnitsOf(begin), ""), to = ConventionDay(UnitsOf(end), "");
+      py::int_ out(conventions.InclusiveCount(cal.Count(from, to), from, to));
+      if (cal.Outside(std::min(from, to)) || cal.Outside(std::max(from, to))) {
+        WarnOutsideHorizon(cal);
+      }
+      return out;
+    }
+    const auto pair = BroadcastPair(DatesIn(begin, "begin"), DatesIn(end, "end"));
+    BoolRows mask;
+    const Discarded skip = DiscardedRows(discarded, pair.n, mask);
+    py::array_t<int64_t> out = ResultArray<int64_t>(pair.shape);
+    int64_t* dst = out.mutable_data();
+    DaysSeen seen;
+    const Units* a = pair.a;
+    const Units* b = pair.b;
+    for (py::ssize_t i = 0; i < pair.n; ++i, a += pair.a_step, b += pair.b_step) {
+      const std::string where = "element " + IndexText(pair.shape, i) + ": ";
+      const Units from = ConventionDay(*a, where), to = ConventionDay(*b, where);
+      dst[i] = conventions.InclusiveCount(cal.Count(from, to), from, to);
+      seen.See(cal, std::min(from, to), std::max(from, to), skip(i));
+    }
+    if (seen.Outside()) WarnOutsideHorizon(cal);
+    return out;
+  }
+
+  // `date` rolled onto a working day by a convention, as `tallycal roll`.
+  py::object Roll(py::handle code, py::handle date, const std::string& convention) const {
+    const WorkCalendarView& cal = Resolve(code);
+    const std::optional<engine::RollConvention> which = engine::RollConventionNamed(convention);
+    if (!which) {
+      RaiseValue("convention " + Quoted(convention) +
+                 " is not one of following, preceding, modified-following, modified-preceding");
+    }
+    engine::EntryMoves moves(cal.entry());
+    engine::Conventions conventions(moves);
+    auto roll = [&](Units day, const std::string& where) {
+      const std::optional<int32_t> rolled = conventions.RollBy(ConventionDay(day, where), *which);
+      if (!rolled) RaiseValue(where + conventions.error);
+      return *rolled;
+    };
+    if (!IsArrayLike(date)) {
+      const Units day = UnitsOf(date);
+      const Units rolled = roll(day, "");
+      py::object out = DateOf(rolled);
+      if (cal.Outside(day) || cal.Outside(rolled)) WarnOutsideHorizon(cal);
+      return out;
+    }
+    const py::array_t<Units> days = UnitsArray(date, "date");
+    py::array out(DayDtype(), ShapeOf(days));
+    auto* dst = static_cast<int64_t*>(out.mutable_data());
+    const Units* src = days.data();
+    DaysSeen seen;
+    for (py::ssize_t i = 0; i < days.size(); ++i) {
+      const std::string where = "element " + IndexText(ShapeOf(days), i) + ": ";
+      const Units rolled = roll(src[i], where);
+      if (DaysFromUnits(rolled, dst[i]) != DayStatus::kOk) RaiseValue(where + NotGregorian(rolled));
+      seen.See(cal, src[i], rolled, false);
+    }
+    if (seen.Outside()) WarnOutsideHorizon(cal);
+    return out;
+  }
+
+  // The n-th working day of a month, from its first (n > 0) or its last (n < 0),
+  // as `tallycal nth`.
+  py::object Nth(py::handle code, int year, int month, int n) const {
+    const WorkCalendarView& cal = Resolve(code);
+    if (year < 1900 || year > 9999 || month < 1 || month > 12) {
+      RaiseValue("month " + std::to_string(year) + "-" + std::to_string(month) +
+                 " lies outside 1900-01 to 9999-12");
+    }
+    if (n == 0 || n < -32767 || n > 32767) {
+      RaiseValue("n " + std::to_string(n) +
+                 " is not a whole number from 1 to 32767 or -32767 to -1");
+    }
+    engine::EntryMoves moves(cal.entry());
+    engine::Conventions conventions(moves);
+    const engine::NthDay nth = conventions.Nth(n, year, month);
+    if (nth.outcome != engine::NthDay::Outcome::kFound) RaiseValue(nth.error);
+    py::object out = DateOf(nth.day);
+    if (cal.Outside(nth.first) || cal.Outside(nth.last)) WarnOutsideHorizon(cal);
     return out;
   }
 
@@ -545,6 +651,73 @@ class Calendar {
   bool force_;
   std::string name_;
   py::object path_;
+  // A file's text, through Python's io (its OSError as it is).
+  static std::string ReadFile(py::handle path) {
+    py::object f = py::module_::import("io").attr("open")(path, "rb");
+    py::bytes data;
+    try {
+      data = f.attr("read")();
+    } catch (...) {
+      f.attr("close")();
+      throw;
+    }
+    f.attr("close")();
+    return std::string(std::string_view(data));
+  }
+
+  // The calendar `calendar build` makes of a source named `file_name`, its
+  // includes read from the file system when `files`.
+  static std::shared_ptr<Calendar> Compile(const std::string& text, const std::string& file_name,
+                                           bool files, std::string name, py::object path) {
+    source::SourceLoader load;
+    if (files) {
+      load = [](const std::string& include) {
+        source::SourceFile f;
+        try {
+          f.text = ReadFile(py::str(include));
+          f.found = true;
+        } catch (py::error_already_set& e) {
+          if (!e.matches(PyExc_OSError)) throw;
+          const py::object why = e.value().attr("strerror");
+          f.error =
+              why.is_none() ? py::str(e.value()).cast<std::string>() : why.cast<std::string>();
+        }
+        return f;
+      };
+    }
+    engine::SourceCalendar made = engine::Calendar::FromSource(text, file_name, load);
+    if (made.calendar == nullptr) {
+      std::string message = "calendar source " + name + " has errors:";
+      py::tuple list(made.errors.size());
+      for (size_t i = 0; i < made.errors.size(); ++i) {
+        message += "\n  " + made.errors[i];
+        list[i] = py::str(made.errors[i]);
+      }
+      py::object error = py::reinterpret_borrow<py::object>(g_calendar_error)(message);
+      error.attr("errors") = list;
+      PyErr_SetObject(g_calendar_error, error.ptr());
+      throw py::error_already_set();
+    }
+    for (const std::string& w : made.warnings) {
+      if (PyErr_WarnEx(PyExc_UserWarning, w.c_str(), 2) != 0) {
+        throw py::error_already_set();
+      }
+    }
+    const std::span<const uint8_t> bytes = made.calendar->bytes();
+    return std::make_shared<Calendar>(std::vector<uint8_t>(bytes.begin(), bytes.end()), false,
+                                      std::move(name), std::move(path));
+  }
+
+  // A day of the conventions: 1900-01-01 to 9999-12-31.
+  static Units ConventionDay(Units day, const std::string& where) {
+    if (day > engine::kLastSqlUnits) {
+      RaiseValue(where +
+                 engine::UnitsToSql(day).replace(0, 4, std::to_string(engine::DateOf(day).year)) +
+                 " lies after 9999-12-31, the last day of the conventions");
+    }
+    return day;
+  }
+
   static int SelectedIndex(const engine::Selection& s) {
     return s.outcome == engine::SelectOutcome::kSelected ? s.index : -1;
   }
@@ -587,6 +760,20 @@ A Calendar from the bytes of a calendar file (bytes, bytearray, memoryview),
 checked as Calendar(path, force) checks a file. The bytes are copied.
 
 >>> same = tallycal.Calendar.from_bytes(cal.image))doc")
+      .def_static("from_source", &Calendar::FromSource, "path"_a, R"doc(
+A Calendar compiled from a calendar source (TOML) as `tallycal calendar build`
+compiles it: the same file, holidays on rest days left out (each such note is a
+UserWarning). The files it includes are read relative to the file naming them.
+CalendarError when the source has errors (all of them in its `errors` tuple,
+as "file:line:column: message"); OSError when the source cannot be read.
+
+>>> cal = tallycal.Calendar.from_source("data/sample.toml"))doc")
+      .def_static("from_toml", &Calendar::FromToml, "text"_a, "base_dir"_a = py::none(), R"doc(
+A Calendar compiled from the text of a calendar source, as from_source compiles
+a file. The files it includes are read relative to base_dir (any path-like); with
+base_dir None an include is an error.
+
+>>> cal = tallycal.Calendar.from_toml('[[calendar]]\ncode = "STD"\nworkdays = ["Mon"]\n'))doc")
       .def_property_readonly("image", &Calendar::image, "The calendar file's bytes.")
       .def_property_readonly("force", &Calendar::force,
                              "True when the file was loaded without the format checks.")
@@ -616,6 +803,7 @@ tallycal command refuses them.)doc")
             if (call == "add") return c.Move(code, a, b, +1, discarded);
             if (call == "sub") return c.Move(code, a, b, -1, discarded);
             if (call == "is_workday") return c.IsWorkday(code, a, discarded);
+            if (call == "count_inclusive") return c.CountInclusive(code, a, b, discarded);
             throw py::value_error("no call " + call);
           },
           "call"_a, "code"_a, "a"_a, "b"_a, "discarded"_a,
@@ -623,16 +811,21 @@ tallycal command refuses them.)doc")
           "None) the caller drops: they give no warning (for tallycal.pandas).")
       .def(
           "count",
-          [](const Calendar& c, py::handle code, py::handle begin, py::handle end) {
+          [](const Calendar& c, py::handle code, py::handle begin, py::handle end, bool inclusive) {
             if (IsPandas(begin) || IsPandas(end)) {
-              return PandasCall(py::cast(&c), "count", code, begin, end);
+              return PandasCall(py::cast(&c), inclusive ? "count_inclusive" : "count", code, begin,
+                                end);
             }
-            return c.Count(code, begin, end);
+            return inclusive ? c.CountInclusive(code, begin, end) : c.Count(code, begin, end);
           },
-          "code"_a, "begin"_a, "end"_a, R"doc(
+          "code"_a, "begin"_a, "end"_a, py::kw_only(), "inclusive"_a = false, R"doc(
 Working days in [begin, end): the working weekdays of the span less the
 calendar's holidays inside it (a holiday counts against whatever its weekday),
 negated when end lies before begin. Exact, as an int or an int64 array.
+
+With inclusive=True, as NETWORKDAYS and `tallycal dif --inclusive`: the working
+days of [begin, end] when begin <= end, minus those of [end, begin] else; dates
+up to 9999-12-31.
 
 >>> cal.count("STD", "2024-12-01", "2025-01-01")
 20
@@ -681,7 +874,24 @@ True when `date` is a working weekday of the calendar and none of its holidays.
 A bool, or a bool array.
 
 >>> cal.is_workday("STD", "2024-12-25")
-False)doc");
+False)doc")
+      .def("roll", &Calendar::Roll, "code"_a, "date"_a, "convention"_a = "following", R"doc(
+`date` rolled onto a working day, as `tallycal roll`: "following" (the first
+working day on or after it), "preceding" (the last on or before it),
+"modified-following" (following, unless that leaves the month or finds none up
+to 9999-12-31: then preceding) or "modified-preceding" (its mirror). A
+datetime.date, or a datetime64[D] array. ValueError when there is none, or for a
+date after 9999-12-31.
+
+>>> cal.roll("STD", "2024-12-25", "preceding")
+datetime.date(2024, 12, 24))doc")
+      .def("nth", &Calendar::Nth, "code"_a, "year"_a, "month"_a, "n"_a, R"doc(
+The n-th working day of a month (1900-01 to 9999-12) from its first (n 1 to
+32767) or from its last (n -1 to -32767), as `tallycal nth`. ValueError when
+the month has fewer working days.
+
+>>> cal.nth("STD", 2024, 12, -1)
+datetime.date(2024, 12, 31))doc");
 
   m.def("_from_pickle", &Calendar::FromPickle, "data"_a, "force"_a, "path"_a,
         "Unpickles a Calendar: Calendar.from_bytes(data, force), remembering its path.");

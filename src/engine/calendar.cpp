@@ -149,7 +149,7 @@ SourceCalendar Calendar::FromSource(std::string_view text, std::string_view file
   for (const source::SourceError& e : compiled.errors) out.errors.push_back(FormatError(e));
   for (const source::SourceError& w : compiled.warnings) out.warnings.push_back(FormatError(w));
   for (const source::LeftOutHolidays& l : compiled.left_out) {
-    out.warnings.push_back(source::FormatLeftOut(l));
+    out.warnings.push_back(std::string(file_name) + ": " + source::FormatLeftOut(l));
   }
   if (!out.errors.empty()) return out;
   if (compiled.file.size() < cal::kHeaderSize || compiled.file.size() > cal::kMaxFileSize) {

@@ -104,7 +104,7 @@ struct SourceCalendar {
   std::unique_ptr<Calendar> calendar;  // null when there is any error
   // What the compiler says, as `tallycal calendar build` prints it: the errors
   // ("file:line:column: message"), the warnings (the source is still valid) and
-  // the holidays the rest-day policy left out.
+  // the holidays the rest-day policy left out ("file: calendar ...: left out ...").
   std::vector<std::string> errors;
   std::vector<std::string> warnings;
 };

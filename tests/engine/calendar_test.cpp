@@ -167,7 +167,7 @@ TEST(EngineCalendar, FromSourceCompilesAsTheBuild) {
   EXPECT_EQ(asked, std::vector<std::string>{"dir/sets/xmas.toml"});
   ASSERT_NE(made.calendar, nullptr);
   ASSERT_EQ(made.warnings.size(), 1u);
-  EXPECT_NE(made.warnings[0].find("calendar \"STD\": left out 1 holiday"), std::string::npos)
+  EXPECT_EQ(made.warnings[0].rfind("dir/cal.toml: calendar \"STD\": left out 1 holiday", 0), 0u)
       << made.warnings[0];
   const Selection s = made.calendar->Select("std");
   ASSERT_EQ(s.outcome, SelectOutcome::kSelected);
