@@ -743,6 +743,7 @@ Datum tallycal_compile_source(PG_FUNCTION_ARGS) {
   text* source = PG_GETARG_TEXT_PP(0);
   tce_calendar* made = NULL;
   char* messages = NULL;
+  bytea* volatile out = NULL;
   tce_status status = tce_open_source(VARDATA_ANY(source), VARSIZE_ANY_EXHDR(source), "source",
                                       NULL, NULL, &made, &messages);
   char* copy = messages != NULL ? pstrdup(messages) : NULL;
@@ -756,21 +757,23 @@ Datum tallycal_compile_source(PG_FUNCTION_ARGS) {
                     end != NULL ? errdetail("%s", copy) : 0));
   }
   if (status != TCE_OK) engine_failed(status);
-  if (copy != NULL) {
+  /* The calendar is the engine's: ended however the rest goes. */
+  PG_TRY();
+  {
+    size_t size = 0;
+    const uint8_t* bytes = tce_bytes(made, &size);
     for (char* line = copy; line != NULL;) {
       char* end = strchr(line, '\n');
       if (end != NULL) *end = '\0';
       ereport(WARNING, (errmsg("%s", line)));
       line = end != NULL ? end + 1 : NULL;
     }
-  }
-  {
-    size_t size = 0;
-    const uint8_t* bytes = tce_bytes(made, &size);
-    bytea* out = palloc(VARHDRSZ + size);
+    out = palloc(VARHDRSZ + size);
     SET_VARSIZE(out, VARHDRSZ + size);
     memcpy(VARDATA(out), bytes, size);
-    tce_close(made);
-    PG_RETURN_BYTEA_P(out);
   }
+  PG_FINALLY();
+  { tce_close(made); }
+  PG_END_TRY();
+  PG_RETURN_BYTEA_P(out);
 }
