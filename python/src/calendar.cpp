@@ -406,8 +406,12 @@ class Calendar {
     const Units* a = pair.a;
     const Units* b = pair.b;
     for (py::ssize_t i = 0; i < pair.n; ++i, a += pair.a_step, b += pair.b_step) {
-      const std::string where = "element " + IndexText(pair.shape, i) + ": ";
-      const Units from = ConventionDay(*a, where), to = ConventionDay(*b, where);
+      if (*a > engine::kLastSqlUnits || *b > engine::kLastSqlUnits) {
+        const std::string where = "element " + IndexText(pair.shape, i) + ": ";
+        ConventionDay(*a, where);
+        ConventionDay(*b, where);
+      }
+      const Units from = *a, to = *b;
       dst[i] = conventions.InclusiveCount(cal.Count(from, to), from, to);
       seen.See(cal, std::min(from, to), std::max(from, to), skip(i));
     }
@@ -425,14 +429,16 @@ class Calendar {
     }
     engine::EntryMoves moves(cal.entry());
     engine::Conventions conventions(moves);
-    auto roll = [&](Units day, const std::string& where) {
-      const std::optional<int32_t> rolled = conventions.RollBy(ConventionDay(day, where), *which);
-      if (!rolled) RaiseValue(where + conventions.error);
+    // `where` names the element for a message, made only on a failure.
+    auto roll = [&](Units day, auto where) {
+      if (day > engine::kLastSqlUnits) ConventionDay(day, where());
+      const std::optional<int32_t> rolled = conventions.RollBy(day, *which);
+      if (!rolled) RaiseValue(where() + conventions.error);
       return *rolled;
     };
     if (!IsArrayLike(date)) {
       const Units day = UnitsOf(date);
-      const Units rolled = roll(day, "");
+      const Units rolled = roll(day, [] { return std::string(); });
       py::object out = DateOf(rolled);
       if (cal.Outside(day) || cal.Outside(rolled)) WarnOutsideHorizon(cal);
       return out;
@@ -442,10 +448,13 @@ class Calendar {
     auto* dst = static_cast<int64_t*>(out.mutable_data());
     const Units* src = days.data();
     DaysSeen seen;
+    const std::vector<py::ssize_t> shape = ShapeOf(days);
     for (py::ssize_t i = 0; i < days.size(); ++i) {
-      const std::string where = "element " + IndexText(ShapeOf(days), i) + ": ";
+      const auto where = [&] { return "element " + IndexText(shape, i) + ": "; };
       const Units rolled = roll(src[i], where);
-      if (DaysFromUnits(rolled, dst[i]) != DayStatus::kOk) RaiseValue(where + NotGregorian(rolled));
+      if (DaysFromUnits(rolled, dst[i]) != DayStatus::kOk) {
+        RaiseValue(where() + NotGregorian(rolled));
+      }
       seen.See(cal, src[i], rolled, false);
     }
     if (seen.Outside()) WarnOutsideHorizon(cal);

@@ -175,6 +175,13 @@ def test_inclusive_counts_of_pandas_series(conv):
     (lambda c, e: c.nth("STD", 2024, 13, 1), "month 2024-13 lies outside 1900-01 to 9999-12"),
     (lambda c, e: c.roll("STD", np.datetime64("10000-01-03"), "following"),
      "10000-01-03 lies after 9999-12-31, the last day of the conventions"),
+    (lambda c, e: c.roll("STD", np.array(["2024-12-25", "10000-01-03"], dtype="datetime64[D]")),
+     "element [1]: 10000-01-03 lies after 9999-12-31, the last day of the conventions"),
+    (lambda c, e: e.roll("ALL", np.array(["9999-12-29", "9999-12-31"], dtype="datetime64[D]")),
+     "element [1]: no working day on or after 9999-12-31 (the dates end at 9999-12-31)"),
+    (lambda c, e: c.count("STD", "2024-12-25", np.array(["2024-12-26", "10000-01-03"],
+                                                         dtype="datetime64[D]"), inclusive=True),
+     "element [1]: 10000-01-03 lies after 9999-12-31, the last day of the conventions"),
 ])
 def test_conventions_without_an_answer(conv, ends, call, message):
     with pytest.raises(ValueError) as e:
