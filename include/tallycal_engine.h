@@ -29,8 +29,10 @@
  *  - Texts given with a length may hold any bytes (a zero byte is a byte);
  *    texts returned in a buffer are zero-terminated and cut to its capacity.
  *  - Counts are exact 64-bit numbers (not the 16-bit counts of DCALDIF).
- *  - Made from a calendar source (its TOML text and a loader of its included
- *    files): to come, once the source compiler is a library of its own.
+ *  - A calendar may also be made from a calendar source (its TOML text), as
+ *    `tallycal calendar build` compiles it: tce_open_source, which reads the
+ *    files the source includes through a loader the host passes (none: every
+ *    include is refused).
  */
 #ifndef TALLYCAL_ENGINE_H
 #define TALLYCAL_ENGINE_H
@@ -60,7 +62,8 @@ typedef enum tce_status {
   TCE_NO_RESULT = 4,           /* the dates hold no such working day */
   TCE_BAD_ARGUMENT = 5,        /* a date, count or entry outside its range */
   TCE_NO_MEMORY = 6,
-  TCE_FAILED = 7 /* anything else that went wrong inside */
+  TCE_FAILED = 7,      /* anything else that went wrong inside */
+  TCE_SOURCE_ERROR = 8 /* a calendar source that does not compile */
 } tce_status;
 
 /* A short English text for a status (any int: "failed" for one that is no
@@ -76,7 +79,31 @@ TCE_API const char* tce_status_text(int status);
  * fewer than 176 or more than 65535 bytes. */
 TCE_API tce_status tce_open(const uint8_t* bytes, size_t size, tce_calendar** out);
 
-/* Ends a calendar made by tce_open; a null one is nothing. */
+/* Reads a file that a source includes, for tce_open_source: `path` (zero-
+ * terminated) is the include's text resolved against the folder of the file
+ * naming it (unless absolute) and lexically normalised, as the tool resolves it.
+ * Returns 1 with the file's text in *text and *length, or 0 with why not (a
+ * zero-terminated text such as "No such file or directory") in *error. Either
+ * text stays the host's and must stay valid until the loader is called again or
+ * tce_open_source returns. */
+typedef int (*tce_source_loader)(void* user_data, const char* path, const char** text,
+                                 size_t* length, const char** error);
+
+/* Compiles the calendar source of `length` bytes at `text` (TOML: calendars,
+ * holiday sets of dates and rules, includes, joins) as `tallycal calendar
+ * build` does, holidays on rest days left out, and makes a calendar of the file
+ * it gives into *out. `file_name` (zero-terminated) names the source in the
+ * messages, and includes are resolved against its folder; `loader` (called
+ * with `user_data`) reads them, and a null loader refuses every include.
+ * TCE_SOURCE_ERROR when the source does not compile: *messages then holds its
+ * errors, one a line ("file:line:column: message"). On TCE_OK *messages holds
+ * what the build warns of (one a line), or is null when nothing. Free the text
+ * with tce_free; *messages is null on other statuses. */
+TCE_API tce_status tce_open_source(const char* text, size_t length, const char* file_name,
+                                   tce_source_loader loader, void* user_data, tce_calendar** out,
+                                   char** messages);
+
+/* Ends a calendar made by tce_open or tce_open_source; a null one is nothing. */
 TCE_API void tce_close(tce_calendar* calendar);
 
 /* The calendar's bytes (as given to tce_open) and their number. */

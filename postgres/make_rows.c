@@ -23,6 +23,7 @@
 #include <string.h>
 
 #include "tallycal.h"
+#include "tallycal_engine.h"
 
 static uint64_t rng_state = 0x9E3779B97F4A7C15u;
 
@@ -56,9 +57,8 @@ static void sql_text(int32_t u, char* out) {
  * 9999 (the library's numbering also has 2100-02-29 and such). */
 static int gregorian_text(const char* text) {
   int y = atoi(text), m = atoi(text + 5), d = atoi(text + 8);
-  int leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
   if (text[0] == '*' || y < 1900 || y > 9999) return 0;
-  return !(m == 2 && d == 29 && !leap);
+  return tce_is_gregorian_date(y, m, d);
 }
 
 /* A day of the rows: mostly near today, some anywhere. */

@@ -68,6 +68,29 @@ END
 $$;
 REVOKE EXECUTE ON FUNCTION tallycal.load_calendar(text, bytea, boolean) FROM PUBLIC;
 
+-- The calendar file that `tallycal calendar build` makes of a calendar source
+-- (TOML text). An include is refused: the server reads no files for a source.
+CREATE FUNCTION tallycal.compile_source(source text) RETURNS bytea
+  LANGUAGE c IMMUTABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_compile_source';
+
+-- Stores (or replaces) the calendar file of a calendar source under a name, as
+-- load_calendar stores a file, with its checks.
+CREATE FUNCTION tallycal.load_source(name text, source text)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+  IF name IS NULL OR source IS NULL THEN
+    RAISE EXCEPTION 'tallycal.load_source: name and source must not be null'
+      USING ERRCODE = '22004';
+  END IF;
+  PERFORM tallycal.load_calendar(load_source.name, tallycal.compile_source(load_source.source));
+END
+$$;
+REVOKE EXECUTE ON FUNCTION tallycal.load_source(text, text) FROM PUBLIC;
+
 -- Working days. They read the table, hence STABLE.
 CREATE FUNCTION tallycal.workdays(calendar text, code text, from_date date, to_date date)
   RETURNS integer LANGUAGE c STABLE STRICT PARALLEL SAFE
@@ -81,6 +104,21 @@ CREATE FUNCTION tallycal.sub_workdays(calendar text, code text, d date, n intege
 CREATE FUNCTION tallycal.is_workday(calendar text, code text, d date)
   RETURNS boolean LANGUAGE c STABLE STRICT PARALLEL SAFE
   AS 'MODULE_PATHNAME', 'tallycal_is_workday';
+
+-- The conventions, with the results of the tallycal command: a working day by a
+-- roll convention (following, preceding, modified-following, modified-preceding),
+-- the n-th working day of a month (from its last for n < 0), and counts with
+-- `inclusive` as NETWORKDAYS ([from, to] for from <= to, minus [to, from] else).
+CREATE FUNCTION tallycal.roll(calendar text, code text, d date, convention text DEFAULT 'following')
+  RETURNS date LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_roll';
+CREATE FUNCTION tallycal.nth(calendar text, code text, year integer, month integer, n integer)
+  RETURNS date LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_nth';
+CREATE FUNCTION tallycal.workdays(calendar text, code text, from_date date, to_date date,
+                                  inclusive boolean)
+  RETURNS integer LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_workdays_inclusive';
 
 -- Date texts and day numbers (1989-09-17 is 0). A text that is not a date gives NULL.
 CREATE FUNCTION tallycal.sql_to_units(text) RETURNS integer

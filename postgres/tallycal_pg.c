@@ -16,8 +16,9 @@
  * before, under the same snapshot, costs a comparison of the snapshot and of two
  * short texts, and the arithmetic.
  *
- * Everything that touches C++ goes through core_adapter.h, whose functions never
- * throw and never call into the server. */
+ * Everything about calendars and dates goes through the engine's C interface
+ * (tallycal_engine.h), whose functions never throw and never call into the
+ * server. */
 #include "postgres.h"
 
 #include "access/xact.h"
@@ -36,7 +37,7 @@
 #include "utils/memutils.h"
 #include "utils/snapmgr.h"
 
-#include "core_adapter.h"
+#include "tallycal_engine.h"
 
 PG_MODULE_MAGIC;
 
@@ -155,16 +156,18 @@ void _PG_init(void) {
 
 /* ---- days ------------------------------------------------------------------ */
 
-static int32_t last_day_units(void) {
-  static int32_t last = 0;
-  if (last == 0) last = tcpg_units_of(9999, 12, 31);
-  return last;
+/* The sizes of a calendar file: the eight entries, and the largest file. */
+#define HEADER_SIZE 176
+#define MAX_IMAGE_SIZE 65535
+
+static int32_t first_day_units(void) {
+  return tce_units_of(1900, 1, 1);
 }
 
-static bool is_gregorian(int y, int m, int d) {
-  static const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-  return m >= 1 && m <= 12 && d >= 1 && d <= (m == 2 && leap ? 29 : lengths[m - 1]);
+static int32_t last_day_units(void) {
+  static int32_t last = 0;
+  if (last == 0) last = tce_units_of(9999, 12, 31);
+  return last;
 }
 
 /* The library's day of a PostgreSQL date with the same year, month and day. */
@@ -180,17 +183,17 @@ static int32_t units_of_date(DateADT date) {
                     errmsg("date %s is outside 1900-01-01 to 9999-12-31",
                            DatumGetCString(DirectFunctionCall1(date_out, DateADTGetDatum(date)))),
                     errhint("Calendars count days from 1900-01-01 to 9999-12-31 only.")));
-  return tcpg_units_of(y, m, d);
+  return tce_units_of(y, m, d);
 }
 
 /* The PostgreSQL date with the year, month and day of a library day. */
 static DateADT date_of_units(int32_t units, const char* what) {
   int y, m, d;
-  tcpg_date_of(units, &y, &m, &d);
-  if (units < TCPG_FIRST_DAY || units > last_day_units())
+  tce_date_of(units, &y, &m, &d);
+  if (units < first_day_units() || units > last_day_units())
     ereport(ERROR, (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
                     errmsg("%s lies outside 1900-01-01 to 9999-12-31", what)));
-  if (!is_gregorian(y, m, d))
+  if (!tce_is_gregorian_date(y, m, d))
     ereport(ERROR,
             (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
              errmsg("%s is %04d-%02d-%02d, a day that the type date does not have", what, y, m, d),
@@ -214,17 +217,21 @@ typedef struct Calendar {
   uint64 checked; /* the snapshot epoch in which the version was found visible */
   uint8_t* image;
   uint32_t size;
-  uint8_t tag[TCPG_IMAGE_TAG_BYTES];
+  /* The engine's calendar of the image, made on the first selection and ended
+   * with the memory context. */
+  tce_calendar* engine;
 } Calendar;
 
 static MemoryContext cache_context = NULL;
 static Calendar* cache = NULL;
 static uint64 cache_generation = 1; /* advanced whenever a version is dropped */
 
-/* Frees the searches that the arithmetic kept beside a calendar's image, when the
- * memory context holding the calendar goes. */
+/* Ends the engine's calendar of an image when the memory context holding the
+ * calendar goes. */
 static void release_calendar(void* arg) {
-  tcpg_release_tag(((Calendar*)arg)->tag);
+  Calendar* calendar = arg;
+  tce_close(calendar->engine);
+  calendar->engine = NULL;
 }
 
 static void drop_calendar(Calendar** link) {
@@ -341,7 +348,7 @@ static Calendar* visible_calendar(text* name, uint64 epoch) {
       found->filenode = filenode;
       ItemPointerCopy(ctid, &found->ctid);
       found->xmin = xmin;
-      found->size = size > TCPG_MAX_IMAGE_SIZE ? TCPG_MAX_IMAGE_SIZE + 1 : (uint32_t)size;
+      found->size = size > MAX_IMAGE_SIZE ? MAX_IMAGE_SIZE + 1 : (uint32_t)size;
       found->image = MemoryContextAlloc(context, size > 0 ? size : 1);
       memcpy(found->image, VARDATA_ANY(image), size);
       release->func = release_calendar;
@@ -371,7 +378,9 @@ typedef struct CallSite {
   uint64 generation; /* and cache_generation */
   text* name;
   text* code;
-  TcpgCalendar calendar;
+  const tce_calendar* calendar; /* valid while `generation` is cache_generation */
+  int entry;
+  bool has_working_weekday;
 } CallSite;
 
 static bool same_text(const text* a, const text* b) {
@@ -388,12 +397,28 @@ static text* copy_text(MemoryContext into, text* t, text* old) {
   return copy;
 }
 
-/* The calendar `code` of the stored calendar `name`, or an error. */
-static const TcpgCalendar* calendar_for(FunctionCallInfo fcinfo, text* name, text* code) {
+/* True when `code` begins with a blank and holds more than blanks: the engine
+ * takes the first calendar for it, as the exports do, where the extension names
+ * it unknown unless the calendar's own code is blank. */
+static bool blank_then_more(const text* code) {
+  const char* bytes = VARDATA_ANY(code);
+  Size length = VARSIZE_ANY_EXHDR(code);
+  if (length == 0 || bytes[0] != ' ') return false;
+  for (Size i = 1; i < length; ++i)
+    if (bytes[i] != ' ') return true;
+  return false;
+}
+
+/* The calendar `code` of the stored calendar `name` (its engine calendar and
+ * entry), or an error. */
+static const CallSite* calendar_for(FunctionCallInfo fcinfo, text* name, text* code) {
   CallSite* site = fcinfo->flinfo->fn_extra;
   uint64 epoch = current_epoch();
   Calendar* calendar;
   bool pushed = false;
+  tce_status status;
+  int entry = 0;
+  tce_entry_info info;
 
   if (site == NULL) {
     site = MemoryContextAllocZero(fcinfo->flinfo->fn_mcxt, sizeof(CallSite));
@@ -401,7 +426,7 @@ static const TcpgCalendar* calendar_for(FunctionCallInfo fcinfo, text* name, tex
   }
   if (site->valid && site->epoch == epoch && site->generation == cache_generation &&
       same_text(site->name, name) && same_text(site->code, code))
-    return &site->calendar;
+    return site;
 
   site->valid = false;
   /* A read needs a snapshot: the transaction's when no statement set one. */
@@ -420,59 +445,103 @@ static const TcpgCalendar* calendar_for(FunctionCallInfo fcinfo, text* name, tex
   }
   if (pushed) PopActiveSnapshot();
 
-  switch (tcpg_select(calendar->image, calendar->size, calendar->tag, VARDATA_ANY(code),
-                      VARSIZE_ANY_EXHDR(code), &site->calendar)) {
-    case TCPG_SELECTED:
+  if (calendar->size < HEADER_SIZE || calendar->size > MAX_IMAGE_SIZE)
+    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                    errmsg("calendar \"%s\" is not a calendar file (%u bytes)", shown_text(name),
+                           (unsigned)calendar->size)));
+  if (calendar->engine == NULL &&
+      tce_open(calendar->image, calendar->size, &calendar->engine) != TCE_OK)
+    ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
+  status = tce_select(calendar->engine, VARDATA_ANY(code), VARSIZE_ANY_EXHDR(code), &entry);
+  if (status == TCE_OK || status == TCE_HOLIDAYS_OUTSIDE) {
+    tce_entry(calendar->engine, entry, &info);
+    if (info.code[0] != '\0' && blank_then_more(code)) status = TCE_UNKNOWN_CODE;
+  }
+  switch (status) {
+    case TCE_OK:
       break;
-    case TCPG_NOT_AN_IMAGE:
-      ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
-                      errmsg("calendar \"%s\" is not a calendar file (%u bytes)", shown_text(name),
-                             (unsigned)calendar->size)));
-      break;
-    case TCPG_UNKNOWN_CODE: {
+    case TCE_UNKNOWN_CODE: {
       char codes[8 * 10 + 1];
-      tcpg_codes(calendar->image, calendar->size, codes, sizeof codes);
+      tce_codes(calendar->engine, 0, codes, sizeof codes);
       ereport(ERROR,
               (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
                errmsg("calendar \"%s\" has no code \"%s\"", shown_text(name), shown_text(code)),
                errdetail("Its codes are: %s.", codes[0] != '\0' ? codes : "none")));
       break;
     }
-    case TCPG_HOLIDAYS_OUTSIDE:
+    case TCE_HOLIDAYS_OUTSIDE:
       ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
                       errmsg("calendar \"%s\" code \"%s\" has holidays outside its image",
                              shown_text(name), shown_text(code)),
                       errhint("Store a corrected image with tallycal.load_calendar().")));
       break;
+    default:
+      ereport(ERROR,
+              (errcode(ERRCODE_INTERNAL_ERROR),
+               errmsg("tallycal: selecting a calendar failed: %s", tce_status_text(status))));
   }
+  site->calendar = calendar->engine;
+  site->entry = entry;
+  site->has_working_weekday = info.has_working_weekday != 0;
   site->name = copy_text(fcinfo->flinfo->fn_mcxt, name, site->name);
   site->code = copy_text(fcinfo->flinfo->fn_mcxt, code, site->code);
   site->epoch = epoch;
   site->generation = cache_generation;
   site->valid = true;
-  return &site->calendar;
+  return site;
 }
 
 /* ---- working-day functions -------------------------------------------------- */
 
+/* A status of the engine that no valid call gives. */
+static void engine_failed(tce_status status) {
+  if (status == TCE_NO_MEMORY)
+    ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
+  ereport(ERROR, (errcode(ERRCODE_INTERNAL_ERROR),
+                  errmsg("tallycal: the engine failed: %s", tce_status_text(status))));
+}
+
 PG_FUNCTION_INFO_V1(tallycal_workdays);
 Datum tallycal_workdays(PG_FUNCTION_ARGS) {
-  const TcpgCalendar* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
+  const CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
   int32_t from = units_of_date(PG_GETARG_DATEADT(2));
   int32_t to = units_of_date(PG_GETARG_DATEADT(3));
-  PG_RETURN_INT32((int32)tcpg_count(cal, from, to));
+  int64_t count = 0;
+  tce_status status = tce_count(cal->calendar, cal->entry, from, to, &count);
+  if (status != TCE_OK) engine_failed(status);
+  PG_RETURN_INT32((int32)count);
+}
+
+/* workdays(calendar, code, from, to, inclusive): with inclusive, as NETWORKDAYS
+ * and `tallycal dif --inclusive`: [from, to] for from <= to, minus [to, from]
+ * else. */
+PG_FUNCTION_INFO_V1(tallycal_workdays_inclusive);
+Datum tallycal_workdays_inclusive(PG_FUNCTION_ARGS) {
+  const CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
+  int32_t from = units_of_date(PG_GETARG_DATEADT(2));
+  int32_t to = units_of_date(PG_GETARG_DATEADT(3));
+  int64_t count = 0;
+  tce_status status = PG_GETARG_BOOL(4)
+                          ? tce_count_inclusive(cal->calendar, cal->entry, from, to, &count)
+                          : tce_count(cal->calendar, cal->entry, from, to, &count);
+  if (status != TCE_OK) engine_failed(status);
+  PG_RETURN_INT32((int32)count);
 }
 
 PG_FUNCTION_INFO_V1(tallycal_is_workday);
 Datum tallycal_is_workday(PG_FUNCTION_ARGS) {
-  const TcpgCalendar* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
-  PG_RETURN_BOOL(tcpg_is_workday(cal, units_of_date(PG_GETARG_DATEADT(2))) != 0);
+  const CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
+  int yes = 0;
+  tce_status status =
+      tce_is_working_day(cal->calendar, cal->entry, units_of_date(PG_GETARG_DATEADT(2)), &yes);
+  if (status != TCE_OK) engine_failed(status);
+  PG_RETURN_BOOL(yes != 0);
 }
 
 static Datum move(FunctionCallInfo fcinfo, int direction) {
   text* name = PG_GETARG_TEXT_PP(0);
   text* code = PG_GETARG_TEXT_PP(1);
-  const TcpgCalendar* cal = calendar_for(fcinfo, name, code);
+  const CallSite* cal = calendar_for(fcinfo, name, code);
   DateADT date = PG_GETARG_DATEADT(2);
   int32 count = PG_GETARG_INT32(3);
   int32_t day = units_of_date(date);
@@ -482,14 +551,14 @@ static Datum move(FunctionCallInfo fcinfo, int direction) {
   if (count < -32767 || count > 32767)
     ereport(ERROR, (errcode(ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE),
                     errmsg("count %d is outside -32767 to 32767", count)));
-  if (!tcpg_has_working_weekday(cal))
+  if (!cal->has_working_weekday)
     ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
                     errmsg("calendar \"%s\" code \"%s\" has no working weekday", shown_text(name),
                            shown_text(code))));
   snprintf(what, sizeof what, "the day %d working days %s %s", count,
            direction > 0 ? "after" : "before",
            DatumGetCString(DirectFunctionCall1(date_out, DateADTGetDatum(date))));
-  if (!tcpg_move(cal, day, count, direction, &moved))
+  if (tce_move(cal->calendar, cal->entry, day, count, direction, &moved) != TCE_OK)
     ereport(ERROR, (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
                     errmsg("%s lies outside 1900-01-01 to 9999-12-31", what),
                     errdetail("A move also has no result when the calendar's holidays leave no "
@@ -507,13 +576,79 @@ Datum tallycal_sub_workdays(PG_FUNCTION_ARGS) {
   return move(fcinfo, -1);
 }
 
+/* ---- the conventions, with the tallycal command's results ------------------- */
+
+static const char* const convention_names[] = {"following", "preceding", "modified-following",
+                                               "modified-preceding"};
+
+/* roll(calendar, code, d, convention): d rolled onto a working day. */
+PG_FUNCTION_INFO_V1(tallycal_roll);
+Datum tallycal_roll(PG_FUNCTION_ARGS) {
+  const CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
+  DateADT date = PG_GETARG_DATEADT(2);
+  char* convention = text_to_cstring(PG_GETARG_TEXT_PP(3));
+  int32_t day = units_of_date(date), rolled = 0;
+  int which = -1;
+  tce_status status;
+
+  for (int i = 0; i < 4; ++i)
+    if (strcmp(convention, convention_names[i]) == 0) which = i;
+  if (which < 0)
+    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                    errmsg("convention \"%s\" is not one of following, preceding, "
+                           "modified-following, modified-preceding",
+                           shown_input(convention, (int)strlen(convention)))));
+  status = tce_roll(cal->calendar, cal->entry, day, which, &rolled);
+  if (status == TCE_NO_RESULT) {
+    const char* shown = DatumGetCString(DirectFunctionCall1(date_out, DateADTGetDatum(date)));
+    if (which == TCE_FOLLOWING)
+      ereport(ERROR,
+              (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
+               errmsg("no working day on or after %s (the dates end at 9999-12-31)", shown)));
+    if (which == TCE_PRECEDING)
+      ereport(ERROR,
+              (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
+               errmsg("no working day on or before %s (the dates begin at 1900-01-01)", shown)));
+    ereport(ERROR,
+            (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
+             errmsg("no working day from 1900-01-01 to 9999-12-31, before or after %s", shown)));
+  }
+  if (status != TCE_OK) engine_failed(status);
+  PG_RETURN_DATEADT(date_of_units(rolled, "the rolled day"));
+}
+
+/* nth(calendar, code, year, month, n): the n-th working day of the month from
+ * its first (n > 0) or its last (n < 0), as `tallycal nth`. */
+PG_FUNCTION_INFO_V1(tallycal_nth);
+Datum tallycal_nth(PG_FUNCTION_ARGS) {
+  const CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
+  int32 year = PG_GETARG_INT32(2), month = PG_GETARG_INT32(3), n = PG_GETARG_INT32(4);
+  int32_t day = 0;
+  int64_t working = 0;
+  tce_status status;
+
+  if (year < 1900 || year > 9999 || month < 1 || month > 12)
+    ereport(ERROR, (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
+                    errmsg("month %d-%d is outside 1900-01 to 9999-12", year, month)));
+  if (n == 0 || n < -32767 || n > 32767)
+    ereport(ERROR, (errcode(ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE),
+                    errmsg("n %d is not a whole number from 1 to 32767 or -32767 to -1", n)));
+  status = tce_nth(cal->calendar, cal->entry, n, year, month, &day, &working);
+  if (status == TCE_NO_RESULT)
+    ereport(ERROR, (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
+                    errmsg("%04d-%02d has " INT64_FORMAT " working days, fewer than %d", year,
+                           month, (int64)working, n < 0 ? -n : n)));
+  if (status != TCE_OK) engine_failed(status);
+  PG_RETURN_DATEADT(date_of_units(day, "the day found"));
+}
+
 /* ---- conversions ------------------------------------------------------------ */
 
 PG_FUNCTION_INFO_V1(tallycal_sql_to_units);
 Datum tallycal_sql_to_units(PG_FUNCTION_ARGS) {
   text* t = PG_GETARG_TEXT_PP(0);
   int32_t units = 0;
-  if (!tcpg_sql_to_units(VARDATA_ANY(t), VARSIZE_ANY_EXHDR(t), &units)) PG_RETURN_NULL();
+  if (tce_sql_to_units(VARDATA_ANY(t), VARSIZE_ANY_EXHDR(t), &units) != TCE_OK) PG_RETURN_NULL();
   PG_RETURN_INT32(units);
 }
 
@@ -521,51 +656,47 @@ PG_FUNCTION_INFO_V1(tallycal_art_to_units);
 Datum tallycal_art_to_units(PG_FUNCTION_ARGS) {
   text* t = PG_GETARG_TEXT_PP(0);
   int32_t units = 0;
-  if (!tcpg_art_to_units(VARDATA_ANY(t), VARSIZE_ANY_EXHDR(t), &units)) PG_RETURN_NULL();
+  if (tce_art_to_units(VARDATA_ANY(t), VARSIZE_ANY_EXHDR(t), &units) != TCE_OK) PG_RETURN_NULL();
   PG_RETURN_INT32(units);
 }
 
 static int32_t day_number_arg(FunctionCallInfo fcinfo) {
   int32 units = PG_GETARG_INT32(0);
-  if (units < TCPG_FIRST_DAY || units > last_day_units())
+  if (units < first_day_units() || units > last_day_units())
     ereport(ERROR, (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
                     errmsg("day number %d is outside %d (1900-01-01) to %d (9999-12-31)", units,
-                           TCPG_FIRST_DAY, last_day_units())));
+                           first_day_units(), last_day_units())));
   return units;
 }
 
 PG_FUNCTION_INFO_V1(tallycal_units_to_sql);
 Datum tallycal_units_to_sql(PG_FUNCTION_ARGS) {
   char out[16];
-  int length = tcpg_units_to_sql(day_number_arg(fcinfo), out);
+  int length = tce_units_to_sql(day_number_arg(fcinfo), out);
   PG_RETURN_TEXT_P(cstring_to_text_with_len(out, length));
 }
 
 PG_FUNCTION_INFO_V1(tallycal_units_to_art);
 Datum tallycal_units_to_art(PG_FUNCTION_ARGS) {
   char out[16];
-  int length = tcpg_units_to_art(day_number_arg(fcinfo), out);
+  int length = tce_units_to_art(day_number_arg(fcinfo), out);
   PG_RETURN_TEXT_P(cstring_to_text_with_len(out, length));
 }
 
 /* ---- calendar files and the table ------------------------------------------- */
 
-/* The problems that `tallycal calendar check` reports for the image, as text[]
- * (empty when there is none). */
-PG_FUNCTION_INFO_V1(tallycal_calendar_problems);
-Datum tallycal_calendar_problems(PG_FUNCTION_ARGS) {
-  bytea* image = PG_GETARG_BYTEA_PP(0);
-  char* messages = NULL;
-  int count =
-      tcpg_check_image((const uint8_t*)VARDATA_ANY(image), VARSIZE_ANY_EXHDR(image), &messages);
+/* Lines of a malloc'd text of the engine (freed here) as a text[]. */
+static ArrayType* lines_array(char* messages, int count) {
   Datum* items;
   char *copy, *line;
   int n = 0;
 
-  if (count < 0) ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
-  if (count == 0) PG_RETURN_ARRAYTYPE_P(construct_empty_array(TEXTOID));
+  if (count <= 0 || messages == NULL) {
+    tce_free(messages);
+    return construct_empty_array(TEXTOID);
+  }
   copy = pstrdup(messages);
-  free(messages);
+  tce_free(messages);
   items = palloc(sizeof(Datum) * count);
   for (line = copy; line != NULL && n < count; ++n) {
     char* end = strchr(line, '\n');
@@ -573,7 +704,20 @@ Datum tallycal_calendar_problems(PG_FUNCTION_ARGS) {
     items[n] = PointerGetDatum(cstring_to_text(line));
     line = end != NULL ? end + 1 : NULL;
   }
-  PG_RETURN_ARRAYTYPE_P(construct_array(items, n, TEXTOID, -1, false, TYPALIGN_INT));
+  return construct_array(items, n, TEXTOID, -1, false, TYPALIGN_INT);
+}
+
+/* The problems that `tallycal calendar check` reports for the image, as text[]
+ * (empty when there is none). */
+PG_FUNCTION_INFO_V1(tallycal_calendar_problems);
+Datum tallycal_calendar_problems(PG_FUNCTION_ARGS) {
+  bytea* image = PG_GETARG_BYTEA_PP(0);
+  char* messages = NULL;
+  int count = 0;
+  tce_status status = tce_check_bytes((const uint8_t*)VARDATA_ANY(image), VARSIZE_ANY_EXHDR(image),
+                                      -1, &messages, &count, NULL);
+  if (status != TCE_OK) engine_failed(status);
+  PG_RETURN_ARRAYTYPE_P(lines_array(messages, count));
 }
 
 /* True when the checks find no problem that refuses the image (notes aside):
@@ -581,7 +725,55 @@ Datum tallycal_calendar_problems(PG_FUNCTION_ARGS) {
 PG_FUNCTION_INFO_V1(tallycal_image_is_valid);
 Datum tallycal_image_is_valid(PG_FUNCTION_ARGS) {
   bytea* image = PG_GETARG_BYTEA_PP(0);
-  int count = tcpg_refusing_problems((const uint8_t*)VARDATA_ANY(image), VARSIZE_ANY_EXHDR(image));
-  if (count < 0) ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
-  PG_RETURN_BOOL(count == 0);
+  char* messages = NULL;
+  int refusing = 0;
+  tce_status status = tce_check_bytes((const uint8_t*)VARDATA_ANY(image), VARSIZE_ANY_EXHDR(image),
+                                      -1, &messages, NULL, &refusing);
+  tce_free(messages);
+  if (status != TCE_OK) engine_failed(status);
+  PG_RETURN_BOOL(refusing == 0);
+}
+
+/* The calendar file that `tallycal calendar build` makes of a calendar source
+ * (holidays on rest days left out, which a WARNING says), as bytea. A source
+ * that includes a file is refused: the server reads no files for it. Errors
+ * name the source "source" with their line and column. */
+PG_FUNCTION_INFO_V1(tallycal_compile_source);
+Datum tallycal_compile_source(PG_FUNCTION_ARGS) {
+  text* source = PG_GETARG_TEXT_PP(0);
+  tce_calendar* made = NULL;
+  char* messages = NULL;
+  bytea* volatile out = NULL;
+  tce_status status = tce_open_source(VARDATA_ANY(source), VARSIZE_ANY_EXHDR(source), "source",
+                                      NULL, NULL, &made, &messages);
+  char* copy = messages != NULL ? pstrdup(messages) : NULL;
+  tce_free(messages);
+  if (status == TCE_SOURCE_ERROR) {
+    char* first = copy != NULL ? pstrdup(copy) : "no calendar";
+    char* end = strchr(first, '\n');
+    if (end != NULL) *end = '\0';
+    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                    errmsg("calendar source is refused: %s", first),
+                    end != NULL ? errdetail("%s", copy) : 0));
+  }
+  if (status != TCE_OK) engine_failed(status);
+  /* The calendar is the engine's: ended however the rest goes. */
+  PG_TRY();
+  {
+    size_t size = 0;
+    const uint8_t* bytes = tce_bytes(made, &size);
+    for (char* line = copy; line != NULL;) {
+      char* end = strchr(line, '\n');
+      if (end != NULL) *end = '\0';
+      ereport(WARNING, (errmsg("%s", line)));
+      line = end != NULL ? end + 1 : NULL;
+    }
+    out = palloc(VARHDRSZ + size);
+    SET_VARSIZE(out, VARHDRSZ + size);
+    memcpy(VARDATA(out), bytes, size);
+  }
+  PG_FINALLY();
+  { tce_close(made); }
+  PG_END_TRY();
+  PG_RETURN_BYTEA_P(out);
 }

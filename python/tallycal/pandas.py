@@ -52,8 +52,8 @@ __all__ = ["SeriesAccessor", "DaskSeriesAccessor"]
 
 _RESULT_DTYPES = {"count": "Int64", "add": "datetime64[ns]", "sub": "datetime64[ns]",
                   "is_workday": "boolean"}
-_OPERANDS = {"count": ("begin", "end"), "add": ("date", "count"), "sub": ("date", "count"),
-             "is_workday": ("date",)}
+_OPERANDS = {"count": ("begin", "end"), "count_inclusive": ("begin", "end"),
+             "add": ("date", "count"), "sub": ("date", "count"), "is_workday": ("date",)}
 _DATE_FILL = np.datetime64("2000-01-03", "ns")  # any date: the row's result is discarded
 _LAST_NS_DAY = np.datetime64("2262-04-11", "D")  # the last whole day of datetime64[ns]
 _MAX_MOVE = 32767
@@ -187,7 +187,7 @@ def _call(calendar, call, code, *operands):
         raise ValueError(f"{call}: the operands give {result.shape[0] if result.ndim else 1} "
                          f"rows, not the {n} of the pandas operand")
 
-    if call == "count":
+    if call in ("count", "count_inclusive"):
         out = pd.arrays.IntegerArray(result.astype(np.int64, copy=False), mask)
     elif call == "is_workday":
         out = pd.arrays.BooleanArray(result, mask)

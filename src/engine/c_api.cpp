@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "calendar/file_check.h"
-#include "dates/art_date.h"
-#include "dates/sql_date.h"
 #include "engine/calendar.h"
 #include "engine/conventions.h"
+#include "engine/date_text.h"
 #include "engine/gregorian.h"
 #include "tallycal_engine.h"
-#include "text/short_text.h"
 
 struct tce_calendar {
   std::unique_ptr<tallycal::engine::Calendar> calendar;
@@ -24,10 +22,6 @@ namespace {
 
 namespace cal = tallycal::calendar;
 namespace engine = tallycal::engine;
-namespace dates = tallycal::dates;
-
-// The texts that the conversion exports read: their first 31 bytes.
-constexpr int kDateTextBound = 31;
 
 // The entry for a working-day call: TCE_OK, or why there is none.
 tce_status EntryOf(const tce_calendar* c, int entry, const engine::Entry*& out) {
@@ -40,6 +34,19 @@ tce_status EntryOf(const tce_calendar* c, int entry, const engine::Entry*& out) 
 
 bool IsConventionDay(int32_t day) {
   return day >= engine::kFirstUnits && day <= engine::kLastSqlUnits;
+}
+
+// Lines joined by '\n' into a malloc'd text; null for none.
+tce_status JoinLines(const std::vector<std::string>& lines, char** out) {
+  *out = nullptr;
+  if (lines.empty()) return TCE_OK;
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (copy == nullptr) return TCE_NO_MEMORY;
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  *out = copy;
+  return TCE_OK;
 }
 
 // The problems as the check prints them, into a malloc'd text.
@@ -104,6 +111,8 @@ const char* tce_status_text(int status) {
       return "an argument lies outside its range";
     case TCE_NO_MEMORY:
       return "out of memory";
+    case TCE_SOURCE_ERROR:
+      return "the calendar source has errors";
     case TCE_FAILED:
       break;
   }
@@ -117,6 +126,41 @@ tce_status tce_open(const uint8_t* bytes, size_t size, tce_calendar** out) {
     made->calendar = engine::Calendar::FromBytes(std::vector<uint8_t>(bytes, bytes + size));
     if (made->calendar == nullptr) return TCE_NO_MEMORY;
     *out = made.release();
+    return TCE_OK;
+  });
+}
+
+tce_status tce_open_source(const char* text, size_t length, const char* file_name,
+                           tce_source_loader loader, void* user_data, tce_calendar** out,
+                           char** messages) {
+  *messages = nullptr;
+  return Guarded([&] {
+    tallycal::source::SourceLoader load;
+    if (loader != nullptr) {
+      load = [loader, user_data](const std::string& path) {
+        const char* file = nullptr;
+        const char* error = nullptr;
+        size_t size = 0;
+        tallycal::source::SourceFile f;
+        if (loader(user_data, path.c_str(), &file, &size, &error) == 1) {
+          f.found = true;
+          f.text.assign(file, size);
+        } else {
+          f.error = error != nullptr ? error : "cannot be read";
+        }
+        return f;
+      };
+    }
+    engine::SourceCalendar made =
+        engine::Calendar::FromSource(std::string_view(text, length), file_name, load);
+    if (made.calendar == nullptr) {
+      const tce_status s = JoinLines(made.errors, messages);
+      return s != TCE_OK ? s : TCE_SOURCE_ERROR;
+    }
+    auto c = std::make_unique<tce_calendar>();
+    c->calendar = std::move(made.calendar);
+    if (const tce_status s = JoinLines(made.warnings, messages); s != TCE_OK) return s;
+    *out = c.release();
     return TCE_OK;
   });
 }
@@ -304,31 +348,29 @@ tce_status tce_list(const tce_calendar* calendar, int entry, int32_t from, int32
 }
 
 tce_status tce_sql_to_units(const char* text, size_t length, int32_t* units) {
-  const tallycal::text::ShortText s(kDateTextBound, std::string_view(text, length));
   int32_t u = 0;
-  if (!dates::ParseSqlDate(s, u)) return TCE_BAD_ARGUMENT;
+  if (!engine::SqlToUnits(std::string_view(text, length), u)) return TCE_BAD_ARGUMENT;
   *units = u;
   return TCE_OK;
 }
 
 tce_status tce_art_to_units(const char* text, size_t length, int32_t* units) {
-  const tallycal::text::ShortText s(kDateTextBound, std::string_view(text, length));
   int32_t u = 0;
-  if (!dates::ArtTextToUnits(s, u)) return TCE_BAD_ARGUMENT;
+  if (!engine::ArtToUnits(std::string_view(text, length), u)) return TCE_BAD_ARGUMENT;
   *units = u;
   return TCE_OK;
 }
 
 int tce_units_to_sql(int32_t units, char* out) {
-  const int n = dates::WriteSqlDate(units, out);
-  out[n] = '\0';
-  return n;
+  const std::string t = engine::UnitsToSql(units);
+  std::memcpy(out, t.c_str(), t.size() + 1);
+  return static_cast<int>(t.size());
 }
 
 int tce_units_to_art(int32_t units, char* out) {
-  const int n = dates::WriteArtDate(units, out);
-  out[n] = '\0';
-  return n;
+  const std::string t = engine::UnitsToArt(units);
+  std::memcpy(out, t.c_str(), t.size() + 1);
+  return static_cast<int>(t.size());
 }
 
 int tce_is_library_date(int year, int month, int day) {

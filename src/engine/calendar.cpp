@@ -142,6 +142,34 @@ Calendar::Calendar(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
   }
 }
 
+SourceCalendar Calendar::FromSource(std::string_view text, std::string_view file_name,
+                                    const source::SourceLoader& load) {
+  SourceCalendar out;
+  source::CompiledSource compiled = source::CompileCalendarSource(text, file_name, load);
+  for (const source::SourceError& e : compiled.errors) out.errors.push_back(FormatError(e));
+  for (const source::SourceError& w : compiled.warnings) out.warnings.push_back(FormatError(w));
+  for (const source::LeftOutHolidays& l : compiled.left_out) {
+    out.warnings.push_back(std::string(file_name) + ": " + source::FormatLeftOut(l));
+  }
+  if (!out.errors.empty()) return out;
+  if (compiled.file.size() < cal::kHeaderSize || compiled.file.size() > cal::kMaxFileSize) {
+    out.errors.push_back(std::string(file_name) + ": the calendars make no calendar file (" +
+                         std::to_string(compiled.file.size()) + " bytes)");
+    return out;
+  }
+  out.calendar = FromBytes(std::move(compiled.file));
+  if (out.calendar == nullptr) throw std::bad_alloc();
+  return out;
+}
+
+std::vector<std::string> RefusingProblems(std::span<const uint8_t> bytes) {
+  std::vector<std::string> out;
+  for (const cal::Problem& p : cal::CheckCalendarFile(bytes)) {
+    if (cal::IsRefusing(p)) out.push_back(cal::FormatProblem(p));
+  }
+  return out;
+}
+
 std::vector<cal::Problem> Calendar::Problems(const cal::CheckOptions& options) const {
   return cal::CheckCalendarFile(bytes_, options);
 }

@@ -4,10 +4,9 @@
 // one object may serve any number of threads at once. It touches none of the
 // exports' library-wide state, so it shares a process with libtallycal.so.1.
 //
-// Made from a file's bytes. Made from a calendar source (its text and an injected
-// loader of included files) once the source compiler is a library of its own
-// (src/source/): FromSource is to sit beside FromBytes then, giving the bytes
-// `tallycal calendar build` writes.
+// Made from a file's bytes, or from a calendar source (its text and an injected
+// loader of included files) through the source compiler (src/source/), giving the
+// bytes `tallycal calendar build` writes.
 #ifndef TALLYCAL_ENGINE_CALENDAR_H
 #define TALLYCAL_ENGINE_CALENDAR_H
 
@@ -25,6 +24,7 @@
 #include "calendar/file_format.h"
 #include "engine/conventions.h"
 #include "engine/select.h"
+#include "source/source.h"
 
 namespace tallycal::engine {
 
@@ -97,6 +97,22 @@ class EntryMoves final : public DayMoves {
   const Entry& entry_;
 };
 
+class Calendar;
+
+// What Calendar::FromSource makes of a source.
+struct SourceCalendar {
+  std::unique_ptr<Calendar> calendar;  // null when there is any error
+  // What the compiler says, as `tallycal calendar build` prints it: the errors
+  // ("file:line:column: message"), the warnings (the source is still valid) and
+  // the holidays the rest-day policy left out ("file: calendar ...: left out ...").
+  std::vector<std::string> errors;
+  std::vector<std::string> warnings;
+};
+
+// The problems of a calendar file that refuse it (the checks' notes left out),
+// as `tallycal calendar check` words them, without "note: " or severity.
+std::vector<std::string> RefusingProblems(std::span<const uint8_t> bytes);
+
 class Calendar {
  public:
   // Null when `bytes` is shorter than 176 bytes or longer than 65,535 (no
@@ -104,6 +120,13 @@ class Calendar {
   // problems are for the host to ask (Problems, ProblemsForUse), as a forced use
   // takes the file regardless.
   static std::unique_ptr<Calendar> FromBytes(std::vector<uint8_t> bytes);
+
+  // A calendar compiled from a source, as `tallycal calendar build` compiles it
+  // (CompileCalendarSource: the rest-day policy applied), the included files read
+  // through `load` (an empty loader refuses every include). `file_name` names the
+  // source in the messages and is the folder includes are resolved against.
+  static SourceCalendar FromSource(std::string_view text, std::string_view file_name,
+                                   const source::SourceLoader& load);
 
   std::span<const uint8_t> bytes() const { return bytes_; }
 

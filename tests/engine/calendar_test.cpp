@@ -146,5 +146,54 @@ TEST(EngineCalendar, CountIsTheArithmeticsExactCount) {
   }
 }
 
+// A calendar made from a source is the one `calendar build` makes of it: the
+// included sets read through the loader relative to the source's folder, the
+// holidays on rest days left out (and said), every error collected, and an
+// include refused without a loader.
+TEST(EngineCalendar, FromSourceCompilesAsTheBuild) {
+  const std::string source =
+      "include = ['sets/xmas.toml']\n"
+      "[[calendar]]\ncode = \"STD\"\nworkdays = [\"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\"]\n"
+      "use = [\"xmas\"]\n";
+  std::vector<std::string> asked;
+  const source::SourceLoader load = [&](const std::string& path) {
+    asked.push_back(path);
+    if (path != "dir/sets/xmas.toml") return source::SourceFile{.error = "No such file"};
+    return source::SourceFile{.found = true,
+                              .text = "[holidays.xmas]\ndates = [2024-12-25, 2024-12-28]\n"};
+  };
+  const SourceCalendar made = Calendar::FromSource(source, "dir/cal.toml", load);
+  ASSERT_EQ(made.errors, std::vector<std::string>{});
+  EXPECT_EQ(asked, std::vector<std::string>{"dir/sets/xmas.toml"});
+  ASSERT_NE(made.calendar, nullptr);
+  ASSERT_EQ(made.warnings.size(), 1u);
+  EXPECT_EQ(made.warnings[0].rfind("dir/cal.toml: calendar \"STD\": left out 1 holiday", 0), 0u)
+      << made.warnings[0];
+  const Selection s = made.calendar->Select("std");
+  ASSERT_EQ(s.outcome, SelectOutcome::kSelected);
+  const Entry& e = made.calendar->entry(s.index);
+  EXPECT_FALSE(e.IsWorkingDay(UnitsOf(2024, 12, 25)));
+  EXPECT_TRUE(e.IsWorkingDay(UnitsOf(2024, 12, 24)));
+  EXPECT_EQ(e.Count(UnitsOf(2024, 12, 23), UnitsOf(2024, 12, 30)), 4);
+  EXPECT_EQ(made.calendar->Problems().size(), 0u);
+
+  struct Refused {
+    std::string text;
+    source::SourceLoader load;
+    std::string first_error;
+  };
+  for (const Refused& r : std::vector<Refused>{
+           {source, {}, "dir/cal.toml:1:12: cannot include \"dir/sets/xmas.toml\" here (no files"},
+           {"include = ['gone.toml']\n" + source.substr(source.find('\n') + 1), load,
+            "dir/cal.toml:1:12: "},
+           {"[[calendar]]\ncode = 7\n", load, "dir/cal.toml:2:"},
+       }) {
+    const SourceCalendar bad = Calendar::FromSource(r.text, "dir/cal.toml", r.load);
+    EXPECT_EQ(bad.calendar, nullptr) << r.text;
+    ASSERT_FALSE(bad.errors.empty()) << r.text;
+    EXPECT_EQ(bad.errors[0].substr(0, r.first_error.size()), r.first_error) << bad.errors[0];
+  }
+}
+
 }  // namespace
 }  // namespace tallycal::engine

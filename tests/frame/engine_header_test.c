@@ -23,6 +23,21 @@ static int32_t Day(const char* text) {
   return units;
 }
 
+/* A loader of included files that knows one, sets/xmas.toml beside the source;
+ * `user_data` counts its calls. */
+static int Load(void* user_data, const char* path, const char** text, size_t* length,
+                const char** error) {
+  static const char kXmas[] = "[holidays.xmas]\ndates = [2024-12-25]\n";
+  ++*(int*)user_data;
+  if (strcmp(path, "dir/sets/xmas.toml") != 0) {
+    *error = "No such file or directory";
+    return 0;
+  }
+  *text = kXmas;
+  *length = sizeof kXmas - 1;
+  return 1;
+}
+
 static void Put16(uint8_t* at, unsigned value) {
   at[0] = (uint8_t)(value & 0xFF);
   at[1] = (uint8_t)(value >> 8);
@@ -109,5 +124,35 @@ int main(void) {
 
   tce_close(cal);
   tce_close(NULL);
+
+  /* The same calendar from a source whose holiday comes from an included file:
+   * the same bytes; without a loader the include is an error, with the place. */
+  {
+    static const char kSource[] =
+        "include = ['sets/xmas.toml']\n[[calendar]]\ncode = \"USA\"\n"
+        "workdays = [\"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\"]\nuse = [\"xmas\"]\n";
+    int calls = 0;
+    const uint8_t* bytes = NULL;
+    size_t size = 0;
+    cal = NULL;
+    EXPECT(tce_open_source(kSource, sizeof kSource - 1, "dir/cal.toml", Load, &calls, &cal,
+                           &messages) == TCE_OK &&
+           cal != NULL && messages == NULL && calls == 1);
+    if (cal != NULL) {
+      bytes = tce_bytes(cal, &size);
+      EXPECT(size == sizeof file && memcmp(bytes, file, size) == 0);
+    }
+    tce_close(cal);
+    cal = NULL;
+    EXPECT(tce_open_source(kSource, sizeof kSource - 1, "dir/cal.toml", NULL, NULL, &cal,
+                           &messages) == TCE_SOURCE_ERROR &&
+           cal == NULL && messages != NULL &&
+           strncmp(messages, "dir/cal.toml:1:12: cannot include", 33) == 0);
+    tce_free(messages);
+    EXPECT(tce_open_source("[[calendar]]\ncode = 7\n", 21, "x.toml", Load, &calls, &cal,
+                           &messages) == TCE_SOURCE_ERROR &&
+           messages != NULL && strncmp(messages, "x.toml:2:", 9) == 0);
+    tce_free(messages);
+  }
   return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,909 @@
+// The Calendar class: a calendar file held in memory (the engine's calendar),
+// its codes, and the working-day calls on its calendars, scalar and vectorised,
+// with the tallycal command's warning for days outside a calendar's holiday
+// years, and calls with pandas operands sent to tallycal.pandas.
+#include "calendar.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "arrays.h"
+#include "dates.h"
+#include "engine/calendar.h"
+#include "engine/conventions.h"
+
+namespace tallycal::python {
+
+using namespace pybind11::literals;
+
+namespace {
+
+// Sizes of a calendar file: the eight entries, and the largest file.
+constexpr size_t kMinImageSize = 176;
+constexpr size_t kMaxImageSize = 65535;
+constexpr size_t kCodeLength = 8;
+
+// One calendar of a file, as the calls use it: the engine's entry and the years
+// it lists holidays for.
+class WorkCalendarView {
+ public:
+  explicit WorkCalendarView(const engine::Entry& entry) : entry_(&entry) {
+    if (entry.has_holidays()) {
+      horizon_first_ = entry.horizon_first();
+      horizon_last_ = entry.horizon_last();
+      horizon_width_ = static_cast<uint32_t>(horizon_last_) - static_cast<uint32_t>(horizon_first_);
+    }
+  }
+
+  const engine::Entry& entry() const { return *entry_; }
+  bool usable() const { return entry_->usable(); }
+  bool has_working_weekday() const { return entry_->has_working_weekday(); }
+  bool consistent() const { return entry_->consistent(); }
+  const std::string& code() const { return entry_->code(); }
+  // The years the calendar lists holidays for: from 1 January of its first
+  // holiday's year to 31 December of its last one's. A calendar without holidays
+  // has no such years: every day lies inside. Without branches, as the loops of
+  // vectorised calls test every day they see.
+  bool Outside(Units day) const {
+    return static_cast<uint32_t>(day) - static_cast<uint32_t>(horizon_first_) > horizon_width_;
+  }
+  Units horizon_first() const { return horizon_first_; }
+  Units horizon_last() const { return horizon_last_; }
+
+  int64_t Count(Units from, Units to) const { return entry_->Count(from, to); }
+  bool IsWorkday(Units day) const { return entry_->IsWorkingDay(day); }
+  bool Add(Units day, int16_t count, Units& result) const {
+    return entry_->Move(day, count, true, result);
+  }
+  bool Subtract(Units day, int16_t count, Units& result) const {
+    return entry_->Move(day, count, false, result);
+  }
+
+ private:
+  const engine::Entry* entry_;
+  Units horizon_first_ = INT32_MIN;  // no holidays: every day inside
+  Units horizon_last_ = INT32_MAX;
+  uint32_t horizon_width_ = UINT32_MAX;  // horizon_last_ - horizon_first_
+};
+
+// ---- pandas
+
+// A pandas Series or Index among a call's operands sends the call to
+// tallycal.pandas, which keeps the rows' labels and maps missing values. pandas is
+// never imported here: an object of its types can only exist once it is loaded.
+PyTypeObject* g_pd_series = nullptr;
+PyTypeObject* g_pd_index = nullptr;
+
+bool IsPandas(py::handle o) {
+  PyObject* p = o.ptr();
+  if (IsText(o) || PyLong_Check(p) || IsDate(o)) return false;
+  if (g_pd_series == nullptr) {
+    PyObject* pd = PyDict_GetItemString(PyImport_GetModuleDict(), "pandas");
+    if (pd == nullptr || !py::hasattr(pd, "Series") || !py::hasattr(pd, "Index")) return false;
+    g_pd_series =
+        reinterpret_cast<PyTypeObject*>(py::object(py::handle(pd).attr("Series")).release().ptr());
+    g_pd_index =
+        reinterpret_cast<PyTypeObject*>(py::object(py::handle(pd).attr("Index")).release().ptr());
+  }
+  return PyObject_TypeCheck(p, g_pd_series) || PyObject_TypeCheck(p, g_pd_index);
+}
+
+py::object PandasCall(py::object calendar, const char* call, py::handle code, py::handle a,
+                      py::handle b) {
+  return py::module_::import("tallycal.pandas").attr("_call")(calendar, call, code, a, b);
+}
+
+// ---- the holiday horizon
+
+// The tool's quoting of a stored code: printable ASCII as it is, `"` and `\`
+// escaped, any other byte as \xNN.
+std::string QuotedCode(std::string_view code) {
+  std::string out = "\"";
+  for (const char c : code) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (b < 0x20 || b >= 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", b);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// The tallycal command's warning for a day outside the years a calendar lists
+// holidays for, as a UserWarning; each call gives at most one.
+void WarnOutsideHorizon(const WorkCalendarView& cal) {
+  const int first = engine::DateOf(cal.horizon_first()).year;
+  const int last = engine::DateOf(cal.horizon_last()).year;
+  const std::string years = first == last
+                                ? "in " + std::to_string(first)
+                                : "from " + std::to_string(first) + " to " + std::to_string(last);
+  const std::string message = "calendar " + QuotedCode(cal.code()) + " lists holidays " + years +
+                              " only; outside those years every working weekday counts";
+  // Attributed to the caller's line, past the frames of tallycal.pandas.
+  Py_ssize_t level = 1;
+  PyFrameObject* frame = PyEval_GetFrame();  // borrowed
+  Py_XINCREF(frame);
+  while (frame != nullptr) {
+    PyCodeObject* code = PyFrame_GetCode(frame);
+    const std::string file = py::str(code->co_filename).cast<std::string>();
+    Py_DECREF(code);
+    const std::string_view ours = "/tallycal/pandas.py";
+    if (file.size() < ours.size() ||
+        file.compare(file.size() - ours.size(), ours.size(), ours) != 0) {
+      break;
+    }
+    PyFrameObject* back = PyFrame_GetBack(frame);  // new reference
+    Py_DECREF(frame);
+    frame = back;
+    ++level;
+  }
+  Py_XDECREF(frame);
+  if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), level) != 0) throw py::error_already_set();
+}
+
+// The first and the last day of the days a count looks at, [from, to) or [to,
+// from) (a count that ends on 1 January looks at no day of that year).
+inline Units CountFirst(Units from, Units to) {
+  return std::min(from, to);
+}
+inline Units CountLast(Units from, Units to) {
+  return from == to ? from : std::max(from, to) - 1;
+}
+
+// Whether a vectorised call looked at a day outside its calendar's horizon, for
+// one warning after the loop. Without branches: dates on both sides of the
+// horizon in random order would mispredict them.
+struct DaysSeen {
+  uint32_t outside = 0;
+  void See(const WorkCalendarView& cal, Units lo, Units hi, bool discarded) {
+    outside |= (static_cast<uint32_t>(cal.Outside(lo)) | static_cast<uint32_t>(cal.Outside(hi))) &
+               static_cast<uint32_t>(!discarded);
+  }
+  bool Outside() const { return outside != 0; }
+};
+
+// The rows of a vectorised call that its caller discards (tallycal.pandas's
+// missing values), left out of the horizon warning; none when `rows` is null.
+struct Discarded {
+  const bool* rows = nullptr;
+  bool operator()(py::ssize_t i) const { return rows != nullptr && rows[i]; }
+};
+using BoolRows = py::array_t<bool, py::array::c_style | py::array::forcecast>;
+
+// ---- the Calendar
+
+class Calendar {
+ public:
+  Calendar(std::vector<uint8_t> bytes, bool force, std::string name, py::object path)
+      : force_(force), name_(std::move(name)), path_(std::move(path)) {
+    const size_t size = bytes.size();
+    if (size < kMinImageSize) {
+      Raise(g_calendar_error, "calendar " + name_ + ": " + std::to_string(size) +
+                                  " bytes, shorter than the 176 bytes of the eight entries");
+    }
+    if (size > kMaxImageSize) {
+      Raise(g_calendar_error, "calendar " + name_ + ": longer than 65535 bytes");
+    }
+    if (!force) {
+      const std::vector<std::string> problems = engine::RefusingProblems(bytes);
+      if (!problems.empty()) {
+        std::string message = "calendar " + name_ +
+                              " has problems that change results (force=True loads "
+                              "it as the library would):";
+        py::tuple list(problems.size());
+        for (size_t i = 0; i < problems.size(); ++i) {
+          message += "\n  " + problems[i];
+          list[i] = py::str(problems[i]);
+        }
+        py::object error = py::reinterpret_borrow<py::object>(g_calendar_error)(message);
+        error.attr("problems") = list;
+        PyErr_SetObject(g_calendar_error, error.ptr());
+        throw py::error_already_set();
+      }
+    }
+    image_ = engine::Calendar::FromBytes(std::move(bytes));
+    if (image_ == nullptr) throw std::bad_alloc();
+    for (const std::string& c : engine::SelectableCodes(image_->bytes())) codes_.push_back(c);
+    for (uint8_t i = 0; i < 8; ++i) views_.emplace_back(image_->entry(i));
+  }
+
+  static std::shared_ptr<Calendar> FromPath(py::object path, bool force) {
+    py::object file_path = py::module_::import("os").attr("fspath")(path);
+    py::object f = py::module_::import("io").attr("open")(file_path, "rb");
+    py::bytes data;
+    try {
+      data = f.attr("read")(kMaxImageSize + 1);
+    } catch (...) {
+      f.attr("close")();
+      throw;
+    }
+    f.attr("close")();
+    const std::string_view view = data;
+    std::string name = py::str(file_path).cast<std::string>();
+    return std::make_shared<Calendar>(std::vector<uint8_t>(view.begin(), view.end()), force,
+                                      Quoted(name), file_path);
+  }
+
+  static std::shared_ptr<Calendar> FromSource(py::object path) {
+    py::object file_path = py::module_::import("os").attr("fspath")(path);
+    const std::string name = py::str(file_path).cast<std::string>();
+    const std::string text = ReadFile(file_path);
+    return Compile(text, name, true, Quoted(name), file_path);
+  }
+
+  static std::shared_ptr<Calendar> FromToml(const std::string& text, py::object base_dir) {
+    if (base_dir.is_none()) return Compile(text, "<toml>", false, "source", py::none());
+    const std::string dir =
+        py::str(py::module_::import("os").attr("fspath")(base_dir)).cast<std::string>();
+    return Compile(text, dir + (dir.empty() || dir.back() == '/' ? "" : "/") + "<toml>", true,
+                   "source", py::none());
+  }
+
+  // A pickled Calendar: its file's bytes, checked again as from_bytes checks
+  // them, under the path it was first loaded from (the file is not read).
+  static std::shared_ptr<Calendar> FromPickle(const py::bytes& data, bool force, py::object path) {
+    const std::string_view view = data;
+    std::string name = path.is_none() ? "image" : Quoted(py::str(path).cast<std::string>());
+    return std::make_shared<Calendar>(std::vector<uint8_t>(view.begin(), view.end()), force,
+                                      std::move(name), std::move(path));
+  }
+
+  py::tuple reduce() const {
+    // A function of the package's Python part: pickle refers to it by name.
+    return py::make_tuple(py::module_::import("tallycal").attr("_restore"),
+                          py::make_tuple(image(), force_, path_));
+  }
+
+  // Equal files give equal tokens, so Dask names a graph's calendar key by content.
+  py::tuple dask_token() const {
+    const py::object digest = py::module_::import("hashlib").attr("sha256")(image());
+    return py::make_tuple("tallycal.Calendar", digest.attr("hexdigest")(), force_);
+  }
+
+  static std::shared_ptr<Calendar> FromBytes(const py::buffer& data, bool force) {
+    const py::buffer_info info = data.request();
+    const auto* p = static_cast<const uint8_t*>(info.ptr);
+    const auto size = static_cast<size_t>(info.size * info.itemsize);
+    return std::make_shared<Calendar>(std::vector<uint8_t>(p, p + size), force, "image",
+                                      py::none());
+  }
+
+  py::bytes image() const {
+    const auto& b = image_->bytes();
+    return py::bytes(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+  bool force() const { return force_; }
+  py::object path() const { return path_; }
+  py::tuple codes() const { return py::cast(codes_); }
+
+  std::string repr() const {
+    std::string out = "tallycal.Calendar(" + (path_.is_none() ? "image" : name_) + ", codes=(";
+    for (size_t i = 0; i < codes_.size(); ++i) out += (i ? ", " : "") + Quoted(codes_[i]);
+    if (codes_.size() == 1) out += ",";
+    return out + ")" + (force_ ? ", force=True" : "") + ")";
+  }
+
+  // The calendar a code selects, as the working-day exports select it.
+  const WorkCalendarView& Resolve(py::handle code) const {
+    if (!IsText(code)) {
+      throw py::type_error("a calendar code must be a str, not " +
+                           std::string(Py_TYPE(code.ptr())->tp_name));
+    }
+    const std::string_view text = TextOf(code, "calendar code");
+    const int index = text.size() > kCodeLength ? -1 : SelectedIndex(image_->Select(text));
+    if (index < 0) {
+      std::string codes;
+      for (size_t i = 0; i < codes_.size(); ++i) codes += (i ? ", " : "") + codes_[i];
+      Raise(g_unknown_code, "no calendar " + Repr(code) + " in " + name_ + "; its codes are " +
+                                (codes.empty() ? "none" : codes));
+    }
+    const WorkCalendarView& cal = views_[static_cast<size_t>(index)];
+    if (!cal.usable()) {
+      Raise(g_calendar_error, "calendar " + Repr(code) + " of " + name_ +
+                                  " has holidays outside the file; the library makes no call "
+                                  "on it");
+    }
+    return cal;
+  }
+
+  // The code's calendar looked up as the calls look it up, raising as they do.
+  void RequireCode(py::handle code) const { Resolve(code); }
+
+  // ---- the calls
+
+  py::object Count(py::handle code, py::handle begin, py::handle end,
+                   py::handle discarded = py::none()) const {
+    const WorkCalendarView& cal = Resolve(code);
+    if (!IsArrayLike(begin) && !IsArrayLike(end)) {
+      const Units from = UnitsOf(begin), to = UnitsOf(end);
+      py::int_ out(cal.Count(from, to));
+      if (cal.Outside(CountFirst(from, to)) || cal.Outside(CountLast(from, to))) {
+        WarnOutsideHorizon(cal);
+      }
+      return out;
+    }
+    BoolRows mask;
+    DaysSeen seen;
+    Ticks ta, tb;
+    if (TicksOf(begin, ta) && TicksOf(end, tb)) {
+      const auto pair = BroadcastPair(ta.view, tb.view);
+      const Discarded skip = DiscardedRows(discarded, pair.n, mask);
+      py::array_t<int64_t> out = ResultArray<int64_t>(pair.shape);
+      int64_t* dst = out.mutable_data();
+      bool done = true;
+      {
+        py::gil_scoped_release release;
+        const int64_t* a = pair.a;
+        const int64_t* b = pair.b;
+        for (py::ssize_t i = 0; i < pair.n; ++i, a += pair.a_step, b += pair.b_step) {
+          Units from = 0, to = 0;
+          if (!UnitsOfTicks(*a, ta.per_day, from) || !UnitsOfTicks(*b, tb.per_day, to)) {
+            done = false;
+            break;
+          }
+          dst[i] = cal.Count(from, to);
+          seen.See(cal, CountFirst(from, to), CountLast(from, to), skip(i));
+        }
+      }
+      if (done) {
+        if (seen.Outside()) WarnOutsideHorizon(cal);
+        return out;
+      }
+      seen = {};  // the general route names the element at fault
+    }
+    const auto pair = BroadcastPair(DatesIn(begin, "begin"), DatesIn(end, "end"));
+    const Discarded skip = DiscardedRows(discarded, pair.n, mask);
+    py::array_t<int64_t> out = ResultArray<int64_t>(pair.shape);
+    int64_t* dst = out.mutable_data();
+    {
+      py::gil_scoped_release release;
+      const Units* a = pair.a;
+      const Units* b = pair.b;
+      for (py::ssize_t i = 0; i < pair.n; ++i, a += pair.a_step, b += pair.b_step) {
+        dst[i] = cal.Count(*a, *b);
+        seen.See(cal, CountFirst(*a, *b), CountLast(*a, *b), skip(i));
+      }
+    }
+    if (seen.Outside()) WarnOutsideHorizon(cal);
+    return out;
+  }
+
+  // Working days of [begin, end] as NETWORKDAYS (begin <= end), minus those of
+  // [end, begin] else; dates up to 9999-12-31.
+  py::object CountInclusive(py::handle code, py::handle begin, py::handle end,
+                            py::handle discarded = py::none()) const {
+    const WorkCalendarView& cal = Resolve(code);
+    engine::EntryMoves moves(cal.entry());
+    engine::Conventions conventions(moves);
+    if (!IsArrayLike(begin) && !IsArrayLike(end)) {
+      const Units from = ConventionDay(UnitsOf(begin), ""), to = ConventionDay(UnitsOf(end), "");
+      py::int_ out(conventions.InclusiveCount(cal.Count(from, to), from, to));
+      if (cal.Outside(std::min(from, to)) || cal.Outside(std::max(from, to))) {
+        WarnOutsideHorizon(cal);
+      }
+      return out;
+    }
+    const auto pair = BroadcastPair(DatesIn(begin, "begin"), DatesIn(end, "end"));
+    BoolRows mask;
+    const Discarded skip = DiscardedRows(discarded, pair.n, mask);
+    py::array_t<int64_t> out = ResultArray<int64_t>(pair.shape);
+    int64_t* dst = out.mutable_data();
+    DaysSeen seen;
+    const Units* a = pair.a;
+    const Units* b = pair.b;
+    for (py::ssize_t i = 0; i < pair.n; ++i, a += pair.a_step, b += pair.b_step) {
+      if (*a > engine::kLastSqlUnits || *b > engine::kLastSqlUnits) {
+        const std::string where = "element " + IndexText(pair.shape, i) + ": ";
+        ConventionDay(*a, where);
+        ConventionDay(*b, where);
+      }
+      const Units from = *a, to = *b;
+      dst[i] = conventions.InclusiveCount(cal.Count(from, to), from, to);
+      seen.See(cal, std::min(from, to), std::max(from, to), skip(i));
+    }
+    if (seen.Outside()) WarnOutsideHorizon(cal);
+    return out;
+  }
+
+  // `date` rolled onto a working day by a convention, as `tallycal roll`.
+  py::object Roll(py::handle code, py::handle date, const std::string& convention) const {
+    const WorkCalendarView& cal = Resolve(code);
+    const std::optional<engine::RollConvention> which = engine::RollConventionNamed(convention);
+    if (!which) {
+      RaiseValue("convention " + Quoted(convention) +
+                 " is not one of following, preceding, modified-following, modified-preceding");
+    }
+    engine::EntryMoves moves(cal.entry());
+    engine::Conventions conventions(moves);
+    // `where` names the element for a message, made only on a failure.
+    auto roll = [&](Units day, auto where) {
+      if (day > engine::kLastSqlUnits) ConventionDay(day, where());
+      const std::optional<int32_t> rolled = conventions.RollBy(day, *which);
+      if (!rolled) RaiseValue(where() + conventions.error);
+      return *rolled;
+    };
+    if (!IsArrayLike(date)) {
+      const Units day = UnitsOf(date);
+      const Units rolled = roll(day, [] { return std::string(); });
+      py::object out = DateOf(rolled);
+      if (cal.Outside(day) || cal.Outside(rolled)) WarnOutsideHorizon(cal);
+      return out;
+    }
+    const py::array_t<Units> days = UnitsArray(date, "date");
+    py::array out(DayDtype(), ShapeOf(days));
+    auto* dst = static_cast<int64_t*>(out.mutable_data());
+    const Units* src = days.data();
+    DaysSeen seen;
+    const std::vector<py::ssize_t> shape = ShapeOf(days);
+    for (py::ssize_t i = 0; i < days.size(); ++i) {
+      const auto where = [&] { return "element " + IndexText(shape, i) + ": "; };
+      const Units rolled = roll(src[i], where);
+      if (DaysFromUnits(rolled, dst[i]) != DayStatus::kOk) {
+        RaiseValue(where() + NotGregorian(rolled));
+      }
+      seen.See(cal, src[i], rolled, false);
+    }
+    if (seen.Outside()) WarnOutsideHorizon(cal);
+    return out;
+  }
+
+  // The n-th working day of a month, from its first (n > 0) or its last (n < 0),
+  // as `tallycal nth`.
+  py::object Nth(py::handle code, int year, int month, int n) const {
+    const WorkCalendarView& cal = Resolve(code);
+    if (year < 1900 || year > 9999 || month < 1 || month > 12) {
+      RaiseValue("month " + std::to_string(year) + "-" + std::to_string(month) +
+                 " lies outside 1900-01 to 9999-12");
+    }
+    if (n == 0 || n < -32767 || n > 32767) {
+      RaiseValue("n " + std::to_string(n) +
+                 " is not a whole number from 1 to 32767 or -32767 to -1");
+    }
+    engine::EntryMoves moves(cal.entry());
+    engine::Conventions conventions(moves);
+    const engine::NthDay nth = conventions.Nth(n, year, month);
+    if (nth.outcome != engine::NthDay::Outcome::kFound) RaiseValue(nth.error);
+    py::object out = DateOf(nth.day);
+    if (cal.Outside(nth.first) || cal.Outside(nth.last)) WarnOutsideHorizon(cal);
+    return out;
+  }
+
+  py::object IsWorkday(py::handle code, py::handle date, py::handle discarded = py::none()) const {
+    const WorkCalendarView& cal = Resolve(code);
+    if (!IsArrayLike(date)) {
+      const Units day = UnitsOf(date);
+      py::bool_ out(cal.IsWorkday(day));
+      if (cal.Outside(day)) WarnOutsideHorizon(cal);
+      return out;
+    }
+    const py::array_t<Units> days = UnitsArray(date, "date");
+    py::array_t<bool> out(ShapeOf(days));
+    bool* dst = out.mutable_data();
+    const Units* src = days.data();
+    const py::ssize_t n = days.size();
+    BoolRows mask;
+    const Discarded skip = DiscardedRows(discarded, n, mask);
+    DaysSeen seen;
+    {
+      py::gil_scoped_release release;
+      for (py::ssize_t i = 0; i < n; ++i) {
+        dst[i] = cal.IsWorkday(src[i]);
+        seen.See(cal, src[i], src[i], skip(i));
+      }
+    }
+    if (seen.Outside()) WarnOutsideHorizon(cal);
+    return out;
+  }
+
+  py::object Move(py::handle code, py::handle date, py::handle count, int direction,
+                  py::handle discarded = py::none()) const {
+    const WorkCalendarView& cal = Resolve(code);
+    if (!IsArrayLike(date) && !IsArrayLike(count)) {
+      const Units day = UnitsOf(date);
+      const int16_t n = CountOf(count);
+      Units moved = 0;
+      if (!MoveOne(cal, day, n, direction, moved)) MoveFailed(cal, code, day, n, direction, "");
+      py::object out = DateOf(moved);
+      if (cal.Outside(day) || cal.Outside(moved)) WarnOutsideHorizon(cal);
+      return out;
+    }
+    BoolRows mask;
+    DaysSeen seen;
+    Ticks td;
+    if (TicksOf(date, td)) {
+      py::object moved = MoveTicks(cal, td, count, direction, discarded, mask, seen);
+      if (!moved.is_none()) {
+        if (seen.Outside()) WarnOutsideHorizon(cal);
+        return moved;
+      }
+      seen = {};  // the general route names the element at fault
+    }
+    py::array_t<Units> days = IsArrayLike(date) ? UnitsArray(date, "date") : Scalar(UnitsOf(date));
+    py::array_t<int16_t> counts =
+        IsArrayLike(count) ? CountArray(count, "count") : Scalar(CountOf(count));
+    const auto pair = BroadcastPair(days, counts);
+    const Discarded skip = DiscardedRows(discarded, pair.n, mask);
+    py::array out(DayDtype(), pair.shape);
+    auto* dst = static_cast<int64_t*>(out.mutable_data());
+    py::ssize_t bad = -1;
+    bool not_gregorian = false;
+    {
+      py::gil_scoped_release release;
+      const Units* a = pair.a;
+      const int16_t* b = pair.b;
+      for (py::ssize_t i = 0; i < pair.n; ++i, a += pair.a_step, b += pair.b_step) {
+        Units moved = 0;
+        if (!MoveOne(cal, *a, *b, direction, moved)) {
+          bad = i;
+          break;
+        }
+        if (DaysFromUnits(moved, dst[i]) != DayStatus::kOk) {
+          bad = i;
+          not_gregorian = true;
+          break;
+        }
+        seen.See(cal, *a, moved, skip(i));
+      }
+    }
+    if (bad >= 0) {
+      const Units day = pair.a[bad * pair.a_step];
+      const int16_t n = pair.b[bad * pair.b_step];
+      const std::string where = "element " + IndexText(pair.shape, bad) + ": ";
+      if (not_gregorian) {
+        Units moved = 0;
+        MoveOne(cal, day, n, direction, moved);
+        RaiseValue(where + NotGregorian(moved));
+      }
+      MoveFailed(cal, code, day, n, direction, where);
+    }
+    if (seen.Outside()) WarnOutsideHorizon(cal);
+    return out;
+  }
+
+ private:
+  template <typename T>
+  static py::array_t<T> Scalar(T v) {
+    py::array_t<T> a(std::vector<py::ssize_t>{});
+    *a.mutable_data() = v;
+    return a;
+  }
+
+  static py::array_t<Units> DatesIn(py::handle o, const char* name) {
+    return IsArrayLike(o) ? UnitsArray(o, name) : Scalar(UnitsOf(o));
+  }
+
+  // Moves of a datetime64 array by int64 counts (an array or an int), converted
+  // inside the loop; None when the counts are of another kind or any element
+  // fails, for the general route to answer.
+  static py::object MoveTicks(const WorkCalendarView& cal, const Ticks& td, py::handle count,
+                              int direction, py::handle discarded, BoolRows& mask,
+                              DaysSeen& seen_out) {
+    py::array_t<int64_t> counts;
+    if (PyLong_Check(count.ptr())) {
+      counts = Scalar(int64_t{CountOf(count)});
+    } else if (py::isinstance<py::array>(count) &&
+               py::reinterpret_borrow<py::array>(count).dtype().is(py::dtype::of<int64_t>())) {
+      counts = py::reinterpret_borrow<py::array_t<int64_t>>(count);
+    } else {
+      return py::none();
+    }
+    const auto pair = BroadcastPair(td.view, counts);
+    const Discarded skip = DiscardedRows(discarded, pair.n, mask);
+    py::array out(DayDtype(), pair.shape);
+    auto* dst = static_cast<int64_t*>(out.mutable_data());
+    bool done = true;
+    DaysSeen seen;  // a local: the calls in the loop cannot reach it
+    {
+      py::gil_scoped_release release;
+      const int64_t* a = pair.a;
+      const int64_t* b = pair.b;
+      for (py::ssize_t i = 0; i < pair.n; ++i, a += pair.a_step, b += pair.b_step) {
+        Units day = 0, moved = 0;
+        if (*b < -kMaxMove || *b > kMaxMove || !UnitsOfTicks(*a, td.per_day, day) ||
+            !MoveOne(cal, day, static_cast<int16_t>(*b), direction, moved) ||
+            DaysFromUnits(moved, dst[i]) != DayStatus::kOk) {
+          done = false;
+          break;
+        }
+        seen.See(cal, day, moved, skip(i));
+      }
+    }
+    seen_out = seen;
+    return done ? py::object(out) : py::object(py::none());
+  }
+
+  // The rows of `discarded` (None, or a bool array of the call's n rows, kept
+  // alive in `mask`) as Discarded.
+  static Discarded DiscardedRows(py::handle discarded, py::ssize_t n, BoolRows& mask) {
+    if (discarded.is_none()) return {};
+    mask = BoolRows::ensure(discarded);
+    // Rows that do not match the call's: its caller then refuses the result.
+    if (!mask || mask.size() != n) return {};
+    return {mask.data()};
+  }
+
+  static bool MoveOne(const WorkCalendarView& cal, Units day, int16_t n, int direction,
+                      Units& out) {
+    return direction > 0 ? cal.Add(day, n, out) : cal.Subtract(day, n, out);
+  }
+
+  [[noreturn]] void MoveFailed(const WorkCalendarView& cal, py::handle code, Units day, int16_t n,
+                               int direction, const std::string& where) const {
+    const std::string move = engine::UnitsToSql(day) + (direction > 0 ? " + " : " - ") +
+                             std::to_string(n) + " working days on calendar " + Repr(code);
+    if (!cal.has_working_weekday()) {
+      Raise(g_calendar_error, where + move + ": the calendar has no working weekday");
+    }
+    if (!cal.consistent()) {
+      Raise(g_calendar_error, where + move +
+                                  ": no result (the calendar's WorkDaysPerWeek does not match "
+                                  "its weekday flags, so the move may never end, or it leaves "
+                                  "1900-01-01..32767-12-31)");
+    }
+    RaiseValue(where + move + " leaves 1900-01-01..32767-12-31, the library's range");
+  }
+
+  bool force_;
+  std::string name_;
+  py::object path_;
+  // A file's text, through Python's io (its OSError as it is).
+  static std::string ReadFile(py::handle path) {
+    py::object f = py::module_::import("io").attr("open")(path, "rb");
+    py::bytes data;
+    try {
+      data = f.attr("read")();
+    } catch (...) {
+      f.attr("close")();
+      throw;
+    }
+    f.attr("close")();
+    return std::string(std::string_view(data));
+  }
+
+  // The calendar `calendar build` makes of a source named `file_name`, its
+  // includes read from the file system when `files`.
+  static std::shared_ptr<Calendar> Compile(const std::string& text, const std::string& file_name,
+                                           bool files, std::string name, py::object path) {
+    source::SourceLoader load;
+    if (files) {
+      load = [](const std::string& include) {
+        source::SourceFile f;
+        try {
+          f.text = ReadFile(py::str(include));
+          f.found = true;
+        } catch (py::error_already_set& e) {
+          if (!e.matches(PyExc_OSError)) throw;
+          const py::object why = e.value().attr("strerror");
+          f.error =
+              why.is_none() ? py::str(e.value()).cast<std::string>() : why.cast<std::string>();
+        }
+        return f;
+      };
+    }
+    engine::SourceCalendar made = engine::Calendar::FromSource(text, file_name, load);
+    if (made.calendar == nullptr) {
+      std::string message = "calendar source " + name + " has errors:";
+      py::tuple list(made.errors.size());
+      for (size_t i = 0; i < made.errors.size(); ++i) {
+        message += "\n  " + made.errors[i];
+        list[i] = py::str(made.errors[i]);
+      }
+      py::object error = py::reinterpret_borrow<py::object>(g_calendar_error)(message);
+      error.attr("errors") = list;
+      PyErr_SetObject(g_calendar_error, error.ptr());
+      throw py::error_already_set();
+    }
+    for (const std::string& w : made.warnings) {
+      if (PyErr_WarnEx(PyExc_UserWarning, w.c_str(), 2) != 0) {
+        throw py::error_already_set();
+      }
+    }
+    const std::span<const uint8_t> bytes = made.calendar->bytes();
+    return std::make_shared<Calendar>(std::vector<uint8_t>(bytes.begin(), bytes.end()), false,
+                                      std::move(name), std::move(path));
+  }
+
+  // A day of the conventions: 1900-01-01 to 9999-12-31.
+  static Units ConventionDay(Units day, const std::string& where) {
+    if (day > engine::kLastSqlUnits) {
+      RaiseValue(where +
+                 engine::UnitsToSql(day).replace(0, 4, std::to_string(engine::DateOf(day).year)) +
+                 " lies after 9999-12-31, the last day of the conventions");
+    }
+    return day;
+  }
+
+  static int SelectedIndex(const engine::Selection& s) {
+    return s.outcome == engine::SelectOutcome::kSelected ? s.index : -1;
+  }
+
+  std::unique_ptr<engine::Calendar> image_;
+  std::vector<WorkCalendarView> views_;
+  std::vector<std::string> codes_;
+};
+
+}  // namespace
+
+void BindCalendar(py::module_& m) {
+  py::class_<Calendar, std::shared_ptr<Calendar>>(m, "Calendar", R"doc(
+A calendar file held in memory, with the working-day calls on its calendars.
+
+Each call takes the calendar's code first; dates may be scalars or arrays
+(see the package's help for the conventions).
+
+>>> cal = tallycal.Calendar("std.cal")
+>>> cal.add("STD", "2024-12-20", 5)
+datetime.date(2024, 12, 31))doc")
+      .def(py::init(&Calendar::FromPath), "path"_a, "force"_a = false, R"doc(
+Loads a calendar file (any path-like) into memory.
+
+The file must hold 176 to 65535 bytes (the eight entries, then the holidays),
+else CalendarError even with force. Without force, a file with a problem that
+changes results (by the checks of `tallycal calendar check`: a holiday run
+outside the file, out of order or repeated, a calendar with no working weekday,
+WorkDaysPerWeek not matching the flags, a holiday on a non-working weekday)
+raises CalendarError listing each such problem (also in its `problems` tuple);
+the checks' notes (flags other than 0 and 1, a Reserved byte, a code no
+request can select) do not refuse. With force=True the file is loaded as the
+library would load it. OSError when the file cannot be read.
+
+>>> cal = tallycal.Calendar("std.cal")
+>>> cal.codes
+('STD', 'SIXDAY'))doc")
+      .def_static("from_bytes", &Calendar::FromBytes, "data"_a, "force"_a = false, R"doc(
+A Calendar from the bytes of a calendar file (bytes, bytearray, memoryview),
+checked as Calendar(path, force) checks a file. The bytes are copied.
+
+>>> same = tallycal.Calendar.from_bytes(cal.image))doc")
+      .def_static("from_source", &Calendar::FromSource, "path"_a, R"doc(
+A Calendar compiled from a calendar source (TOML) as `tallycal calendar build`
+compiles it: the same file, holidays on rest days left out (each such note is a
+UserWarning). The files it includes are read relative to the file naming them.
+CalendarError when the source has errors (all of them in its `errors` tuple,
+as "file:line:column: message"); OSError when the source cannot be read.
+
+>>> cal = tallycal.Calendar.from_source("data/sample.toml"))doc")
+      .def_static("from_toml", &Calendar::FromToml, "text"_a, "base_dir"_a = py::none(), R"doc(
+A Calendar compiled from the text of a calendar source, as from_source compiles
+a file. The files it includes are read relative to base_dir (any path-like); with
+base_dir None an include is an error.
+
+>>> cal = tallycal.Calendar.from_toml('[[calendar]]\ncode = "STD"\nworkdays = ["Mon"]\n'))doc")
+      .def_property_readonly("image", &Calendar::image, "The calendar file's bytes.")
+      .def_property_readonly("force", &Calendar::force,
+                             "True when the file was loaded without the format checks.")
+      .def_property_readonly("path", &Calendar::path,
+                             "The path the file was loaded from, None for from_bytes.")
+      .def_property_readonly("codes", &Calendar::codes, R"doc(
+The codes that select a calendar, in file order, e.g. ('STD', 'SIXDAY').
+
+A code is matched as the library matches it: a-z upper-cased, blank-padded to 8
+(so "std" and "STD " are STD), compared over all 8 bytes. The empty code (or one
+that begins with a blank) selects the first calendar. Any other code must be one
+of these, also in a file with one calendar, where the library would take any
+code for it (unless its code is blank: then every code selects it); a code of
+more than 8 characters is never one. Other codes raise UnknownCode, as the
+tallycal command refuses them.)doc")
+      .def("__repr__", &Calendar::repr)
+      .def("__reduce__", &Calendar::reduce,
+           "Pickles as the file's bytes and force flag; unpickling checks the bytes again.")
+      .def("__dask_tokenize__", &Calendar::dask_token)
+      .def("_require_code", &Calendar::RequireCode, "code"_a,
+           "Raises as a call would for a code that selects no calendar (for Dask graphs).")
+      .def(
+          "_call_discarding",
+          [](const Calendar& c, const std::string& call, py::handle code, py::handle a,
+             py::handle b, py::handle discarded) {
+            if (call == "count") return c.Count(code, a, b, discarded);
+            if (call == "add") return c.Move(code, a, b, +1, discarded);
+            if (call == "sub") return c.Move(code, a, b, -1, discarded);
+            if (call == "is_workday") return c.IsWorkday(code, a, discarded);
+            if (call == "count_inclusive") return c.CountInclusive(code, a, b, discarded);
+            throw py::value_error("no call " + call);
+          },
+          "call"_a, "code"_a, "a"_a, "b"_a, "discarded"_a,
+          "calendar.<call>(code, a[, b]) on arrays whose rows `discarded` (a bool array, or "
+          "None) the caller drops: they give no warning (for tallycal.pandas).")
+      .def(
+          "count",
+          [](const Calendar& c, py::handle code, py::handle begin, py::handle end, bool inclusive) {
+            if (IsPandas(begin) || IsPandas(end)) {
+              return PandasCall(py::cast(&c), inclusive ? "count_inclusive" : "count", code, begin,
+                                end);
+            }
+            return inclusive ? c.CountInclusive(code, begin, end) : c.Count(code, begin, end);
+          },
+          "code"_a, "begin"_a, "end"_a, py::kw_only(), "inclusive"_a = false, R"doc(
+Working days in [begin, end): the working weekdays of the span less the
+calendar's holidays inside it (a holiday counts against whatever its weekday),
+negated when end lies before begin. Exact, as an int or an int64 array.
+
+With inclusive=True, as NETWORKDAYS and `tallycal dif --inclusive`: the working
+days of [begin, end] when begin <= end, minus those of [end, begin] else; dates
+up to 9999-12-31.
+
+>>> cal.count("STD", "2024-12-01", "2025-01-01")
+20
+>>> cal.count("STD", ["2024-12-01", "2025-01-01"], "2024-12-25")
+array([17, -3]))doc")
+      .def(
+          "add",
+          [](const Calendar& c, py::handle code, py::handle date, py::handle count) {
+            if (IsPandas(date) || IsPandas(count)) {
+              return PandasCall(py::cast(&c), "add", code, date, count);
+            }
+            return c.Move(code, date, count, +1);
+          },
+          "code"_a, "date"_a, "count"_a, R"doc(
+The date `count` working days after `date` (before it for a negative count),
+as DCALADD moves: then onto a working day in the direction of travel, so a
+count of 0 gives the first working day on or after `date`. A datetime.date, or a
+datetime64[D] array. ValueError when the result would leave 1900-01-01..32767-12-31
+or is a day Python and numpy lack; OverflowError for a count outside -32767..32767.
+
+>>> cal.add("STD", "2024-12-20", 5)
+datetime.date(2024, 12, 31))doc")
+      .def(
+          "sub",
+          [](const Calendar& c, py::handle code, py::handle date, py::handle count) {
+            if (IsPandas(date) || IsPandas(count)) {
+              return PandasCall(py::cast(&c), "sub", code, date, count);
+            }
+            return c.Move(code, date, count, -1);
+          },
+          "code"_a, "date"_a, "count"_a, R"doc(
+The date `count` working days before `date`, as DCALSUB moves: add(code, date,
+-count), except that a count of 0 gives the last working day on or before `date`.
+
+>>> cal.sub("STD", "2025-01-02", 3)
+datetime.date(2024, 12, 27))doc")
+      .def(
+          "is_workday",
+          [](const Calendar& c, py::handle code, py::handle date) {
+            if (IsPandas(date))
+              return PandasCall(py::cast(&c), "is_workday", code, date, py::none());
+            return c.IsWorkday(code, date);
+          },
+          "code"_a, "date"_a, R"doc(
+True when `date` is a working weekday of the calendar and none of its holidays.
+A bool, or a bool array.
+
+>>> cal.is_workday("STD", "2024-12-25")
+False)doc")
+      .def("roll", &Calendar::Roll, "code"_a, "date"_a, "convention"_a = "following", R"doc(
+`date` rolled onto a working day, as `tallycal roll`: "following" (the first
+working day on or after it), "preceding" (the last on or before it),
+"modified-following" (following, unless that leaves the month or finds none up
+to 9999-12-31: then preceding) or "modified-preceding" (its mirror). A
+datetime.date, or a datetime64[D] array. ValueError when there is none, or for a
+date after 9999-12-31.
+
+>>> cal.roll("STD", "2024-12-25", "preceding")
+datetime.date(2024, 12, 24))doc")
+      .def("nth", &Calendar::Nth, "code"_a, "year"_a, "month"_a, "n"_a, R"doc(
+The n-th working day of a month (1900-01 to 9999-12) from its first (n 1 to
+32767) or from its last (n -1 to -32767), as `tallycal nth`. ValueError when
+the month has fewer working days.
+
+>>> cal.nth("STD", 2024, 12, -1)
+datetime.date(2024, 12, 31))doc");
+
+  m.def("_from_pickle", &Calendar::FromPickle, "data"_a, "force"_a, "path"_a,
+        "Unpickles a Calendar: Calendar.from_bytes(data, force), remembering its path.");
+}
+
+}  // namespace tallycal::python
