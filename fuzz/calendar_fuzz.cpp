@@ -20,7 +20,7 @@
 //
 // Built with TALLYCAL_COUNT_OPERATIONS (the fuzz preset), the arithmetic counts
 // its steps and every other operation of each call, and the harness checks the
-// bound that the README states: no steps on a calendar whose WorkDaysPerWeek
+// bound that docs/decisions.md states: no steps on a calendar whose WorkDaysPerWeek
 // equals its working weekday flags, at most kStepsPerHoliday * (n + 1) on any
 // other, and at most (3 * steps + 12) * (log2(n + 2) + 1) operations in all, for a
 // calendar of n holidays.
@@ -120,7 +120,7 @@ bool Selected(const uint8_t* image, const char* code, calendar::CalendarIndex& i
 int64_t g_steps = 0;
 int64_t g_operations = 0;
 
-// Steps of a move between two holidays that its steps walk (see the README).
+// Steps of a move between two holidays that its steps walk (see docs/decisions.md).
 constexpr int64_t kStepsPerHoliday = 115;
 #endif
 
