@@ -218,7 +218,8 @@ int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std
   }
   DateWarnings warnings(err, options.quiet, selected);
   if (batch) {
-    const BatchFormat format = options.format == "json" ? BatchFormat::kJson : BatchFormat::kText;
+    const BatchFormatRow* named = BatchFormatNamed(options.format);
+    const BatchFormat format = named != nullptr ? named->format : BatchFormat::kText;
     if (options.csv.delimiter != 0) {
       // A per-record code goes through the same gate as the run's own.
       const CodeCheck check = [&](const std::string& code) {

@@ -21,6 +21,7 @@
 #include "conventions.h"
 #include "requests.h"
 #include "tool_status.h"
+#include "writers.h"
 
 #ifndef TALLYCAL_VERSION
 #define TALLYCAL_VERSION "0"
@@ -104,7 +105,7 @@ constexpr const char* kBatchHelp =
     "standard input and write one result per line (an empty line for a bad request,\n"
     "with an error naming the line number on standard error). Fields are separated by\n"
     "a TAB when the line has one (a final TAB ends the last field), else by runs of\n"
-    "blanks; a trailing CR is dropped. --format json writes one JSON object per line.\n";
+    "blanks; a trailing CR is dropped.";
 
 int Main(int argc, char** argv) {
   CLI::App app{"tallycal: working-day calendars and date texts"};
@@ -152,6 +153,15 @@ int Main(int argc, char** argv) {
                      "the file's own events name)");
   import->footer(std::string(kImportHelp) + kExitCodesHelp);
 
+  // The batch formats of the table: --format's values, its help, the batch help.
+  std::vector<std::string> format_names;
+  std::string batch_help = kBatchHelp;
+  for (const BatchFormatRow& row : BatchFormats()) {
+    format_names.emplace_back(row.name);
+    if (*row.help != '\0') batch_help.append(" ").append(row.help);
+  }
+  batch_help += "\n";
+
   CallOptions call;
   ConventionArgs convention_args;
   std::vector<std::pair<CLI::App*, Operation>> calls;
@@ -163,7 +173,7 @@ int Main(int argc, char** argv) {
       for (char& ch : upper) ch = static_cast<char>(ch - 'a' + 'A');
       fields += " " + upper;
     }
-    sub->footer(ConventionHelp(described.operation) + kBatchHelp + "Batch fields:" + fields +
+    sub->footer(ConventionHelp(described.operation) + batch_help + "Batch fields:" + fields +
                 "\nExample: " + described.example + "\n\n" + kExitCodesHelp);
     sub->add_option("ARGS", call.args, ("the arguments" + fields + ", or -").c_str())->required();
     if (described.needs_calendar) {
@@ -192,8 +202,8 @@ int Main(int argc, char** argv) {
     sub->add_flag("-q,--quiet", call.quiet,
                   "no warnings (dates after 2100-02-28, dates outside the calendar's holiday "
                   "years, the sample calendar in use)");
-    sub->add_option("--format", call.format, "batch output: text or json")
-        ->check(CLI::IsMember({"text", "json"}));
+    sub->add_option("--format", call.format, "batch output: " + BatchFormatNames())
+        ->check(CLI::IsMember(format_names));
     AddConventionOptions(*sub, described, call, convention_args);
     calls.emplace_back(sub, described.operation);
   }
