@@ -34,12 +34,6 @@ void Fail(Reply& reply, std::string_view message, int exit_code) {
   reply.exit_code = exit_code;
 }
 
-int32_t UnitsOf(const char* sql) {
-  int32_t units = 0;
-  DSQLTOUNITS(sql, &units);
-  return units;
-}
-
 // DSQLTOUNITS, else DARTTOUNITS, of a text that a zero byte ends.
 bool DateToUnits(const char* text, int32_t& units) {
   return DSQLTOUNITS(text, &units) == 1 || DARTTOUNITS(text, &units) == 1;
@@ -89,21 +83,6 @@ bool ExactCount(const CalendarChoice& calendar, int32_t from, int32_t to, Reply&
 }
 
 }  // namespace
-
-int32_t FirstDate() {
-  static const int32_t day = UnitsOf("1900-01-01");
-  return day;
-}
-
-int32_t LastDate() {
-  static const int32_t day = UnitsOf("9999-12-31");
-  return day;
-}
-
-int32_t LastGregorianDay() {
-  static const int32_t day = UnitsOf("2100-02-28");
-  return day;
-}
 
 bool IsPlainRequest(Operation operation, const CalendarChoice& calendar) {
   switch (operation) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "day_bounds.h"
 #include "operations.h"
 #include "quoting.h"
 
@@ -48,13 +49,6 @@ struct RequestResult {
   bool is_list = false;         // the result is days, one a line
   std::vector<int32_t> days{};  // the day numbers of the inputs and the result
 };
-
-// The day numbers of 1900-01-01 (-32766) and 9999-12-31, the dates that a
-// request may name, and of 2100-02-28, the last day on which the library's
-// calendar and the Gregorian one agree.
-int32_t FirstDate();
-int32_t LastDate();
-int32_t LastGregorianDay();
 
 // Answers one request of exactly DescriptionOf(operation).fields.size() fields through the
 // exports. Inputs are checked first (a bad DATE, COUNT or UNITS is kExitUsage);
