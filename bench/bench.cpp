@@ -5,7 +5,8 @@
 // ratios and PASS/FAIL per target. Before timing, every peer's results are
 // checked against the library's on the bench data.
 //
-// This file counts allocations, registers the cases and runs them; peers.h holds
+// This file registers the cases and runs them, counting allocations with the
+// tests' counter (tests/support/allocation_counter.h); peers.h holds
 // the peers and floors, data.cpp the bench data and the agreement check,
 // report.cpp the ratios and targets.
 //
@@ -29,42 +30,10 @@
 #include "data.h"
 #include "peers.h"
 #include "report.h"
+#include "support/allocation_counter.h"
 #include "tallycal.h"
 #include "threads.h"
 #include "tight_bench.h"
-
-// ---- allocation counter: every operator new of the process -------------------
-
-// Atomic: the scaling cases run on several threads.
-static std::atomic<long> g_allocations{0};
-
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  return operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  ++g_allocations;
-  return std::malloc(n == 0 ? 1 : n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
-  return operator new(n, t);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace tallycal::bench {
 namespace {
@@ -75,13 +44,13 @@ namespace {
 template <typename Body>
 void Loop(benchmark::State& state, size_t n, Body body) {
   size_t i = 0;
-  const long before = g_allocations;
+  const long before = test::AllocationCount();
   for (auto _ : state) {
     body(i);
     if (++i == n) i = 0;
   }
-  state.counters["allocs"] =
-      static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations());
+  state.counters["allocs"] = static_cast<double>(test::AllocationCount() - before) /
+                             static_cast<double>(state.iterations());
 }
 
 void RegisterDateBenchmarks() {

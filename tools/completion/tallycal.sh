@@ -1,6 +1,7 @@
 # bash completion for tallycal: subcommands, their options, the values of
 # --convention and --format, and the calendar codes of the file given with -f
-# (else of the one TALLYCAL_FILE names, the command's own default).
+# (else of the one TALLYCAL_FILE names, the command's own default). The build
+# writes the values of --format in from tools/batch/batch_formats.def.
 # shellcheck shell=bash
 
 _tallycal_codes() {
@@ -48,7 +49,7 @@ _tallycal() {
       return 0
       ;;
     --format)
-      mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "@TALLYCAL_BATCH_FORMATS@" -- "$cur")
       return 0
       ;;
     --empty)

@@ -12,41 +12,10 @@
 
 #include "batch.h"
 #include "loaded_calendar.h"
+#include "support/allocation_counter.h"
 #include "support/calendar_builder.h"
 #include "tallycal.h"
 #include "tool_status.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  return operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  ++g_allocations;
-  return std::malloc(n == 0 ? 1 : n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
-  return operator new(n, t);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace tallycal::tool {
 namespace {
@@ -90,9 +59,9 @@ Counted CountRun(Operation operation, BatchFormat format, const CalendarChoice& 
   std::ostream out(&sink);
   std::ostringstream err;
   DateWarnings warnings(err, false);
-  const long before = g_allocations.load();
+  const long before = test::AllocationCount();
   const int status = RunBatch(operation, format, calendar, {}, warnings, in, out, err);
-  const long allocations = g_allocations.load() - before;
+  const long allocations = test::AllocationCount() - before;
   return {allocations, status, sink.text(), err.str()};
 }
 

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "conventions.h"
+#include "fields.h"
 #include "tool_status.h"
+#include "writers.h"
 
 namespace tallycal::tool {
 
@@ -162,6 +165,7 @@ int RunBatch(Operation operation, BatchFormat format, const CalendarChoice& cale
   int status = kExitOk;
   std::streambuf* source = in.rdbuf();
   if (source == nullptr) return status;
+  const std::unique_ptr<BatchWriter> writer = MakeBatchWriter(format);
   Output output(out);
   LineReader reader(*source, output);
   // A field more than the request takes is kept, for the JSON of a bad line.
@@ -225,15 +229,11 @@ int RunBatch(Operation operation, BatchFormat format, const CalendarChoice& cale
       output.Write();  // the lines before this one go out before its error
       Warn(err, "line " + std::to_string(number) + ": " + std::string(outcome.error));
     }
-    std::string& text = output.text();
-    if (format == BatchFormat::kJson) {
-      AppendJsonLine(text, number, described, fields, outcome);
-    } else if (outcome.error.empty() && outcome.is_list) {
-      text.append(OneLine(general));
-    } else if (outcome.error.empty()) {
-      text.append(outcome.result);
-    }
-    text += '\n';
+    writer->Answer(output.text(), {.line_number = number,
+                                   .described = &described,
+                                   .fields = fields,
+                                   .outcome = outcome,
+                                   .general = &general});
     output.LineDone();
   }
   output.Flush();

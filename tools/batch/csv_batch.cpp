@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <string_view>
 
 #include "conventions.h"
 #include "csv.h"
 #include "tool_status.h"
+#include "writers.h"
 
 namespace tallycal::tool {
 
@@ -98,7 +100,13 @@ int RunCsvBatch(Operation operation, BatchFormat format, const CsvOptions& optio
     status = std::max(status, code);
     Warn(err, "line " + std::to_string(line) + ": " + message);
   };
-  auto end_of = [](const CsvRecord& r) { return r.end.empty() ? std::string("\n") : r.end; };
+  const std::unique_ptr<BatchWriter> writer =
+      MakeCsvBatchWriter(format, delimiter, options.result_name);
+  std::string line;  // the output of one record
+  auto write = [&]() {
+    out << line;
+    line.clear();
+  };
 
   std::vector<size_t> columns;
   bool have_header = !options.header;
@@ -108,17 +116,16 @@ int RunCsvBatch(Operation operation, BatchFormat format, const CsvOptions& optio
   while (reader.Next(record)) {
     if (record.kind != CsvRecord::Kind::kFields) {
       if (!record.error.empty()) fail(record.line, record.error, kExitUsage);
-      if (format == BatchFormat::kText) out << CsvRaw(record, delimiter) + end_of(record);
+      writer->PassThrough(line, record, false);
+      write();
       continue;
     }
     if (!have_header) {
       have_header = true;
       if (!record.error.empty()) throw InputError{"line 1: the header: " + record.error};
       columns = ResolveColumns(options, wanted, &record);
-      if (format == BatchFormat::kText) {
-        out << CsvRaw(record, delimiter) + delimiter + CsvQuote(options.result_name, delimiter) +
-                   end_of(record);
-      }
+      writer->PassThrough(line, record, true);
+      write();
       continue;
     }
     std::vector<std::string> fields;
@@ -165,16 +172,18 @@ int RunCsvBatch(Operation operation, BatchFormat format, const CsvOptions& optio
                                                                : kExitFailed;
       fail(record.line, answer.error, code);
     }
-    if (format == BatchFormat::kJson) {
-      if (blank) {
-        answer.result = "null";
-        answer.is_number = true;  // written bare
-      }
-      out << JsonLine(record.line, described, fields, answer) + "\n";
-    } else {
-      const std::string result = answer.error.empty() && !blank ? OneLine(answer) : "";
-      out << CsvRaw(record, delimiter) + delimiter + CsvQuote(result, delimiter) + end_of(record);
-    }
+    // A missing value is null in JSON, an empty field in CSV.
+    const std::vector<std::string_view> views(fields.begin(), fields.end());
+    writer->Answer(line, {.line_number = record.line,
+                          .described = &described,
+                          .fields = views,
+                          .outcome = {.result = blank ? std::string_view("null") : answer.result,
+                                      .is_number = blank || answer.is_number,
+                                      .is_list = answer.is_list,
+                                      .error = answer.error},
+                          .general = blank ? nullptr : &answer,
+                          .record = &record});
+    write();
   }
   out.flush();
   return status;

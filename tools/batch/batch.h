@@ -8,10 +8,9 @@
 
 #include "date_warnings.h"
 #include "requests.h"
+#include "writers.h"
 
 namespace tallycal::tool {
-
-enum class BatchFormat { kText, kJson };
 
 // The longest request line, without its line end. A longer line is a bad request;
 // it is read past without being stored.

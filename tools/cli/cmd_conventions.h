@@ -1,16 +1,15 @@
 // The command-line options of the conventions and of CSV batch input, kept apart
 // from the rest of the command line: --convention, --inclusive, --delimiter,
-// --header, --columns, --result-name, --comment, --empty, --trim; and the nearest
-// subcommand to a mistyped one.
-#ifndef TALLYCAL_TOOLS_CONVENTION_OPTIONS_H
-#define TALLYCAL_TOOLS_CONVENTION_OPTIONS_H
+// --header, --columns, --result-name, --comment, --empty, --trim.
+#ifndef TALLYCAL_TOOLS_CMD_CONVENTIONS_H
+#define TALLYCAL_TOOLS_CMD_CONVENTIONS_H
 
 #include <CLI/CLI.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "commands.h"
+#include "call_command.h"
 
 namespace tallycal::tool {
 
@@ -30,10 +29,6 @@ void AddConventionOptions(CLI::App& sub, const OperationDescription& described, 
 // --code, --format json without -).
 void FinishConventionOptions(const CLI::App& sub, const ConventionArgs& args, CallOptions& call);
 
-// The name in `names` nearest to `given` (at most two edits, or `given` a prefix of
-// exactly one), or "" when none is near.
-std::string NearestName(std::string_view given, const std::vector<std::string>& names);
-
 }  // namespace tallycal::tool
 
-#endif  // TALLYCAL_TOOLS_CONVENTION_OPTIONS_H
+#endif  // TALLYCAL_TOOLS_CMD_CONVENTIONS_H

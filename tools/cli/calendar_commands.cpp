@@ -1,22 +1,18 @@
-#include "commands.h"
+#include "calendar_commands.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <map>
-#include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "atomic_write.h"
-#include "batch.h"
 #include "calendar/file_format.h"
-#include "calendar_rules_cmd.h"
 #include "date_warnings.h"
 #include "file_use.h"
 #include "input_file.h"
-#include "loaded_calendar.h"
+#include "quoting.h"
 #include "source_names.h"
 #include "tallycal.h"
 #include "tool_status.h"
@@ -41,32 +37,6 @@ InputFile ReadCalendarFile(const std::string& path) {
   return ReadInputFile(path, cal::kMaxFileSize, "calendar file");
 }
 
-// The calendar file of a working-day command: -f, else the one TALLYCAL_FILE
-// names (an empty value counts as none), else the sample calendar, which a
-// warning names unless --quiet (a default the user did not choose should not
-// pass unseen).
-InputFile ReadCallCalendar(const CallOptions& options, std::ostream& err, std::string& path) {
-  if (!options.file.empty()) {
-    path = options.file;
-    return ReadCalendarFile(path);
-  }
-  const char* named = std::getenv("TALLYCAL_FILE");
-  if (named != nullptr && *named != '\0') {
-    path = named;
-    std::string why;
-    std::optional<InputFile> file = TryReadInputFile(path, cal::kMaxFileSize, why);
-    if (!file) {
-      throw InputError{"cannot read calendar file " + path + " (from TALLYCAL_FILE): " + why};
-    }
-    return std::move(*file);
-  }
-  path = SampleCalendarPath();
-  if (!options.quiet) {
-    Warn(err, "warning: no --file and no TALLYCAL_FILE: using the sample calendar " + path);
-  }
-  return ReadCalendarFile(path);
-}
-
 // "# STD: holidays 2020-01-01 to 2030-12-26" for each calendar in use.
 std::string HolidayRangeComments(std::span<const uint8_t> bytes) {
   std::string out;
@@ -84,14 +54,6 @@ std::string HolidayRangeComments(std::span<const uint8_t> bytes) {
     }
   }
   return out.empty() ? out : out + "\n";
-}
-
-// Throws CallError when the gate refuses the bytes of `path` for `code`.
-void RefuseUnusable(std::span<const uint8_t> bytes, const std::string& code, bool force,
-                    const std::string& path) {
-  if (force) return;
-  const std::string refusal = RefusalForUse(bytes, code, path);
-  if (!refusal.empty()) throw CallError{refusal};
 }
 
 // A file that a command read, as the system names it, and how to call it.
@@ -188,74 +150,6 @@ int CalendarCheck(const std::string& file, const CheckFileOptions& options, std:
   if (problems.empty()) out << file + ": ok\n";
   out.flush();
   return refused ? kExitFailed : kExitOk;
-}
-
-int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
-  const OperationDescription& described = DescriptionOf(options.operation);
-  const bool batch = options.args.size() == 1 && options.args[0] == "-";
-  if (!batch && options.args.size() != described.fields.size()) {
-    throw InputError{std::string(described.name) + " takes " +
-                     std::to_string(described.fields.size()) + " argument" +
-                     (described.fields.size() == 1 ? "" : "s") +
-                     ", or - to read requests from standard input"};
-  }
-  std::unique_ptr<LoadedCalendar> loaded;
-  std::string loaded_path;
-  CalendarChoice calendar{nullptr, options.code};
-  calendar.conventions = options.conventions;
-  std::optional<SelectedCalendar> selected;
-  if (described.needs_calendar) {
-    std::string path;
-    InputFile file = ReadCallCalendar(options, err, path);
-    std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.end());
-    file.bytes.clear();
-    RefuseUnusable(bytes, options.code, options.force, path);
-    loaded_path = path;
-    loaded = std::make_unique<LoadedCalendar>(std::move(bytes), path);
-    loaded->RequireCode(options.code);
-    calendar.handle = loaded->handle();
-    selected = SelectCalendar(loaded->bytes(), options.code);
-  }
-  DateWarnings warnings(err, options.quiet, selected);
-  if (batch) {
-    const BatchFormat format = options.format == "json" ? BatchFormat::kJson : BatchFormat::kText;
-    if (options.csv.delimiter != 0) {
-      // A per-record code goes through the same gate as the run's own.
-      const CodeCheck check = [&](const std::string& code) {
-        try {
-          if (loaded) {
-            RefuseUnusable(loaded->bytes(), code, options.force, loaded_path);
-            loaded->RequireCode(code);
-          }
-        } catch (const CallError& e) {
-          return e.message;
-        }
-        return std::string();
-      };
-      std::map<std::string, std::optional<SelectedCalendar>> calendars;
-      const DaysSeen seen = [&](const std::string& code, std::span<const int32_t> days) {
-        if (!loaded) return warnings.See(days);
-        auto found = calendars.find(code);
-        if (found == calendars.end()) {
-          found = calendars.emplace(code, SelectCalendar(loaded->bytes(), code)).first;
-        }
-        warnings.See(days, found->second);
-      };
-      return RunCsvBatch(options.operation, format, options.csv, calendar, options.flags, check,
-                         seen, in, out, err);
-    }
-    return RunBatch(options.operation, format, calendar, options.flags, warnings, in, out, err);
-  }
-  const RequestResult answer =
-      AnswerRequest(options.operation, options.args, calendar, options.flags);
-  warnings.See(answer.days);
-  if (!answer.error.empty()) {
-    Warn(err, answer.error);
-    return answer.exit_code;
-  }
-  if (!answer.is_list || !answer.result.empty()) out << answer.result + "\n";
-  out.flush();
-  return answer.exit_code;
 }
 
 }  // namespace tallycal::tool

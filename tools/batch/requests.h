@@ -1,6 +1,6 @@
-// The requests of the call subcommands (dif, add, sub, to-units, to-sql, to-art):
-// one table of operations, the fields of a batch line, the export calls that
-// answer a request, and its JSON form.
+// The answers to the requests of the call subcommands (dif, add, sub, to-units,
+// to-sql, to-art and the conventions): the export calls that answer a request of
+// the operation table (operations.h), once or line by line in batch mode.
 #ifndef TALLYCAL_TOOLS_REQUESTS_H
 #define TALLYCAL_TOOLS_REQUESTS_H
 
@@ -10,37 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "day_bounds.h"
+#include "operations.h"
 #include "quoting.h"
 
 namespace tallycal::tool {
-
-enum class Operation {
-  kDif,
-  kAdd,
-  kSub,
-  kToUnits,
-  kToSql,
-  kToArt,
-  // The working-day conventions, built on the same exports (conventions.h).
-  kIsWorkday,
-  kRoll,
-  kList,
-  kNth,
-};
-
-// What the command line and batch mode know of an operation.
-struct OperationDescription {
-  Operation operation;
-  const char* name;                 // the subcommand
-  std::vector<const char*> fields;  // in order; JSON keys, upper-cased in the help
-  bool needs_calendar;              // takes --file and --code
-  const char* help;
-  const char* example;  // a batch command line
-};
-
-// Every operation, in the order of the Operation enumerators.
-std::span<const OperationDescription> AllOperations();
-const OperationDescription& DescriptionOf(Operation operation);
 
 // The calendar a working-day request runs on: a loaded handle and the code as the
 // user gave it (upper-cased by the library). No handle for the conversions.
@@ -75,13 +49,6 @@ struct RequestResult {
   bool is_list = false;         // the result is days, one a line
   std::vector<int32_t> days{};  // the day numbers of the inputs and the result
 };
-
-// The day numbers of 1900-01-01 (-32766) and 9999-12-31, the dates that a
-// request may name, and of 2100-02-28, the last day on which the library's
-// calendar and the Gregorian one agree.
-int32_t FirstDate();
-int32_t LastDate();
-int32_t LastGregorianDay();
 
 // Answers one request of exactly DescriptionOf(operation).fields.size() fields through the
 // exports. Inputs are checked first (a bad DATE, COUNT or UNITS is kExitUsage);
@@ -118,43 +85,6 @@ bool NamesToday(Operation operation, std::span<const std::string_view> fields);
 // field must be followed by a zero byte in memory (the exports read up to it).
 void AnswerPlain(Operation operation, std::span<const std::string_view> fields,
                  const CalendarChoice& calendar, const RequestFlags& flags, Reply& reply);
-
-// Fields of one batch line (without its line end): split at TABs when the line has
-// one, keeping each field exactly (a final TAB ends the last field); else at runs of
-// blanks, ignoring leading and trailing blanks. At most `keep` fields are kept;
-// `count` receives the number of fields that the line holds.
-std::vector<std::string> SplitFields(std::string_view line, size_t keep, size_t& count);
-std::vector<std::string> SplitFields(std::string_view line);
-
-// The fields of `line` as views into it, as SplitFields splits them: at most
-// `keep` (the size of `fields`) are stored; returns the number that the line holds.
-size_t SplitFieldViews(std::string_view line, std::span<std::string_view> fields);
-
-// The same, also telling whether the line holds a NUL byte (found in the same pass
-// over it).
-size_t SplitFieldViews(std::string_view line, std::span<std::string_view> fields, bool& holds_nul);
-
-// "expected 2 fields, got 1".
-std::string FieldCountError(size_t expected, size_t got);
-
-// One JSON Lines object for batch line `line_number`: the fields under their names
-// (or as "fields":[...] when their number is wrong), then "result" or "error".
-std::string JsonLine(long line_number, const OperationDescription& described,
-                     const std::vector<std::string>& fields, const RequestResult& answer);
-
-// What a JSON line says after the fields: the result (bare when a number, an array
-// of the days of a list, else a string) or the error.
-struct JsonOutcome {
-  std::string_view result;
-  bool is_number = false;
-  bool is_list = false;
-  std::string_view error;  // non-empty: the request failed
-};
-
-// JsonLine's object appended to `out`, without a line end; allocates nothing once
-// `out` has room.
-void AppendJsonLine(std::string& out, long line_number, const OperationDescription& described,
-                    std::span<const std::string_view> fields, const JsonOutcome& outcome);
 
 }  // namespace tallycal::tool
 

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "fields.h"
+#include "writers.h"
+
 namespace tallycal::tool {
 namespace {
 

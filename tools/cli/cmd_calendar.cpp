@@ -1,0 +1,74 @@
+#include "cmd_calendar.h"
+
+#include "calendar_commands.h"
+#include "calendar_rules_cmd.h"
+#include "help.h"
+
+namespace tallycal::tool {
+
+namespace {
+
+constexpr const char* kSourceWarningsHelp =
+    "Warnings, on stderr with file:line:column, leave a source valid: a holiday set no\n"
+    "calendar uses, weekend = [], a rule whose from/to lie outside its set's years.\n";
+
+constexpr const char* kImportHelp =
+    "RDATE, EXDATE and RECURRENCE-ID are compared as instants in the event's zone (a\n"
+    "TZID is the file's VTIMEZONE, else the system's zone of that name); events with\n"
+    "STATUS:CANCELLED give no day; EXRULE is applied; RANGE=THISANDFUTURE and two\n"
+    "overrides of one occurrence are warnings. Refused with 2: a content line longer\n"
+    "than 1 MiB unfolded, components nested more than 32 deep, more than 200000\n"
+    "occurrences or days in all.\n";
+
+}  // namespace
+
+CalendarCommands::CalendarCommands(CLI::App& app) {
+  calendar_ = app.add_subcommand("calendar",
+                                 "build, show, check, expand or import calendar sources and files");
+  calendar_->require_subcommand(1);
+  calendar_->footer(kExitCodesHelp);
+  build_ = calendar_->add_subcommand("build", "build a calendar file from TOML source");
+  build_->footer(std::string(kSourceWarningsHelp) + kExitCodesHelp);
+  build_->add_option("SOURCE", source_, "TOML source file")->required();
+  build_
+      ->add_option("-o,--output", output_,
+                   "calendar file to write, - for standard output; a file that the build "
+                   "reads is refused (exit 2)")
+      ->required();
+  show_ = calendar_->add_subcommand("show", "print a calendar file as TOML source");
+  show_->add_option("FILE", file_, "calendar file")->required();
+  show_->footer(kExitCodesHelp);
+  check_ = calendar_->add_subcommand("check", "check a calendar file's constraints");
+  check_->add_option("FILE", file_, "calendar file")->required();
+  check_
+      ->add_option("--rest-day-holidays", rest_day_holidays_,
+                   "holidays on a calendar's non-working weekdays: refuse (a problem, the "
+                   "default) or keep (a note, for files built with rest_day_holidays = \"keep\")")
+      ->check(CLI::IsMember({"refuse", "keep"}));
+  check_->footer(kExitCodesHelp);
+  expand_ = calendar_->add_subcommand(
+      "expand", "print a source with every holiday set, rule and join expanded to dates");
+  expand_->add_option("SOURCE", source_, "TOML source file")->required();
+  expand_->footer(std::string(kSourceWarningsHelp) + kExitCodesHelp);
+  import_ = calendar_->add_subcommand(
+      "import", "print a holiday set (TOML, for `include`) made from an iCalendar file");
+  import_->add_option("FILE", ics_, "iCalendar file (.ics)")->required();
+  import_->add_option("--set", set_name_, "name of the holiday set to write")->required();
+  import_->add_option("--years", years_,
+                      "A,B: expand repeating events over the years A to B (default: the years "
+                      "the file's own events name)");
+  import_->footer(std::string(kImportHelp) + kExitCodesHelp);
+}
+
+std::optional<int> CalendarCommands::Run(std::ostream& out, std::ostream& err) const {
+  if (build_->parsed()) return CalendarBuild(source_, output_, out, err);
+  if (show_->parsed()) return CalendarShow(file_, out, err);
+  if (check_->parsed()) {
+    return CalendarCheck(file_, {.keep_rest_day_holidays = rest_day_holidays_ == "keep"}, out);
+  }
+  if (expand_->parsed()) return RunCalendarExpand(source_, out, err);
+  if (import_->parsed()) return RunCalendarImport(ics_, set_name_, years_, out, err);
+  return std::nullopt;
+}
+
+}  // namespace tallycal::tool

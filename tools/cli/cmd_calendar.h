@@ -1,0 +1,39 @@
+// The calendar subcommands on the command line (calendar build, show, check,
+// expand and import): their options and help, and the call of the one parsed.
+#ifndef TALLYCAL_TOOLS_CMD_CALENDAR_H
+#define TALLYCAL_TOOLS_CMD_CALENDAR_H
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace tallycal::tool {
+
+class CalendarCommands {
+ public:
+  // Adds `calendar` and its subcommands to `app`, which keeps pointers to the
+  // options' values here.
+  explicit CalendarCommands(CLI::App& app);
+  CalendarCommands(const CalendarCommands&) = delete;
+  CalendarCommands& operator=(const CalendarCommands&) = delete;
+
+  // After parsing: runs the calendar subcommand parsed and returns its exit code;
+  // none when no calendar subcommand was parsed.
+  std::optional<int> Run(std::ostream& out, std::ostream& err) const;
+
+ private:
+  std::string source_, output_, file_;
+  std::string rest_day_holidays_ = "refuse";
+  std::string ics_, set_name_, years_;
+  CLI::App* calendar_ = nullptr;
+  CLI::App* build_ = nullptr;
+  CLI::App* show_ = nullptr;
+  CLI::App* check_ = nullptr;
+  CLI::App* expand_ = nullptr;
+  CLI::App* import_ = nullptr;
+};
+
+}  // namespace tallycal::tool
+
+#endif  // TALLYCAL_TOOLS_CMD_CALENDAR_H
