@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FUZZ_CHECK(tool::CheckBytesForUse(bytes, "", true).empty());
   for (const char* code : {"", "STD"}) {
-    for (const source::Problem& p : tool::CheckBytesForUse(bytes, code, false)) {
+    for (const tallycal::engine::FileProblem& p : tool::CheckBytesForUse(bytes, code, false)) {
       FUZZ_CHECK(std::any_of(problems.begin(), problems.end(), [&](const source::Problem& q) {
-        return source::FormatProblem(q) == source::FormatProblem(p);
+        return source::FormatProblem(q) == p.text;
       }));
     }
   }

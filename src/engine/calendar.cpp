@@ -5,6 +5,7 @@
 
 #include "calendar/fast_move.h"
 #include "dates/day_units.h"
+#include "engine/calendar_file.h"
 #include "engine/gregorian.h"
 
 namespace tallycal::engine {
@@ -116,28 +117,23 @@ Calendar::Calendar(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
     entry.has_working_weekday_ = flags > 0;
     entry.consistent_ = e.work_days_per_week == flags;
     entry.usable_ = cal::HolidayRunInside(e, size);
-    entry.code_ = StoredCode(bytes_, which);
+    const EntryInfo info = ReadEntryInfo(bytes_, which);
+    entry.code_ = info.code;
     entry.moves_ = index_ != nullptr ? &index_->moves[i] : &kNoMoves;
     if (!entry.usable_) continue;
     entry.work_ = index_ != nullptr ? cal::MakeWorkCalendar(image, e, *index_, which)
                                     : cal::MakeWorkCalendar(image, e);
     entry.BuildCountTables();
-    if (e.holiday_count > 0) {
-      int32_t first = INT32_MAX, last = INT32_MIN;
-      for (int k = 0; k < e.holiday_count; ++k) {
-        const int32_t h = cal::HolidayElement(image, e.first_holiday + static_cast<uint32_t>(k));
-        first = std::min(first, h);
-        last = std::max(last, h);
-      }
+    if (info.holidays) {
       // A forced file's holidays may lie outside the library's days.
       const auto year_of = [](int32_t u) {
         return DateOf(std::clamp(u, kFirstUnits, kLastUnits)).year;
       };
       entry.has_holidays_ = true;
-      entry.first_holiday_ = first;
-      entry.last_holiday_ = last;
-      entry.horizon_first_ = UnitsOf(year_of(first), 1, 1);
-      entry.horizon_last_ = UnitsOf(year_of(last), 12, 31);
+      entry.first_holiday_ = info.holidays->first;
+      entry.last_holiday_ = info.holidays->last;
+      entry.horizon_first_ = UnitsOf(year_of(info.holidays->first), 1, 1);
+      entry.horizon_last_ = UnitsOf(year_of(info.holidays->last), 12, 31);
     }
   }
 }
@@ -164,8 +160,8 @@ SourceCalendar Calendar::FromSource(std::string_view text, std::string_view file
 
 std::vector<std::string> RefusingProblems(std::span<const uint8_t> bytes) {
   std::vector<std::string> out;
-  for (const cal::Problem& p : cal::CheckCalendarFile(bytes)) {
-    if (cal::IsRefusing(p)) out.push_back(cal::FormatProblem(p));
+  for (FileProblem& p : CheckFile(bytes)) {
+    if (p.refusing) out.push_back(std::move(p.text));
   }
   return out;
 }

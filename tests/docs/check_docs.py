@@ -10,6 +10,7 @@
         The tables that restate something the build holds say what it holds:
         the fuzz targets against the list in ROOT/fuzz/CMakeLists.txt, the
         layers and their allowed includes against ROOT/src/layers.txt, the
+        hosts and the layers they may include against ROOT/src/hosts.txt, the
         output formats against the --format choices of `TOOL add --help`.
         The files are read when the test runs, so a changed list fails it until
         the page follows.
@@ -151,9 +152,11 @@ def fuzz_targets(root):
     return targets
 
 
-def layers(root):
+def layers(root, name="layers.txt"):
+    """The rows of a table of src/ (layers.txt, hosts.txt): each row's first
+    cell and the names of its third."""
     table = {}
-    with open(os.path.join(root, "src", "layers.txt"), encoding="utf-8") as source:
+    with open(os.path.join(root, "src", name), encoding="utf-8") as source:
         for line in source:
             line = line.split("#", 1)[0].strip()
             if not line:
@@ -207,6 +210,19 @@ def check_tables(root, tool):
         for name in sorted(set(documented) & set(built)):
             if documented[name] != built[name]:
                 problems.append("%s: layer %s may include %s in the table, %s in src/layers.txt"
+                                % (page, name, ", ".join(sorted(documented[name])) or "nothing",
+                                   ", ".join(sorted(built[name])) or "nothing"))
+
+    page, rows = find_table(root, ["host", "folder", "may include"])
+    built = layers(root, "hosts.txt")
+    if page is None:
+        problems.append("no table of hosts (| host | folder | may include |)")
+    else:
+        documented = {row[0]: names_in(row[2]) for row in rows if len(row) >= 3}
+        compare(problems, page, "host", set(documented), set(built), "src/hosts.txt")
+        for name in sorted(set(documented) & set(built)):
+            if documented[name] != built[name]:
+                problems.append("%s: host %s may include %s in the table, %s in src/hosts.txt"
                                 % (page, name, ", ".join(sorted(documented[name])) or "nothing",
                                    ", ".join(sorted(built[name])) or "nothing"))
 

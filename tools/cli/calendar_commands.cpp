@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "atomic_write.h"
-#include "calendar/file_format.h"
-#include "date_warnings.h"
-#include "file_use.h"
+#include "engine/calendar_file.h"
 #include "input_file.h"
 #include "quoting.h"
 #include "source_names.h"
@@ -20,8 +18,6 @@
 namespace tallycal::tool {
 
 namespace {
-
-namespace cal = tallycal::calendar;
 
 std::string SqlText(int32_t units) {
   char text[16] = {};
@@ -34,23 +30,21 @@ std::span<const uint8_t> Bytes(const std::string& s) {
 }
 
 InputFile ReadCalendarFile(const std::string& path) {
-  return ReadInputFile(path, cal::kMaxFileSize, "calendar file");
+  return ReadInputFile(path, engine::kMaxFileSize, "calendar file");
 }
 
 // "# STD: holidays 2020-01-01 to 2030-12-26" for each calendar in use.
 std::string HolidayRangeComments(std::span<const uint8_t> bytes) {
   std::string out;
-  for (uint32_t i = 0; bytes.size() >= cal::kHeaderSize && i < cal::kEntryCount; ++i) {
-    if (cal::IsUnusedEntry(bytes.data() + cal::kEntrySize * i)) continue;
-    const cal::CalendarEntry e = cal::ReadEntry(bytes.data(), static_cast<uint8_t>(i));
-    std::string code(e.code.bytes, cal::kCodeLength);
-    code.erase(code.find_last_not_of(' ') + 1);
-    const std::optional<HolidayRange> range = HolidayRangeOf(bytes, static_cast<uint8_t>(i));
-    out += "# calendar " + Quoted(code) + ": ";
-    if (range) {
-      out += "holidays " + SqlText(range->first) + " to " + SqlText(range->last) + "\n";
+  for (uint32_t i = 0; bytes.size() >= engine::kMinFileSize && i < engine::kEntryCount; ++i) {
+    const engine::EntryInfo entry = engine::ReadEntryInfo(bytes, static_cast<uint8_t>(i));
+    if (!entry.in_use) continue;
+    out += "# calendar " + Quoted(entry.code) + ": ";
+    if (entry.holidays) {
+      out += "holidays " + SqlText(entry.holidays->first) + " to " + SqlText(entry.holidays->last) +
+             "\n";
     } else {
-      out += e.holiday_count > 0 ? "holidays not inside the file\n" : "no holidays\n";
+      out += entry.holiday_count > 0 ? "holidays not inside the file\n" : "no holidays\n";
     }
   }
   return out.empty() ? out : out + "\n";
@@ -134,13 +128,12 @@ int CalendarShow(const std::string& file, std::ostream& out, std::ostream& err) 
 
 int CalendarCheck(const std::string& file, const CheckFileOptions& options, std::ostream& out) {
   const InputFile input = ReadCalendarFile(file);
-  calendar::CheckOptions check;
-  check.rest_day_holidays_are_notes = options.keep_rest_day_holidays;
-  const std::vector<Problem> problems = CheckCalendarFile(Bytes(input.bytes), check);
+  const std::vector<engine::FileProblem> problems =
+      engine::CheckFile(Bytes(input.bytes), options.keep_rest_day_holidays);
   bool refused = false;
-  for (const Problem& p : problems) {
-    out << file + ": " + calendar::FormatProblemWithSeverity(p) + "\n";
-    refused = refused || calendar::IsRefusing(p);
+  for (const engine::FileProblem& p : problems) {
+    out << file + ": " + p.checked + "\n";
+    refused = refused || p.refusing;
   }
   if (!input.has_write_bit) {
     out << file +

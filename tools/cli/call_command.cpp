@@ -7,8 +7,8 @@
 #include <span>
 
 #include "batch.h"
-#include "calendar/file_format.h"
 #include "date_warnings.h"
+#include "engine/calendar_file.h"
 #include "file_use.h"
 #include "input_file.h"
 #include "loaded_calendar.h"
@@ -18,10 +18,8 @@ namespace tallycal::tool {
 
 namespace {
 
-namespace cal = tallycal::calendar;
-
 InputFile ReadCalendarFile(const std::string& path) {
-  return ReadInputFile(path, cal::kMaxFileSize, "calendar file");
+  return ReadInputFile(path, engine::kMaxFileSize, "calendar file");
 }
 
 // The calendar file of a working-day command: -f, else the one TALLYCAL_FILE
@@ -37,7 +35,7 @@ InputFile ReadCallCalendar(const CallOptions& options, std::ostream& err, std::s
   if (named != nullptr && *named != '\0') {
     path = named;
     std::string why;
-    std::optional<InputFile> file = TryReadInputFile(path, cal::kMaxFileSize, why);
+    std::optional<InputFile> file = TryReadInputFile(path, engine::kMaxFileSize, why);
     if (!file) {
       throw InputError{"cannot read calendar file " + path + " (from TALLYCAL_FILE): " + why};
     }

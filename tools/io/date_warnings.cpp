@@ -2,39 +2,22 @@
 
 #include <algorithm>
 
-#include "calendar/file_format.h"
-#include "dates/day_units.h"
+#include "day_bounds.h"
+#include "engine/gregorian.h"
 #include "engine/select.h"
 #include "quoting.h"
-#include "requests.h"
 #include "tool_status.h"
 
 namespace tallycal::tool {
-
-namespace cal = tallycal::calendar;
-
-std::optional<HolidayRange> HolidayRangeOf(std::span<const uint8_t> bytes, uint8_t index) {
-  const cal::CalendarEntry e = cal::ReadEntry(bytes.data(), index);
-  const auto size = static_cast<uint32_t>(std::min<size_t>(bytes.size(), cal::kMaxFileSize));
-  if (e.holiday_count <= 0 || e.first_holiday < 1 || !cal::HolidayRunInside(e, size)) {
-    return std::nullopt;
-  }
-  HolidayRange range{INT32_MAX, INT32_MIN};
-  for (int k = 0; k < e.holiday_count; ++k) {
-    const int32_t h = cal::HolidayElement(bytes.data(), e.first_holiday + static_cast<uint32_t>(k));
-    range.first = std::min(range.first, h);
-    range.last = std::max(range.last, h);
-  }
-  return range;
-}
 
 std::optional<SelectedCalendar> SelectCalendar(std::span<const uint8_t> bytes,
                                                const std::string& code) {
   const engine::Selection chosen = engine::Select(bytes, code);
   if (chosen.outcome != engine::SelectOutcome::kSelected) return std::nullopt;
   SelectedCalendar selected;
-  selected.code = engine::StoredCode(bytes, chosen.index);
-  selected.holidays = HolidayRangeOf(bytes, chosen.index);
+  engine::EntryInfo entry = engine::ReadEntryInfo(bytes, chosen.index);
+  selected.code = std::move(entry.code);
+  selected.holidays = entry.holidays;
   return selected;
 }
 
@@ -74,9 +57,9 @@ void DateWarnings::See(std::span<const int32_t> days,
     if (calendar && calendar->holidays &&
         (day < calendar->holidays->first || day > calendar->holidays->last) &&
         !warned_horizon_.contains(calendar->code)) {
-      const int first_year = dates::UnitsToDateRec(calendar->holidays->first).Year;
-      const int last_year = dates::UnitsToDateRec(calendar->holidays->last).Year;
-      const int year = dates::UnitsToDateRec(day).Year;
+      const int first_year = engine::DateOf(calendar->holidays->first).year;
+      const int last_year = engine::DateOf(calendar->holidays->last).year;
+      const int year = engine::DateOf(day).year;
       if (year < first_year || year > last_year) {
         warned_horizon_.insert(calendar->code);
         const std::string years = first_year == last_year ? "in " + std::to_string(first_year)

@@ -12,17 +12,12 @@
 #include <span>
 #include <string>
 
+#include "engine/calendar_file.h"
+
 namespace tallycal::tool {
 
 // The earliest and the latest holiday of one calendar of a file.
-struct HolidayRange {
-  int32_t first;
-  int32_t last;
-};
-
-// The holiday range of entry `index` of a file of at least 176 bytes; none when it
-// lists no holiday or its run is not inside the file.
-std::optional<HolidayRange> HolidayRangeOf(std::span<const uint8_t> bytes, uint8_t index);
+using HolidayRange = engine::HolidayRange;
 
 // The calendar that `code` selects in the file `bytes` (engine::Select), its
 // code as stored, and its holiday range; no range when it lists no holiday or its

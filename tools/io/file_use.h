@@ -10,21 +10,20 @@
 #include <string_view>
 #include <vector>
 
-#include "calendar/file_format.h"
-#include "source_names.h"
+#include "engine/calendar_file.h"
 
 namespace tallycal::tool {
 
 // The problems of `bytes` that make working-day results on the calendar that
-// `code` selects (engine::Select, the rule of every host) untrustworthy, so that the tool refuses
+// `code` selects (engine::ProblemsForCode) untrustworthy, so that the tool refuses
 // to use the file; none when `force` is set (the file is then used as the library would use it).
-std::vector<Problem> CheckBytesForUse(std::span<const uint8_t> bytes, const std::string& code,
-                                      bool force);
+std::vector<engine::FileProblem> CheckBytesForUse(std::span<const uint8_t> bytes,
+                                                  const std::string& code, bool force);
 
 // Why the calendar file `bytes` (named `file`) must not be used for working-day
 // calls with `code` (as a request gives it: upper-cased and padded as the exports
 // do): the message listing the refusing problems that the selected entry meets
-// (calendar::ProblemsForUse), or empty when it may be used. A code that selects
+// (engine::ProblemsForCode), or empty when it may be used. A code that selects
 // no entry gives empty; the caller names the file's codes for it.
 std::string RefusalForUse(std::span<const uint8_t> bytes, std::string_view code,
                           std::string_view file);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "calendar/file_format.h"
+#include "engine/calendar_file.h"
 #include "engine/select.h"
 #include "file_use.h"
 #include "quoting.h"
@@ -17,8 +17,6 @@
 #include "tool_status.h"
 
 namespace tallycal::tool {
-
-namespace cal = tallycal::calendar;
 
 namespace {
 
@@ -66,10 +64,10 @@ LoadedCalendar::LoadedCalendar(std::vector<uint8_t> bytes, std::string name)
   auto load_error = [&](const std::string& why) {
     return CallError{"cannot load calendar " + name_ + ": " + why};
   };
-  if (bytes_.size() < cal::kHeaderSize) {
+  if (bytes_.size() < engine::kMinFileSize) {
     throw load_error("too short for a calendar file (less than 176 bytes)");
   }
-  if (bytes_.size() > cal::kMaxFileSize) {
+  if (bytes_.size() > engine::kMaxFileSize) {
     throw load_error("too long for a calendar file (more than 65535 bytes)");
   }
   const int fd = MemoryFileOf(bytes_);

@@ -22,10 +22,6 @@ using source::SourceLoader;
 using source::SourceResult;
 using source::WriteCalendarFile;
 
-using calendar::CheckCalendarFile;
-using calendar::FormatProblem;
-using calendar::Problem;
-
 }  // namespace tallycal::tool
 
 #endif  // TALLYCAL_TOOLS_SOURCE_NAMES_H
