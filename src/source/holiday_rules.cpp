@@ -79,9 +79,62 @@ bool ReadEaster(RuleFields& fields, HolidayRule& rule) {
   return offset.has_value();
 }
 
+// The weekday on or after (`after`) or on or before the rule's month and day. A
+// February 29 outside a leap year counts as the gap between February 28 and
+// March 1: on or after it is from March 1, on or before it up to February 28.
+std::optional<DayUnits> WeekdayNear(const HolidayRule& rule, int year, bool after) {
+  const int length = dates::MonthLength(static_cast<int16_t>(year), rule.month);
+  DayUnits anchor = UnitsOf({year, rule.month, std::min(rule.day, length)});
+  if (rule.day > length && after) ++anchor;
+  // From 2100-03-01 on the numbering runs a day ahead of the civil calendar, as
+  // for Easter.
+  if (year > kLastRuleYear && rule.month > 2) --anchor;
+  const int from = dates::WeekdayOf(anchor);
+  return after ? anchor + (rule.weekday - from + 7) % 7 : anchor - (from - rule.weekday + 7) % 7;
+}
+
+std::optional<DayUnits> OnOrAfterDay(const HolidayRule& rule, int year) {
+  return WeekdayNear(rule, year, true);
+}
+
+std::optional<DayUnits> OnOrBeforeDay(const HolidayRule& rule, int year) {
+  return WeekdayNear(rule, year, false);
+}
+
+// The weekday and the "MM-DD" at `key` of a rule of kOnOrAfter or kOnOrBefore.
+bool ReadWeekdayNear(RuleFields& fields, HolidayRule& rule, std::string_view key) {
+  const std::optional<int> weekday = fields.Weekday("weekday");
+  rule.weekday = weekday.value_or(7);
+  const std::string what = "a month and day, \"MM-DD\"";
+  const std::optional<std::string> text = fields.Text(key, what);
+  if (!text) return false;
+  const auto digit = [&](size_t i) { return (*text)[i] >= '0' && (*text)[i] <= '9'; };
+  if (text->size() != 5 || !digit(0) || !digit(1) || (*text)[2] != '-' || !digit(3) || !digit(4)) {
+    fields.Error(key, "\"" + std::string(key) + "\" must be " + what);
+    return false;
+  }
+  rule.month = ((*text)[0] - '0') * 10 + ((*text)[1] - '0');
+  rule.day = ((*text)[3] - '0') * 10 + ((*text)[4] - '0');
+  if (!DayEverExists(rule.month, rule.day)) {
+    fields.Error(key, "the date --" + *text + " never exists");
+    return false;
+  }
+  return weekday.has_value();
+}
+
+bool ReadOnOrAfter(RuleFields& fields, HolidayRule& rule) {
+  return ReadWeekdayNear(fields, rule, "on_or_after");
+}
+
+bool ReadOnOrBefore(RuleFields& fields, HolidayRule& rule) {
+  return ReadWeekdayNear(fields, rule, "on_or_before");
+}
+
 constexpr std::string_view kFixedKeys[] = {"month", "day"};
 constexpr std::string_view kNthWeekdayKeys[] = {"month", "weekday", "nth"};
 constexpr std::string_view kEasterKeys[] = {"easter"};
+constexpr std::string_view kOnOrAfterKeys[] = {"weekday", "on_or_after"};
+constexpr std::string_view kOnOrBeforeKeys[] = {"weekday", "on_or_before"};
 constexpr std::string_view kCommonKeys[] = {"observe", "from", "to"};
 
 const RuleKind kKinds[] = {
@@ -91,6 +144,10 @@ const RuleKind kKinds[] = {
      kNthWeekdayKeys, false, ReadNthWeekday, NthWeekdayDay},
     {HolidayRule::Kind::kEaster, "an offset from Easter Sunday", "offsets from Easter Sunday",
      kEasterKeys, false, ReadEaster, EasterDay},
+    {HolidayRule::Kind::kOnOrAfter, "a weekday on or after a date", "weekdays on or after a date",
+     kOnOrAfterKeys, false, ReadOnOrAfter, OnOrAfterDay},
+    {HolidayRule::Kind::kOnOrBefore, "a weekday on or before a date",
+     "weekdays on or before a date", kOnOrBeforeKeys, false, ReadOnOrBefore, OnOrBeforeDay},
 };
 
 // The day a rule gives in a nominal year, as it falls; none when the year lacks it.

@@ -1,8 +1,8 @@
 // Holiday rules: fixed dates with weekend observance, the n-th weekday of a
-// month and offsets from Easter Sunday, expanded to day numbers for a range of
-// years. Pure functions over the civil calendar of 1900..2099, where the
-// library's numbering and the Gregorian calendar agree (day for day and weekday
-// for weekday up to 2100-02-28).
+// month, offsets from Easter Sunday and a weekday on or after or on or before a
+// date, expanded to day numbers for a range of years. Pure functions over the
+// civil calendar of 1900..2099, where the library's numbering and the Gregorian
+// calendar agree (day for day and weekday for weekday up to 2100-02-28).
 #ifndef TALLYCAL_SOURCE_HOLIDAY_RULES_H
 #define TALLYCAL_SOURCE_HOLIDAY_RULES_H
 
@@ -40,11 +40,11 @@ enum class Observe { kNone, kNearest, kSubstitute };
 
 struct HolidayRule {
   // One per row of RuleKinds(), in its order.
-  enum class Kind { kFixed, kNthWeekday, kEaster };
+  enum class Kind { kFixed, kNthWeekday, kEaster, kOnOrAfter, kOnOrBefore };
   Kind kind = Kind::kFixed;
-  int month = 0;                           // kFixed, kNthWeekday
-  int day = 0;                             // kFixed
-  int weekday = 0;                         // kNthWeekday: 0 Sunday .. 6 Saturday
+  int month = 0;                           // kFixed, kNthWeekday, kOnOrAfter, kOnOrBefore
+  int day = 0;                             // kFixed, kOnOrAfter, kOnOrBefore
+  int weekday = 0;                         // kNthWeekday, kOnOr*: 0 Sunday .. 6 Saturday
   int nth = 0;                             // kNthWeekday: 1..5 or -1..-5
   int easter_offset = 0;                   // kEaster: days after Easter Sunday
   Observe observe = Observe::kNone;        // kFixed only
@@ -64,6 +64,9 @@ class RuleFields {
   // The weekday named at `key` (0 Sunday .. 6 Saturday); none, with an error, for
   // anything else.
   virtual std::optional<int> Weekday(std::string_view key) = 0;
+  // The text at `key`. None when the key is absent, and none with the error
+  // "\"KEY\" must be WHAT" when it holds anything else.
+  virtual std::optional<std::string> Text(std::string_view key, const std::string& what) = 0;
   // An error at the place of `key`, which the rule holds.
   virtual void Error(std::string_view key, std::string message) = 0;
 };

@@ -454,6 +454,16 @@ class Reader {
       if (!reader_.ReadWeekdayName(*rule_.get(key), key, day)) return std::nullopt;
       return static_cast<int>(std::find(day.begin(), day.end(), true) - day.begin());
     }
+    std::optional<std::string> Text(std::string_view key, const std::string& what) override {
+      const toml::node* node = rule_.get(key);
+      if (node == nullptr) return std::nullopt;
+      const toml::value<std::string>* text = node->as_string();
+      if (text == nullptr) {
+        reader_.Error(node->source(), "\"" + std::string(key) + "\" must be " + what);
+        return std::nullopt;
+      }
+      return text->get();
+    }
     void Error(std::string_view key, std::string message) override {
       reader_.Error(rule_.get(key)->source(), std::move(message));
     }

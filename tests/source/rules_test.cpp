@@ -97,6 +97,37 @@ TEST(HolidayRules, NthWeekdayFromEitherEnd) {
             (std::vector<std::string>{"2020-06-29", "2025-06-30", "2026-06-29"}));
 }
 
+// A weekday on or after / on or before a date, on each day the week allows.
+TEST(HolidayRules, WeekdayOnOrAfterAndOnOrBefore) {
+  using K = HolidayRule::Kind;
+  const HolidayRule midsummer_eve = {.kind = K::kOnOrAfter, .month = 6, .day = 19, .weekday = 5};
+  const HolidayRule victoria_day = {.kind = K::kOnOrBefore, .month = 5, .day = 24, .weekday = 1};
+  const HolidayRule election_day = {.kind = K::kOnOrAfter, .month = 11, .day = 2, .weekday = 2};
+  // February 29 outside a leap year: on or after is from March 1, on or before
+  // up to February 28.
+  const HolidayRule after_leap = {.kind = K::kOnOrAfter, .month = 2, .day = 29, .weekday = 1};
+  const HolidayRule before_leap = {.kind = K::kOnOrBefore, .month = 2, .day = 29, .weekday = 1};
+  const struct {
+    HolidayRule rule;
+    int year;
+    std::string day;
+  } cases[] = {
+      {midsummer_eve, 2020, "2020-06-19"}, {midsummer_eve, 2025, "2025-06-20"},
+      {midsummer_eve, 2024, "2024-06-21"}, {midsummer_eve, 2018, "2018-06-22"},
+      {midsummer_eve, 2023, "2023-06-23"}, {midsummer_eve, 2022, "2022-06-24"},
+      {midsummer_eve, 2021, "2021-06-25"}, {victoria_day, 2021, "2021-05-24"},
+      {victoria_day, 2027, "2027-05-24"},  {victoria_day, 2024, "2024-05-20"},
+      {victoria_day, 2025, "2025-05-19"},  {election_day, 2010, "2010-11-02"},
+      {election_day, 2016, "2016-11-08"},  {election_day, 2020, "2020-11-03"},
+      {election_day, 2024, "2024-11-05"},  {after_leap, 2023, "2023-03-06"},
+      {after_leap, 2024, "2024-03-04"},    {before_leap, 2023, "2023-02-27"},
+      {before_leap, 2024, "2024-02-26"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Expand({c.rule}, c.year, c.year), std::vector<std::string>{c.day}) << c.day;
+  }
+}
+
 TEST(HolidayRules, FixedDatesObservedOnEachWeekday) {
   // July 4 on every weekday, 2021 (Sunday) to 2027 (Sunday), with 2026 a Saturday.
   const std::map<Observe, std::vector<std::string>> expected = {
@@ -351,11 +382,17 @@ TEST(RuleSources, EachErrorWithItsPlace) {
            "rules = [{ month = 2, weekday = \"Mon\" }, { day = 1 }, { easter = 1, "
            "day = 2 }, 5]\n",
        {"dir/cal.toml:7:10: a rule must be a fixed date (month, day), the n-th weekday of a "
-        "month (month, weekday, nth) or an offset from Easter Sunday (easter)",
+        "month (month, weekday, nth), an offset from Easter Sunday (easter), a weekday on or after "
+        "a "
+        "date (weekday, on_or_after) or a weekday on or before a date (weekday, on_or_before)",
         "dir/cal.toml:7:42: a rule must be a fixed date (month, day), the n-th weekday of a "
-        "month (month, weekday, nth) or an offset from Easter Sunday (easter)",
+        "month (month, weekday, nth), an offset from Easter Sunday (easter), a weekday on or after "
+        "a "
+        "date (weekday, on_or_after) or a weekday on or before a date (weekday, on_or_before)",
         "dir/cal.toml:7:55: a rule must be a fixed date (month, day), the n-th weekday of a "
-        "month (month, weekday, nth) or an offset from Easter Sunday (easter)",
+        "month (month, weekday, nth), an offset from Easter Sunday (easter), a weekday on or after "
+        "a "
+        "date (weekday, on_or_after) or a weekday on or before a date (weekday, on_or_before)",
         "dir/cal.toml:7:80: a rule must be a table ({ month = 1, day = 1 }, ...)"}},
       {uses + set +
            "rules = [{ month = 13, day = 1 }, { month = 5, weekday = \"Mo\", nth = 0 "
@@ -365,7 +402,7 @@ TEST(RuleSources, EachErrorWithItsPlace) {
         "\"Fri\" \"Sat\"",
         "dir/cal.toml:7:70: \"nth\" must be 1 to 5, or -1 to -5 from the end",
         "dir/cal.toml:7:119: unknown key \"colour\" in a rule (expected month, day, weekday, "
-        "nth, easter, observe, from, to)",
+        "nth, easter, on_or_after, on_or_before, observe, from, to)",
         "dir/cal.toml:7:99: \"observe\" applies to fixed dates (month, day) only"}},
       {uses + set +
            "rules = [{ month = 1, day = 1, observe = \"monday\", from = 2022, to = 2021 }]\n",
@@ -428,6 +465,48 @@ TEST(RuleSources, EachErrorWithItsPlace) {
   EXPECT_EQ(Messages(ReadCalendarSource("include = ['x.toml']\n" + cal, "cal.toml").errors),
             std::vector<std::string>{
                 "cal.toml:1:12: cannot include \"x.toml\" here (no files can be read)"});
+}
+
+// A weekday on or after / on or before a date as a source spells it, and its errors.
+TEST(RuleSources, WeekdayNearADate) {
+  const std::string head =
+      "[[calendar]]\ncode = \"C\"\nworkdays = [\"Mon\"]\nuse = [\"s\"]\n"
+      "[holidays.s]\nyears = [2024, 2024]\n";
+  const auto cals =
+      Calendars(Read(head + "rules = [{ weekday = \"Fri\", on_or_after = \"06-19\" }, "
+                            "{ weekday = \"mon\", on_or_before = \"05-24\", from = 2000 }]\n"));
+  EXPECT_EQ(cals.at("C").second, (std::vector<std::string>{"2024-05-20", "2024-06-21"}));
+  const std::string any_kind =
+      "a rule must be a fixed date (month, day), the n-th weekday of a month (month, weekday, "
+      "nth), an offset from Easter Sunday (easter), a weekday on or after a date (weekday, "
+      "on_or_after) or a weekday on or before a date (weekday, on_or_before)";
+  const struct {
+    std::string rules;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"{ weekday = \"Friday\", on_or_after = \"06-19\" }",
+       {"dir/cal.toml:7:22: a weekday must be one of \"Sun\" \"Mon\" \"Tue\" \"Wed\" \"Thu\" "
+        "\"Fri\" \"Sat\""}},
+      {"{ weekday = \"Fri\", on_or_after = \"6-19\" }, "
+       "{ weekday = \"Fri\", on_or_before = 619 }, "
+       "{ weekday = \"Fri\", on_or_after = 2024-06-19 }",
+       {"dir/cal.toml:7:43: \"on_or_after\" must be a month and day, \"MM-DD\"",
+        "dir/cal.toml:7:87: \"on_or_before\" must be a month and day, \"MM-DD\"",
+        "dir/cal.toml:7:127: \"on_or_after\" must be a month and day, \"MM-DD\""}},
+      {"{ weekday = \"Mon\", on_or_before = \"02-30\" }, "
+       "{ weekday = \"Mon\", on_or_after = \"13-01\" }",
+       {"dir/cal.toml:7:44: the date --02-30 never exists",
+        "dir/cal.toml:7:88: the date --13-01 never exists"}},
+      {"{ on_or_after = \"06-19\" }, { weekday = \"Fri\", on_or_after = \"06-19\", "
+       "on_or_before = \"06-25\" }, { weekday = \"Fri\", month = 6, on_or_after = \"06-19\" }",
+       {"dir/cal.toml:7:10: " + any_kind, "dir/cal.toml:7:37: " + any_kind,
+        "dir/cal.toml:7:105: " + any_kind}},
+      {"{ weekday = \"Fri\", on_or_after = \"06-19\", observe = \"nearest\" }",
+       {"dir/cal.toml:7:62: \"observe\" applies to fixed dates (month, day) only"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Messages(Read(head + "rules = [" + c.rules + "]\n").errors), c.errors) << c.rules;
+  }
 }
 
 // Christmas 2022 fell on a Sunday: its substitute day is the first weekday that
