@@ -279,6 +279,15 @@ std::vector<RuleExpansion> ExpandHolidayRuleSets(const std::vector<const Holiday
     const HolidayRuleSet& set = *sets[f.set];
     const HolidayRule& rule = set.rules[f.rule];
     auto weekend = [&](DayUnits d) { return set.weekend[dates::WeekdayOf(d)]; };
+    if (rule.observe == Observe::kPerWeekday) {
+      const int fell_on = dates::WeekdayOf(f.day);
+      const int on = rule.observe_on[static_cast<size_t>(fell_on)];
+      if (on < 0) continue;
+      int ahead = (on - fell_on + 7) % 7;  // the nearer of the day before and after
+      if (ahead > 3) ahead -= 7;
+      keep(f, f.day + ahead);
+      continue;
+    }
     if (rule.observe == Observe::kNone || !weekend(f.day)) continue;
     DayUnits observed = f.day;
     if (rule.observe == Observe::kNearest) {

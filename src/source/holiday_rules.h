@@ -36,7 +36,9 @@ std::optional<CivilDate> NthWeekday(int year, int month, int weekday, int nth);
 // True when month/day is a day of some year (February 29 included).
 bool DayEverExists(int month, int day);
 
-enum class Observe { kNone, kNearest, kSubstitute };
+// kPerWeekday: the observed day by the weekday the date falls on, from the rule's
+// observe_on, whatever the set's weekend.
+enum class Observe { kNone, kNearest, kSubstitute, kPerWeekday };
 
 struct HolidayRule {
   // One per row of RuleKinds(), in its order.
@@ -50,6 +52,10 @@ struct HolidayRule {
   Observe observe = Observe::kNone;        // kFixed only
   std::optional<int> from = std::nullopt;  // nominal years, both included
   std::optional<int> to = std::nullopt;
+  // Observe::kPerWeekday: by the weekday the date falls on (0 Sunday .. 6
+  // Saturday), the weekday it is observed on, the nearest such day before or
+  // after it; -1 for no observed day.
+  std::array<int8_t, 7> observe_on{-1, -1, -1, -1, -1, -1, -1};
 };
 
 // The fields of one rule as the source reader gives them to a kind's reader: each
@@ -118,17 +124,17 @@ struct RuleExpansion {
 // Expands the rules over the set's years in two passes. First every rule's date of
 // every nominal year is taken as it falls. Then, year by year and within a year in
 // the order of the rules, each fixed date with an observance that falls on a
-// weekend day gets an observed day: kNearest the nearest day that is not a weekend
-// day (the later one on a tie), kSubstitute the next day that is neither a weekend
-// day, nor a day of the set (as it fell or as observed), nor one of `taken` (the
-// other holidays of the calendar: one-off dates, its own list). Both the day as it
-// fell and the observed day are kept. The years just before and after the set's
-// are expanded too (not 1899, before the numbering; 2100 as the civil calendar
-// has it), and their days, as they fall or as observed, that lie within the set's
-// years (first_year-01-01..last_year-12-31) belong to the set: New Year on a
-// Saturday observed on the Friday before the first of January. Rules must be valid (month 1..12, a
-// day that exists in some year, weekday 0..6, nth in ±1..5), and the weekend must leave at least
-// one day of the week.
+// weekend day gets an observed day (kPerWeekday: each fixed date whose weekday
+// its observe_on names, on whatever day of the week): kNearest the nearest day that is not a
+// weekend day (the later one on a tie), kSubstitute the next day that is neither a weekend day, nor
+// a day of the set (as it fell or as observed), nor one of `taken` (the other holidays of the
+// calendar: one-off dates, its own list). Both the day as it fell and the observed day are kept.
+// The years just before and after the set's are expanded too (not 1899, before the numbering; 2100
+// as the civil calendar has it), and their days, as they fall or as observed, that lie within the
+// set's years (first_year-01-01..last_year-12-31) belong to the set: New Year on a Saturday
+// observed on the Friday before the first of January. Rules must be valid (month 1..12, a day that
+// exists in some year, weekday 0..6, nth in ±1..5), and the weekend must leave at least one day of
+// the week.
 RuleExpansion ExpandHolidayRules(const HolidayRuleSet& set, const std::vector<int32_t>& taken = {});
 
 // The sets of one calendar expanded together, one expansion per set in the order

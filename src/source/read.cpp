@@ -516,6 +516,7 @@ class Reader {
     if (const toml::node* observe = rule->get("observe")) {
       const toml::value<std::string>* text = observe->as_string();
       const std::string how = text == nullptr ? "" : text->get();
+      const toml::table* by_weekday = observe->as_table();
       if (!kind->observes) {
         std::vector<std::string> observing;
         for (const RuleKind& k : RuleKinds()) {
@@ -524,6 +525,9 @@ class Reader {
         }
         Error(observe->source(), "\"observe\" applies to " + Listed(observing, " or ") + " only");
         ok = false;
+      } else if (by_weekday != nullptr) {
+        out.observe = Observe::kPerWeekday;
+        ok = ReadObserveByWeekday(*by_weekday, out.observe_on) && ok;
       } else if (how == "none") {
         out.observe = Observe::kNone;
       } else if (how == "nearest") {
@@ -545,6 +549,58 @@ class Reader {
     }
     if (!ok) return std::nullopt;
     return out;
+  }
+
+  // The weekday named `name`, in any case; none for anything else.
+  static std::optional<int8_t> WeekdayNamed(std::string_view name) {
+    for (int8_t d = 0; d < 7; ++d) {
+      if (EqualsIgnoringCase(name, kWeekdayNames[d])) return d;
+    }
+    return std::nullopt;
+  }
+
+  // observe = { Sat = "Fri", Sun = "Mon" }: by the weekday a date falls on, the
+  // weekday it is observed on, or "none".
+  bool ReadObserveByWeekday(const toml::table& table, std::array<int8_t, 7>& on) {
+    const std::string names = "\"Sun\" \"Mon\" \"Tue\" \"Wed\" \"Thu\" \"Fri\" \"Sat\"";
+    bool ok = true;
+    std::array<bool, 7> seen{};
+    if (table.empty()) {
+      Error(table.source(),
+            "\"observe\" by weekday must name at least one weekday ({ Sat = "
+            "\"Fri\", Sun = \"Mon\" })");
+      return false;
+    }
+    for (auto&& [key, node] : table) {
+      const std::optional<int8_t> from = WeekdayNamed(key.str());
+      if (!from) {
+        Error(key.source(), "a key of \"observe\" must be a weekday, one of " + names);
+        ok = false;
+        continue;
+      }
+      if (seen[*from]) {
+        Error(key.source(),
+              std::string("\"observe\" names \"") + kWeekdayNames[*from] + "\" twice");
+        ok = false;
+      }
+      seen[*from] = true;
+      const toml::value<std::string>* text = node.as_string();
+      const std::optional<int8_t> to = text == nullptr ? std::nullopt : WeekdayNamed(text->get());
+      if (text != nullptr && text->get() == "none") {
+        on[*from] = -1;
+      } else if (!to) {
+        Error(node.source(), "an observed day must be \"none\" or a weekday, one of " + names);
+        ok = false;
+      } else if (*to == *from) {
+        Error(node.source(), std::string("a day on ") + kWeekdayNames[*from] +
+                                 " cannot be observed on the same weekday (\"none\" for no "
+                                 "observed day)");
+        ok = false;
+      } else {
+        on[*from] = *to;
+      }
+    }
+    return ok;
   }
 
   // One weekday name ("Mon") into `days`.

@@ -154,6 +154,36 @@ TEST(HolidayRules, FixedDatesObservedOnEachWeekday) {
                 "2000-02-29", "2004-02-29"}));
 }
 
+// Observance by weekday: each weekday the date falls on to the nearest day of the
+// weekday named, or to none. The New York Stock Exchange keeps New Year on a
+// Sunday on the Monday and gives no Friday for one on a Saturday.
+TEST(HolidayRules, FixedDatesObservedByWeekday) {
+  auto by_weekday = [](int month, int day, std::array<int8_t, 7> on) {
+    HolidayRule rule = Fixed(month, day, Observe::kPerWeekday);
+    rule.observe_on = on;
+    return rule;
+  };
+  const HolidayRule nyse_new_year = by_weekday(1, 1, {1, -1, -1, -1, -1, -1, -1});
+  const HolidayRule new_year = by_weekday(1, 1, {1, -1, -1, -1, -1, -1, 5});
+  const struct {
+    HolidayRule rule;
+    int first, last;
+    std::vector<std::string> days;
+  } cases[] = {
+      {nyse_new_year, 2021, 2023, {"2021-01-01", "2022-01-01", "2023-01-01", "2023-01-02"}},
+      {nyse_new_year, 2021, 2021, {"2021-01-01"}},
+      {new_year, 2021, 2021, {"2021-01-01", "2021-12-31"}},
+      {new_year, 2022, 2023, {"2021-12-31", "2022-01-01", "2023-01-01", "2023-01-02"}},
+      // Back two days, and a weekday that is no weekend day.
+      {by_weekday(1, 1, {5, -1, -1, -1, -1, -1, -1}), 2023, 2023, {"2022-12-30", "2023-01-01"}},
+      {by_weekday(1, 1, {5, -1, -1, -1, -1, -1, -1}), 2022, 2022, {"2022-01-01", "2022-12-30"}},
+      {by_weekday(1, 1, {-1, -1, -1, -1, 5, -1, -1}), 2026, 2026, {"2026-01-01", "2026-01-02"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Expand({c.rule}, c.first, c.last), c.days) << c.first << " " << c.days.front();
+  }
+}
+
 TEST(HolidayRules, SubstituteChainsAtChristmasAndNewYear) {
   const std::vector<HolidayRule> christmas = {Fixed(12, 25, Observe::kSubstitute),
                                               Fixed(12, 26, Observe::kSubstitute)};
@@ -507,6 +537,45 @@ TEST(RuleSources, WeekdayNearADate) {
   for (const auto& c : cases) {
     EXPECT_EQ(Messages(Read(head + "rules = [" + c.rules + "]\n").errors), c.errors) << c.rules;
   }
+}
+
+// observe = { Sat = "none", Sun = "Mon" } as a source spells it, and its errors.
+TEST(RuleSources, ObserveByWeekday) {
+  const std::string head =
+      "[[calendar]]\ncode = \"C\"\nworkdays = [\"Mon\"]\nuse = [\"s\"]\n"
+      "[holidays.s]\nyears = [2021, 2023]\n";
+  const auto cals = Calendars(Read(
+      head + "rules = [{ month = 1, day = 1, observe = { Sat = \"none\", sun = \"MON\" } }]\n"));
+  EXPECT_EQ(cals.at("C").second,
+            (std::vector<std::string>{"2021-01-01", "2022-01-01", "2023-01-01", "2023-01-02"}));
+  const std::string names = "\"Sun\" \"Mon\" \"Tue\" \"Wed\" \"Thu\" \"Fri\" \"Sat\"";
+  const struct {
+    std::string observe;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"{ Saturday = \"Fri\", Sun = \"Monday\" }",
+       {"dir/cal.toml:7:44: a key of \"observe\" must be a weekday, one of " + names,
+        "dir/cal.toml:7:68: an observed day must be \"none\" or a weekday, one of " + names}},
+      {"{ Sat = \"Sat\", Sun = 1, sun = \"Mon\" }",
+       {"dir/cal.toml:7:50: a day on Sat cannot be observed on the same weekday (\"none\" for "
+        "no observed day)",
+        "dir/cal.toml:7:63: an observed day must be \"none\" or a weekday, one of " + names,
+        "dir/cal.toml:7:66: \"observe\" names \"Sun\" twice"}},
+      {"{}",
+       {"dir/cal.toml:7:42: \"observe\" by weekday must name at least one weekday ({ Sat = "
+        "\"Fri\", Sun = \"Mon\" })"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(
+        Messages(
+            Read(head + "rules = [{ month = 1, day = 1, observe = " + c.observe + " }]\n").errors),
+        c.errors)
+        << c.observe;
+  }
+  // Only fixed dates observe, in either form.
+  EXPECT_EQ(Messages(Read(head + "rules = [{ easter = 1, observe = { Sun = \"Mon\" } }]\n").errors),
+            std::vector<std::string>{
+                "dir/cal.toml:7:34: \"observe\" applies to fixed dates (month, day) only"});
 }
 
 // Christmas 2022 fell on a Sunday: its substitute day is the first weekday that
