@@ -130,11 +130,31 @@ bool ReadOnOrBefore(RuleFields& fields, HolidayRule& rule) {
   return ReadWeekdayNear(fields, rule, "on_or_before");
 }
 
+std::optional<DayUnits> EquinoxDay(const HolidayRule& rule, int year) {
+  // The formula holds for 1900..2099; the days of 2100 lie past its February,
+  // outside the numbering's civil days, and are never kept.
+  if (year < kFirstRuleYear || year > kLastRuleYear) return std::nullopt;
+  return UnitsOf(JapanEquinox(year, rule.month));
+}
+
+bool ReadEquinox(RuleFields& fields, HolidayRule& rule) {
+  const std::string what = "\"vernal\" or \"autumnal\"";
+  const std::optional<std::string> text = fields.Text("equinox", what);
+  if (!text) return false;
+  if (*text != "vernal" && *text != "autumnal") {
+    fields.Error("equinox", "\"equinox\" must be " + what);
+    return false;
+  }
+  rule.month = *text == "vernal" ? 3 : 9;
+  return true;
+}
+
 constexpr std::string_view kFixedKeys[] = {"month", "day"};
 constexpr std::string_view kNthWeekdayKeys[] = {"month", "weekday", "nth"};
 constexpr std::string_view kEasterKeys[] = {"easter"};
 constexpr std::string_view kOnOrAfterKeys[] = {"weekday", "on_or_after"};
 constexpr std::string_view kOnOrBeforeKeys[] = {"weekday", "on_or_before"};
+constexpr std::string_view kEquinoxKeys[] = {"equinox"};
 constexpr std::string_view kCommonKeys[] = {"observe", "from", "to"};
 
 const RuleKind kKinds[] = {
@@ -148,6 +168,8 @@ const RuleKind kKinds[] = {
      kOnOrAfterKeys, false, ReadOnOrAfter, OnOrAfterDay},
     {HolidayRule::Kind::kOnOrBefore, "a weekday on or before a date",
      "weekdays on or before a date", kOnOrBeforeKeys, false, ReadOnOrBefore, OnOrBeforeDay},
+    {HolidayRule::Kind::kEquinox, "an equinox day in Japan", "equinox days", kEquinoxKeys, true,
+     ReadEquinox, EquinoxDay},
 };
 
 // The day a rule gives in a nominal year, as it falls; none when the year lacks it.
@@ -174,6 +196,18 @@ std::vector<std::string_view> RuleKeys() {
   }
   keys.insert(keys.end(), std::begin(kCommonKeys), std::end(kCommonKeys));
   return keys;
+}
+
+CivilDate JapanEquinox(int year, int month) {
+  // day = INT(base + 0.242194 (year - 1980) - INT((year - ybase) / 4)), with base
+  // 20.8431 (vernal) or 23.2488 (autumnal) and ybase 1980 for 1980..2099, and
+  // 20.8357 or 23.2588 and ybase 1983 for 1900..1979; INT truncates. Done in
+  // millionths so that no rounding of a binary fraction moves a day.
+  const bool early = year < 1980;
+  const int64_t base = month == 3 ? (early ? 20835700 : 20843100) : (early ? 23258800 : 23248800);
+  const int64_t leaps = early ? -((1983 - year) / 4) : (year - 1980) / 4;
+  const int64_t millionths = base + int64_t{242194} * (year - 1980) - 1000000 * leaps;
+  return {year, month, static_cast<int>(millionths / 1000000)};
 }
 
 CivilDate EasterSunday(int year) {

@@ -1,8 +1,8 @@
 // Holiday rules: fixed dates with weekend observance, the n-th weekday of a
-// month, offsets from Easter Sunday and a weekday on or after or on or before a
-// date, expanded to day numbers for a range of years. Pure functions over the
-// civil calendar of 1900..2099, where the library's numbering and the Gregorian
-// calendar agree (day for day and weekday for weekday up to 2100-02-28).
+// month, offsets from Easter Sunday, a weekday on or after or on or before a
+// date and Japan's equinox days, expanded to day numbers for a range of years. Pure functions over
+// the civil calendar of 1900..2099, where the library's numbering and the Gregorian calendar agree
+// (day for day and weekday for weekday up to 2100-02-28).
 #ifndef TALLYCAL_SOURCE_HOLIDAY_RULES_H
 #define TALLYCAL_SOURCE_HOLIDAY_RULES_H
 
@@ -26,6 +26,10 @@ struct CivilDate {
   friend bool operator==(const CivilDate&, const CivilDate&) = default;
 };
 
+// The day of the vernal (`month` 3) or autumnal (9) equinox in Japan's time of
+// `year` (1900..2099), by the approximation documented in calendar-source.md.
+CivilDate JapanEquinox(int year, int month);
+
 // Easter Sunday of `year` (1900..2099) by the Western (Gregorian) computus.
 CivilDate EasterSunday(int year);
 
@@ -42,9 +46,9 @@ enum class Observe { kNone, kNearest, kSubstitute, kPerWeekday };
 
 struct HolidayRule {
   // One per row of RuleKinds(), in its order.
-  enum class Kind { kFixed, kNthWeekday, kEaster, kOnOrAfter, kOnOrBefore };
+  enum class Kind { kFixed, kNthWeekday, kEaster, kOnOrAfter, kOnOrBefore, kEquinox };
   Kind kind = Kind::kFixed;
-  int month = 0;                           // kFixed, kNthWeekday, kOnOrAfter, kOnOrBefore
+  int month = 0;                           // all but kEaster (kEquinox: 3 or 9)
   int day = 0;                             // kFixed, kOnOrAfter, kOnOrBefore
   int weekday = 0;                         // kNthWeekday, kOnOr*: 0 Sunday .. 6 Saturday
   int nth = 0;                             // kNthWeekday: 1..5 or -1..-5

@@ -154,6 +154,36 @@ TEST(HolidayRules, FixedDatesObservedOnEachWeekday) {
                 "2000-02-29", "2004-02-29"}));
 }
 
+// Japan's Vernal and Autumnal Equinox Days of 2000..2030 as the National
+// Astronomical Observatory of Japan announced them.
+TEST(HolidayRules, JapanEquinoxDaysAsPublished) {
+  const int vernal_20[] = {2000, 2001, 2004, 2005, 2008, 2009, 2012, 2013, 2016,
+                           2017, 2020, 2021, 2024, 2025, 2026, 2028, 2029, 2030};
+  const int autumnal_22[] = {2012, 2016, 2020, 2024, 2028};
+  for (int year = 2000; year <= 2030; ++year) {
+    const bool v20 =
+        std::find(std::begin(vernal_20), std::end(vernal_20), year) != std::end(vernal_20);
+    const bool a22 =
+        std::find(std::begin(autumnal_22), std::end(autumnal_22), year) != std::end(autumnal_22);
+    EXPECT_EQ(JapanEquinox(year, 3), (CivilDate{year, 3, v20 ? 20 : 21})) << year;
+    EXPECT_EQ(JapanEquinox(year, 9), (CivilDate{year, 9, a22 ? 22 : 23})) << year;
+  }
+  // The rule gives the day, and takes an observance: Autumnal Equinox Day 2024 on a
+  // Sunday is followed by a substitute Monday.
+  EXPECT_EQ(
+      Expand({{.kind = HolidayRule::Kind::kEquinox, .month = 3},
+              {.kind = HolidayRule::Kind::kEquinox, .month = 9, .observe = Observe::kSubstitute}},
+             2024, 2024, {true, false, false, false, false, false, false}),
+      (std::vector<std::string>{"2024-03-20", "2024-09-22", "2024-09-23"}));
+  // Every year of 1900..2099 gives a day near the astronomical one.
+  for (int year = 1900; year <= 2099; ++year) {
+    EXPECT_GE(JapanEquinox(year, 3).day, 19) << year;
+    EXPECT_LE(JapanEquinox(year, 3).day, 22) << year;
+    EXPECT_GE(JapanEquinox(year, 9).day, 21) << year;
+    EXPECT_LE(JapanEquinox(year, 9).day, 24) << year;
+  }
+}
+
 // Observance by weekday: each weekday the date falls on to the nearest day of the
 // weekday named, or to none. The New York Stock Exchange keeps New Year on a
 // Sunday on the Monday and gives no Friday for one on a Saturday.
@@ -344,6 +374,16 @@ std::map<std::string, std::pair<std::string, std::vector<std::string>>> Calendar
   return out;
 }
 
+// The errors that list the kinds of rules (rule_kinds_test.cpp builds them from the
+// table itself).
+const std::string kAnyKind =
+    "a rule must be a fixed date (month, day), the n-th weekday of a month (month, weekday, "
+    "nth), an offset from Easter Sunday (easter), a weekday on or after a date (weekday, "
+    "on_or_after), a weekday on or before a date (weekday, on_or_before) or an equinox day in "
+    "Japan (equinox)";
+const std::string kObserveOnly =
+    "\"observe\" applies to fixed dates (month, day) or equinox days (equinox) only";
+
 TEST(RuleSources, SetsUsedAndJoined) {
   const SourceResult r = Read(R"(
 include = ["feeds/company.toml"]
@@ -411,18 +451,8 @@ TEST(RuleSources, EachErrorWithItsPlace) {
       {uses + set +
            "rules = [{ month = 2, weekday = \"Mon\" }, { day = 1 }, { easter = 1, "
            "day = 2 }, 5]\n",
-       {"dir/cal.toml:7:10: a rule must be a fixed date (month, day), the n-th weekday of a "
-        "month (month, weekday, nth), an offset from Easter Sunday (easter), a weekday on or after "
-        "a "
-        "date (weekday, on_or_after) or a weekday on or before a date (weekday, on_or_before)",
-        "dir/cal.toml:7:42: a rule must be a fixed date (month, day), the n-th weekday of a "
-        "month (month, weekday, nth), an offset from Easter Sunday (easter), a weekday on or after "
-        "a "
-        "date (weekday, on_or_after) or a weekday on or before a date (weekday, on_or_before)",
-        "dir/cal.toml:7:55: a rule must be a fixed date (month, day), the n-th weekday of a "
-        "month (month, weekday, nth), an offset from Easter Sunday (easter), a weekday on or after "
-        "a "
-        "date (weekday, on_or_after) or a weekday on or before a date (weekday, on_or_before)",
+       {"dir/cal.toml:7:10: " + kAnyKind, "dir/cal.toml:7:42: " + kAnyKind,
+        "dir/cal.toml:7:55: " + kAnyKind,
         "dir/cal.toml:7:80: a rule must be a table ({ month = 1, day = 1 }, ...)"}},
       {uses + set +
            "rules = [{ month = 13, day = 1 }, { month = 5, weekday = \"Mo\", nth = 0 "
@@ -432,8 +462,8 @@ TEST(RuleSources, EachErrorWithItsPlace) {
         "\"Fri\" \"Sat\"",
         "dir/cal.toml:7:70: \"nth\" must be 1 to 5, or -1 to -5 from the end",
         "dir/cal.toml:7:119: unknown key \"colour\" in a rule (expected month, day, weekday, "
-        "nth, easter, on_or_after, on_or_before, observe, from, to)",
-        "dir/cal.toml:7:99: \"observe\" applies to fixed dates (month, day) only"}},
+        "nth, easter, on_or_after, on_or_before, equinox, observe, from, to)",
+        "dir/cal.toml:7:99: " + kObserveOnly}},
       {uses + set +
            "rules = [{ month = 1, day = 1, observe = \"monday\", from = 2022, to = 2021 }]\n",
        {"dir/cal.toml:7:42: \"observe\" must be \"none\", \"nearest\" or \"substitute\"",
@@ -506,10 +536,6 @@ TEST(RuleSources, WeekdayNearADate) {
       Calendars(Read(head + "rules = [{ weekday = \"Fri\", on_or_after = \"06-19\" }, "
                             "{ weekday = \"mon\", on_or_before = \"05-24\", from = 2000 }]\n"));
   EXPECT_EQ(cals.at("C").second, (std::vector<std::string>{"2024-05-20", "2024-06-21"}));
-  const std::string any_kind =
-      "a rule must be a fixed date (month, day), the n-th weekday of a month (month, weekday, "
-      "nth), an offset from Easter Sunday (easter), a weekday on or after a date (weekday, "
-      "on_or_after) or a weekday on or before a date (weekday, on_or_before)";
   const struct {
     std::string rules;
     std::vector<std::string> errors;
@@ -529,10 +555,10 @@ TEST(RuleSources, WeekdayNearADate) {
         "dir/cal.toml:7:88: the date --13-01 never exists"}},
       {"{ on_or_after = \"06-19\" }, { weekday = \"Fri\", on_or_after = \"06-19\", "
        "on_or_before = \"06-25\" }, { weekday = \"Fri\", month = 6, on_or_after = \"06-19\" }",
-       {"dir/cal.toml:7:10: " + any_kind, "dir/cal.toml:7:37: " + any_kind,
-        "dir/cal.toml:7:105: " + any_kind}},
+       {"dir/cal.toml:7:10: " + kAnyKind, "dir/cal.toml:7:37: " + kAnyKind,
+        "dir/cal.toml:7:105: " + kAnyKind}},
       {"{ weekday = \"Fri\", on_or_after = \"06-19\", observe = \"nearest\" }",
-       {"dir/cal.toml:7:62: \"observe\" applies to fixed dates (month, day) only"}},
+       {"dir/cal.toml:7:62: " + kObserveOnly}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Messages(Read(head + "rules = [" + c.rules + "]\n").errors), c.errors) << c.rules;
@@ -574,8 +600,26 @@ TEST(RuleSources, ObserveByWeekday) {
   }
   // Only fixed dates observe, in either form.
   EXPECT_EQ(Messages(Read(head + "rules = [{ easter = 1, observe = { Sun = \"Mon\" } }]\n").errors),
-            std::vector<std::string>{
-                "dir/cal.toml:7:34: \"observe\" applies to fixed dates (month, day) only"});
+            std::vector<std::string>{"dir/cal.toml:7:34: " + kObserveOnly});
+}
+
+// equinox = "vernal" / "autumnal" as a source spells it, and its errors.
+TEST(RuleSources, EquinoxDays) {
+  const std::string head =
+      "[[calendar]]\ncode = \"C\"\nworkdays = [\"Mon\"]\nuse = [\"s\"]\n"
+      "[holidays.s]\nyears = [2024, 2024]\nweekend = [\"Sun\"]\n";
+  const auto cals =
+      Calendars(Read(head + "rules = [{ equinox = \"vernal\" }, "
+                            "{ equinox = \"autumnal\", observe = \"substitute\" }]\n"));
+  EXPECT_EQ(cals.at("C").second,
+            (std::vector<std::string>{"2024-03-20", "2024-09-22", "2024-09-23"}));
+  EXPECT_EQ(
+      Messages(Read(head + "rules = [{ equinox = \"spring\" }, { equinox = 3 }, "
+                           "{ equinox = \"vernal\", month = 3 }]\n")
+                   .errors),
+      (std::vector<std::string>{"dir/cal.toml:8:22: \"equinox\" must be \"vernal\" or \"autumnal\"",
+                                "dir/cal.toml:8:46: \"equinox\" must be \"vernal\" or \"autumnal\"",
+                                "dir/cal.toml:8:51: " + kAnyKind}));
 }
 
 // Christmas 2022 fell on a Sunday: its substitute day is the first weekday that
