@@ -149,12 +149,27 @@ bool ReadEquinox(RuleFields& fields, HolidayRule& rule) {
   return true;
 }
 
+// A kBetween rule's days depend on the other rules of its set: the expansion
+// makes them after every rule's day as it falls.
+std::optional<DayUnits> BetweenDay(const HolidayRule&, int) {
+  return std::nullopt;
+}
+
+bool ReadBetween(RuleFields& fields, HolidayRule&) {
+  const std::optional<bool> between = fields.Bool("between_holidays");
+  if (between && !*between) {
+    fields.Error("between_holidays", "\"between_holidays\" must be true (or left out)");
+  }
+  return between.value_or(false);
+}
+
 constexpr std::string_view kFixedKeys[] = {"month", "day"};
 constexpr std::string_view kNthWeekdayKeys[] = {"month", "weekday", "nth"};
 constexpr std::string_view kEasterKeys[] = {"easter"};
 constexpr std::string_view kOnOrAfterKeys[] = {"weekday", "on_or_after"};
 constexpr std::string_view kOnOrBeforeKeys[] = {"weekday", "on_or_before"};
 constexpr std::string_view kEquinoxKeys[] = {"equinox"};
+constexpr std::string_view kBetweenKeys[] = {"between_holidays"};
 constexpr std::string_view kCommonKeys[] = {"observe", "from", "to"};
 
 const RuleKind kKinds[] = {
@@ -170,6 +185,8 @@ const RuleKind kKinds[] = {
      "weekdays on or before a date", kOnOrBeforeKeys, false, ReadOnOrBefore, OnOrBeforeDay},
     {HolidayRule::Kind::kEquinox, "an equinox day in Japan", "equinox days", kEquinoxKeys, true,
      ReadEquinox, EquinoxDay},
+    {HolidayRule::Kind::kBetween, "a day between two holidays", "days between two holidays",
+     kBetweenKeys, false, ReadBetween, BetweenDay},
 };
 
 // The day a rule gives in a nominal year, as it falls; none when the year lacks it.
@@ -305,6 +322,26 @@ std::vector<RuleExpansion> ExpandHolidayRuleSets(const std::vector<const Holiday
         }
         keep(f, *d);
         fell.push_back(f);
+      }
+    }
+  }
+
+  // Days between two days of the set as they fell, before any is observed.
+  for (size_t s = 0; s < sets.size(); ++s) {
+    const HolidayRuleSet& set = *sets[s];
+    std::set<DayUnits> as_fell;
+    for (const Fell& f : fell) {
+      if (f.set == s) as_fell.insert(f.day);
+    }
+    for (size_t r = 0; r < set.rules.size(); ++r) {
+      const HolidayRule& rule = set.rules[r];
+      if (rule.kind != HolidayRule::Kind::kBetween) continue;
+      for (DayUnits before : as_fell) {
+        const DayUnits day = before + 1;
+        if (as_fell.count(day) != 0 || as_fell.count(day + 1) == 0 || !within(s, day)) continue;
+        const int year = dates::UnitsToDateRec(day).Year;
+        if ((rule.from && year < *rule.from) || (rule.to && year > *rule.to)) continue;
+        keep({s, r, day, false}, day);
       }
     }
   }

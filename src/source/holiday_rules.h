@@ -46,7 +46,7 @@ enum class Observe { kNone, kNearest, kSubstitute, kPerWeekday };
 
 struct HolidayRule {
   // One per row of RuleKinds(), in its order.
-  enum class Kind { kFixed, kNthWeekday, kEaster, kOnOrAfter, kOnOrBefore, kEquinox };
+  enum class Kind { kFixed, kNthWeekday, kEaster, kOnOrAfter, kOnOrBefore, kEquinox, kBetween };
   Kind kind = Kind::kFixed;
   int month = 0;                           // all but kEaster (kEquinox: 3 or 9)
   int day = 0;                             // kFixed, kOnOrAfter, kOnOrBefore
@@ -77,6 +77,9 @@ class RuleFields {
   // The text at `key`. None when the key is absent, and none with the error
   // "\"KEY\" must be WHAT" when it holds anything else.
   virtual std::optional<std::string> Text(std::string_view key, const std::string& what) = 0;
+  // The boolean at `key`. None when the key is absent, and none with the error
+  // "\"KEY\" must be true or false" when it holds anything else.
+  virtual std::optional<bool> Bool(std::string_view key) = 0;
   // An error at the place of `key`, which the rule holds.
   virtual void Error(std::string_view key, std::string message) = 0;
 };
@@ -126,19 +129,23 @@ struct RuleExpansion {
 };
 
 // Expands the rules over the set's years in two passes. First every rule's date of
-// every nominal year is taken as it falls. Then, year by year and within a year in
-// the order of the rules, each fixed date with an observance that falls on a
-// weekend day gets an observed day (kPerWeekday: each fixed date whose weekday
-// its observe_on names, on whatever day of the week): kNearest the nearest day that is not a
-// weekend day (the later one on a tie), kSubstitute the next day that is neither a weekend day, nor
-// a day of the set (as it fell or as observed), nor one of `taken` (the other holidays of the
-// calendar: one-off dates, its own list). Both the day as it fell and the observed day are kept.
-// The years just before and after the set's are expanded too (not 1899, before the numbering; 2100
-// as the civil calendar has it), and their days, as they fall or as observed, that lie within the
-// set's years (first_year-01-01..last_year-12-31) belong to the set: New Year on a Saturday
-// observed on the Friday before the first of January. Rules must be valid (month 1..12, a day that
-// exists in some year, weekday 0..6, nth in ±1..5), and the weekend must leave at least one day of
-// the week.
+// every nominal year is taken as it falls; a kBetween rule then gives every day of
+// the set's years (and the rule's) that no rule of its set gives as it falls while
+// the days before and after are such days (Japan's citizen's holiday). Then, year
+// by year and within a year in the order of the rules, each fixed date or equinox
+// day with an observance that falls on a weekend day gets an observed day
+// (kPerWeekday: each one whose weekday its observe_on names, on whatever day of the
+// week): kNearest the nearest day that is not a weekend day (the later one on a
+// tie), kSubstitute the next day that is neither a weekend day, nor a day of the
+// set (as it fell or as observed), nor one of `taken` (the other holidays of the
+// calendar: one-off dates, its own list). Both the day as it fell and the observed
+// day are kept. The years just before and after the set's are expanded too (not
+// 1899, before the numbering; 2100 as the civil calendar has it), and their days,
+// as they fall or as observed, that lie within the set's years
+// (first_year-01-01..last_year-12-31) belong to the set: New Year on a Saturday
+// observed on the Friday before the first of January. Rules must be valid (month
+// 1..12, a day that exists in some year, weekday 0..6, nth in ±1..5), and the
+// weekend must leave at least one day of the week.
 RuleExpansion ExpandHolidayRules(const HolidayRuleSet& set, const std::vector<int32_t>& taken = {});
 
 // The sets of one calendar expanded together, one expansion per set in the order

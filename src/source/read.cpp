@@ -464,6 +464,16 @@ class Reader {
       }
       return text->get();
     }
+    std::optional<bool> Bool(std::string_view key) override {
+      const toml::node* node = rule_.get(key);
+      if (node == nullptr) return std::nullopt;
+      const toml::value<bool>* value = node->as_boolean();
+      if (value == nullptr) {
+        reader_.Error(node->source(), "\"" + std::string(key) + "\" must be true or false");
+        return std::nullopt;
+      }
+      return value->get();
+    }
     void Error(std::string_view key, std::string message) override {
       reader_.Error(rule_.get(key)->source(), std::move(message));
     }

@@ -184,6 +184,44 @@ TEST(HolidayRules, JapanEquinoxDaysAsPublished) {
   }
 }
 
+// Japan's citizen's holiday: a day that no rule gives, between two that rules give
+// as they fall. Respect for the Aged Day (the third Monday of September) and the
+// Autumnal Equinox Day on the Wednesday make one in 2009, 2015 and 2026.
+TEST(HolidayRules, DayBetweenTwoHolidays) {
+  using K = HolidayRule::Kind;
+  const std::vector<HolidayRule> september = {
+      {.kind = K::kNthWeekday, .month = 9, .weekday = 1, .nth = 3},
+      {.kind = K::kEquinox, .month = 9},
+      {.kind = K::kBetween}};
+  const struct {
+    int year;
+    std::vector<std::string> days;
+  } cases[] = {
+      {2009, {"2009-09-21", "2009-09-22", "2009-09-23"}},
+      {2015, {"2015-09-21", "2015-09-22", "2015-09-23"}},
+      {2026, {"2026-09-21", "2026-09-22", "2026-09-23"}},
+      {2020, {"2020-09-21", "2020-09-22"}},  // next to each other: no day between
+      {2024, {"2024-09-16", "2024-09-22"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Expand(september, c.year, c.year), c.days) << c.year;
+  // The rule's years limit it.
+  const std::vector<HolidayRule> may = {
+      Fixed(5, 3), Fixed(5, 5), {.kind = K::kBetween, .to = 2005}};
+  EXPECT_EQ(Expand(may, 2005, 2006),
+            (std::vector<std::string>{"2005-05-03", "2005-05-04", "2005-05-05", "2006-05-03",
+                                      "2006-05-05"}));
+  // 2010-05-02 on a Sunday is observed on Monday the 3rd, which makes no day
+  // between it and the 5th.
+  EXPECT_EQ(
+      Expand({Fixed(5, 2, Observe::kSubstitute), Fixed(5, 5), {.kind = K::kBetween}}, 2010, 2010),
+      (std::vector<std::string>{"2010-05-02", "2010-05-03", "2010-05-05"}));
+  // The day between comes first, and a substitute skips it: 2009-05-03 on a Sunday
+  // is observed on the 6th.
+  EXPECT_EQ(
+      Expand({Fixed(5, 3, Observe::kSubstitute), Fixed(5, 5), {.kind = K::kBetween}}, 2009, 2009),
+      (std::vector<std::string>{"2009-05-03", "2009-05-04", "2009-05-05", "2009-05-06"}));
+}
+
 // Observance by weekday: each weekday the date falls on to the nearest day of the
 // weekday named, or to none. The New York Stock Exchange keeps New Year on a
 // Sunday on the Monday and gives no Friday for one on a Saturday.
@@ -379,8 +417,8 @@ std::map<std::string, std::pair<std::string, std::vector<std::string>>> Calendar
 const std::string kAnyKind =
     "a rule must be a fixed date (month, day), the n-th weekday of a month (month, weekday, "
     "nth), an offset from Easter Sunday (easter), a weekday on or after a date (weekday, "
-    "on_or_after), a weekday on or before a date (weekday, on_or_before) or an equinox day in "
-    "Japan (equinox)";
+    "on_or_after), a weekday on or before a date (weekday, on_or_before), an equinox day in "
+    "Japan (equinox) or a day between two holidays (between_holidays)";
 const std::string kObserveOnly =
     "\"observe\" applies to fixed dates (month, day) or equinox days (equinox) only";
 
@@ -462,7 +500,7 @@ TEST(RuleSources, EachErrorWithItsPlace) {
         "\"Fri\" \"Sat\"",
         "dir/cal.toml:7:70: \"nth\" must be 1 to 5, or -1 to -5 from the end",
         "dir/cal.toml:7:119: unknown key \"colour\" in a rule (expected month, day, weekday, "
-        "nth, easter, on_or_after, on_or_before, equinox, observe, from, to)",
+        "nth, easter, on_or_after, on_or_before, equinox, between_holidays, observe, from, to)",
         "dir/cal.toml:7:99: " + kObserveOnly}},
       {uses + set +
            "rules = [{ month = 1, day = 1, observe = \"monday\", from = 2022, to = 2021 }]\n",
@@ -620,6 +658,25 @@ TEST(RuleSources, EquinoxDays) {
       (std::vector<std::string>{"dir/cal.toml:8:22: \"equinox\" must be \"vernal\" or \"autumnal\"",
                                 "dir/cal.toml:8:46: \"equinox\" must be \"vernal\" or \"autumnal\"",
                                 "dir/cal.toml:8:51: " + kAnyKind}));
+}
+
+// between_holidays = true as a source spells it, and its errors.
+TEST(RuleSources, DayBetweenTwoHolidays) {
+  const std::string head =
+      "[[calendar]]\ncode = \"C\"\nworkdays = [\"Mon\"]\nuse = [\"s\"]\n"
+      "[holidays.s]\nyears = [2026, 2026]\n";
+  const auto cals =
+      Calendars(Read(head + "rules = [{ month = 9, weekday = \"Mon\", nth = 3 }, "
+                            "{ equinox = \"autumnal\" }, { between_holidays = true }]\n"));
+  EXPECT_EQ(cals.at("C").second,
+            (std::vector<std::string>{"2026-09-21", "2026-09-22", "2026-09-23"}));
+  EXPECT_EQ(Messages(Read(head + "rules = [{ between_holidays = false }, { between_holidays = 1 }, "
+                                 "{ between_holidays = true, observe = \"nearest\" }]\n")
+                         .errors),
+            (std::vector<std::string>{
+                "dir/cal.toml:7:31: \"between_holidays\" must be true (or left out)",
+                "dir/cal.toml:7:61: \"between_holidays\" must be true or false",
+                "dir/cal.toml:7:103: " + kObserveOnly}));
 }
 
 // Christmas 2022 fell on a Sunday: its substitute day is the first weekday that
