@@ -1,8 +1,9 @@
 // Holiday rules: fixed dates with weekend observance, the n-th weekday of a
 // month, offsets from Easter Sunday, a weekday on or after or on or before a
-// date and Japan's equinox days, expanded to day numbers for a range of years. Pure functions over
-// the civil calendar of 1900..2099, where the library's numbering and the Gregorian calendar agree
-// (day for day and weekday for weekday up to 2100-02-28).
+// date, Japan's equinox days and days between two holidays, expanded to day
+// numbers for a range of years. Pure functions over the civil calendar of
+// 1900..2099, where the library's numbering and the Gregorian calendar agree (day
+// for day and weekday for weekday up to 2100-02-28).
 #ifndef TALLYCAL_SOURCE_HOLIDAY_RULES_H
 #define TALLYCAL_SOURCE_HOLIDAY_RULES_H
 
@@ -53,7 +54,7 @@ struct HolidayRule {
   int weekday = 0;                         // kNthWeekday, kOnOr*: 0 Sunday .. 6 Saturday
   int nth = 0;                             // kNthWeekday: 1..5 or -1..-5
   int easter_offset = 0;                   // kEaster: days after Easter Sunday
-  Observe observe = Observe::kNone;        // kFixed only
+  Observe observe = Observe::kNone;        // kFixed and kEquinox only
   std::optional<int> from = std::nullopt;  // nominal years, both included
   std::optional<int> to = std::nullopt;
   // Observe::kPerWeekday: by the weekday the date falls on (0 Sunday .. 6
