@@ -3,7 +3,9 @@
 // comments of the printed source.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,37 @@ TEST(HolidayNames, ErrorsWithTheirPlace) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Messages(ReadCalendarSource(head + c.set, "n.toml")), c.errors) << c.set;
+  }
+}
+
+// Every holiday of the shipped sources has its name, over all their years.
+TEST(HolidayNames, EveryShippedHolidayIsNamed) {
+  const struct {
+    const char* file;
+    std::map<std::string, std::string> some;
+  } shipped[] = {
+      {"england-and-wales.toml",
+       {{"2022-09-19", "Bank Holiday for the State Funeral of Queen Elizabeth II"},
+        {"2022-01-03", "New Year's Day (observed)"},
+        {"2021-12-28", "Boxing Day (observed)"}}},
+      {"germany.toml",
+       {{"2017-10-31", "Reformation Day"}, {"2024-12-26", "Second Day of Christmas"}}},
+      {"united-states.toml",
+       {{"2021-12-31", "New Year's Day (observed)"},
+        {"2025-01-09", "National Day of Mourning for President Carter"},
+        {"2021-06-18", "Juneteenth National Independence Day (observed)"}}},
+  };
+  for (const auto& s : shipped) {
+    std::ifstream in(std::string(TALLYCAL_SOURCE_DIR "/data/holidays/") + s.file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const SourceResult r = ReadCalendarSource(text.str(), s.file);
+    ASSERT_EQ(Messages(r), std::vector<std::string>{}) << s.file;
+    const std::map<std::string, std::string> names = Names(r.calendars.at(0));
+    EXPECT_EQ(names.size(), r.calendars[0].holidays.size()) << s.file;
+    for (const auto& [day, name] : s.some) {
+      EXPECT_EQ(names.count(day) ? names.at(day) : "", name) << s.file << " " << day;
+    }
   }
 }
 
