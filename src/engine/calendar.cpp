@@ -153,6 +153,9 @@ SourceCalendar Calendar::FromSource(std::string_view text, std::string_view file
                          std::to_string(compiled.file.size()) + " bytes)");
     return out;
   }
+  for (source::SourceCalendar& c : compiled.calendars) {
+    out.holiday_names[c.code] = std::move(c.holiday_names);
+  }
   out.calendar = FromBytes(std::move(compiled.file));
   if (out.calendar == nullptr) throw std::bad_alloc();
   return out;

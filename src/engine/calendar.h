@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -107,6 +108,9 @@ struct SourceCalendar {
   // the holidays the rest-day policy left out ("file: calendar ...: left out ...").
   std::vector<std::string> errors;
   std::vector<std::string> warnings;
+  // The names of each calendar's holidays, by its code, as the built file keeps
+  // the holidays (none on rest days): the file has no place for them.
+  std::map<std::string, std::map<int32_t, std::string>> holiday_names;
 };
 
 // The problems of a calendar file that refuse it (the checks' notes left out),

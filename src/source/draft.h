@@ -32,7 +32,9 @@ struct HolidaySet {
   std::vector<Place> rule_places;
   std::vector<int32_t> dates;  // one-off
   std::set<int32_t> omit;
-  std::set<size_t> out_of_range_named;  // rules already named in an error
+  std::map<int32_t, std::string> date_names;  // of the one-off dates that have one
+  std::map<int32_t, std::string> names;       // of `days` that have one
+  std::set<size_t> out_of_range_named;        // rules already named in an error
 };
 
 struct Reference {  // a set named by `use`, or a calendar by `join`

@@ -170,7 +170,7 @@ constexpr std::string_view kOnOrAfterKeys[] = {"weekday", "on_or_after"};
 constexpr std::string_view kOnOrBeforeKeys[] = {"weekday", "on_or_before"};
 constexpr std::string_view kEquinoxKeys[] = {"equinox"};
 constexpr std::string_view kBetweenKeys[] = {"between_holidays"};
-constexpr std::string_view kCommonKeys[] = {"observe", "from", "to"};
+constexpr std::string_view kCommonKeys[] = {"observe", "from", "to", "name"};
 
 const RuleKind kKinds[] = {
     {HolidayRule::Kind::kFixed, "a fixed date", "fixed dates", kFixedKeys, true, ReadFixed,
@@ -195,6 +195,15 @@ std::optional<DayUnits> RuleDay(const HolidayRule& rule, int year) {
 }
 
 }  // namespace
+
+void AddName(std::map<int32_t, std::string>& names, int32_t day, const std::string& name) {
+  std::string& at = names[day];
+  if (at.empty()) {
+    at = name;
+  } else if (("; " + at + "; ").find("; " + name + "; ") == std::string::npos) {
+    at += "; " + name;
+  }
+}
 
 std::span<const RuleKind> RuleKinds() {
   return kKinds;
@@ -274,6 +283,7 @@ std::vector<RuleExpansion> ExpandHolidayRuleSets(const std::vector<const Holiday
   struct Work {
     std::set<size_t> out_of_range;
     std::set<DayUnits> days;
+    std::map<DayUnits, std::string> names;
     std::vector<bool> gave;        // by rule
     DayUnits first = 0, last = 0;  // the set's years as days
   };
@@ -290,7 +300,7 @@ std::vector<RuleExpansion> ExpandHolidayRuleSets(const std::vector<const Holiday
   }
   // A day of the set's years made by a rule of the year before or after.
   auto within = [&](size_t s, DayUnits d) { return d >= work[s].first && d <= work[s].last; };
-  auto keep = [&](const Fell& f, DayUnits d) {
+  auto keep = [&](const Fell& f, DayUnits d, bool observed) {
     Work& w = work[f.set];
     if (f.outer) {
       if (!within(f.set, d)) return;
@@ -301,6 +311,8 @@ std::vector<RuleExpansion> ExpandHolidayRuleSets(const std::vector<const Holiday
     w.days.insert(d);
     holidays.insert(d);
     w.gave[f.rule] = true;
+    const std::string& name = sets[f.set]->rules[f.rule].name;
+    if (!name.empty()) AddName(w.names, d, observed ? name + " (observed)" : name);
   };
 
   for (int year = low; year <= high; ++year) {
@@ -320,7 +332,7 @@ std::vector<RuleExpansion> ExpandHolidayRuleSets(const std::vector<const Holiday
           work[s].out_of_range.insert(r);
           continue;
         }
-        keep(f, *d);
+        keep(f, *d, false);
         fell.push_back(f);
       }
     }
@@ -341,7 +353,7 @@ std::vector<RuleExpansion> ExpandHolidayRuleSets(const std::vector<const Holiday
         if (as_fell.count(day) != 0 || as_fell.count(day + 1) == 0 || !within(s, day)) continue;
         const int year = dates::UnitsToDateRec(day).Year;
         if ((rule.from && year < *rule.from) || (rule.to && year > *rule.to)) continue;
-        keep({s, r, day, false}, day);
+        keep({s, r, day, false}, day, false);
       }
     }
   }
@@ -356,7 +368,7 @@ std::vector<RuleExpansion> ExpandHolidayRuleSets(const std::vector<const Holiday
       if (on < 0) continue;
       int ahead = (on - fell_on + 7) % 7;  // the nearer of the day before and after
       if (ahead > 3) ahead -= 7;
-      keep(f, f.day + ahead);
+      keep(f, f.day + ahead, true);
       continue;
     }
     if (rule.observe == Observe::kNone || !weekend(f.day)) continue;
@@ -377,12 +389,13 @@ std::vector<RuleExpansion> ExpandHolidayRuleSets(const std::vector<const Holiday
         ++observed;
       } while (weekend(observed) || holidays.count(observed) != 0);
     }
-    if (observed != f.day) keep(f, observed);
+    if (observed != f.day) keep(f, observed, true);
   }
 
   std::vector<RuleExpansion> out(sets.size());
   for (size_t s = 0; s < sets.size(); ++s) {
     out[s].days.assign(work[s].days.begin(), work[s].days.end());
+    out[s].names = std::move(work[s].names);
     out[s].out_of_range.assign(work[s].out_of_range.begin(), work[s].out_of_range.end());
     for (size_t r = 0; r < work[s].gave.size(); ++r) {
       if (!work[s].gave[r]) out[s].dayless.push_back(r);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,6 +62,7 @@ struct HolidayRule {
   // Saturday), the weekday it is observed on, the nearest such day before or
   // after it; -1 for no observed day.
   std::array<int8_t, 7> observe_on{-1, -1, -1, -1, -1, -1, -1};
+  std::string name{};  // "Christmas Day"; optional, only the source holds it
 };
 
 // The fields of one rule as the source reader gives them to a kind's reader: each
@@ -106,7 +108,7 @@ struct RuleKind {
 // Every kind, in the order of HolidayRule::Kind.
 std::span<const RuleKind> RuleKinds();
 
-// The keys every kind takes besides its own: "observe", "from", "to".
+// The keys every kind takes besides its own: "observe", "from", "to", "name".
 std::span<const std::string_view> CommonRuleKeys();
 
 // Every key a rule may hold: the kinds' keys in their order, each once, then the
@@ -127,7 +129,13 @@ struct RuleExpansion {
   std::vector<size_t> out_of_range;
   // Rules (by index) that give the set no day at all.
   std::vector<size_t> dayless;
+  // The names of the days of named rules: the rule's name, "NAME (observed)" for
+  // an observed day, names of rules that meet on one day joined by "; ".
+  std::map<int32_t, std::string> names;
 };
+
+// Names `day` `name` in `names`, after any other name it has ("A; B"), once.
+void AddName(std::map<int32_t, std::string>& names, int32_t day, const std::string& name);
 
 // Expands the rules over the set's years in two passes. First every rule's date of
 // every nominal year is taken as it falls; a kBetween rule then gives every day of

@@ -233,11 +233,21 @@ std::string PrintCalendarSource(const std::vector<SourceCalendar>& calendars) {
     out += "]\n";
     if (cal.keep_rest_day_holidays) out += "rest_day_holidays = \"keep\"\n";
     out += "holidays = [";
-    for (size_t k = 0; k < cal.holidays.size(); ++k) {
-      const int32_t h = cal.holidays[k];
+    // Six days a line; a named day has a line of its own, its name as a comment, as
+    // the binary file has no place for it.
+    size_t on_line = 0;
+    for (const int32_t h : cal.holidays) {
       const std::string sql(dates::FormatSqlDate(h).View());
-      out += k % 6 == 0 ? "\n  " : " ";
+      const auto name = cal.holiday_names.find(h);
+      const bool named = name != cal.holiday_names.end();
+      if (on_line == 6 || (named && on_line > 0)) on_line = 0;
+      out += on_line == 0 ? "\n  " : " ";
       out += h > last_civil ? "\"" + sql + "\"," : sql + ",";
+      ++on_line;
+      if (named) {
+        out += "  # " + name->second;
+        on_line = 6;
+      }
     }
     out += cal.holidays.empty() ? "]\n" : "\n]\n";
   }

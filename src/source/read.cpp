@@ -338,7 +338,10 @@ class Reader {
     }
     // The one-off dates first: a substitute day skips them.
     if (const toml::node* dates = table.get("dates")) {
-      for (const auto& [day, place] : ReadDays(*dates, "dates", "a date")) set.dates.push_back(day);
+      for (const Day& day : ReadDays(*dates, "dates", "a date", true)) {
+        set.dates.push_back(day.units);
+        if (!day.name.empty()) AddName(set.date_names, day.units, day.name);
+      }
     }
     const bool has_rules = table.get("rules") != nullptr;
     bool can_expand = rules_ok && (years_ok || (years == nullptr && !has_rules));
@@ -371,17 +374,23 @@ class Reader {
         }
       }
       made.insert(expansion.days.begin(), expansion.days.end());
+      set.names = expansion.names;
     }
     if (const toml::node* omit = table.get("omit")) {
-      for (const auto& [day, place] : ReadDays(*omit, "omit", "an omitted day")) {
-        if (made.erase(day) == 0 && can_expand && set.omit.count(day) == 0) {
-          Error(place, "omit " + DayText(day) + ": no rule of the set makes this day");
+      for (const Day& day : ReadDays(*omit, "omit", "an omitted day")) {
+        if (made.erase(day.units) == 0 && can_expand && set.omit.count(day.units) == 0) {
+          Error(day.place, "omit " + DayText(day.units) + ": no rule of the set makes this day");
         }
-        set.omit.insert(day);
+        set.omit.insert(day.units);
       }
     }
     made.insert(set.dates.begin(), set.dates.end());
     set.days.assign(made.begin(), made.end());
+    for (int32_t day : set.omit) {
+      if (std::binary_search(set.days.begin(), set.days.end(), day)) continue;
+      set.names.erase(day);
+    }
+    for (const auto& [day, name] : set.date_names) AddName(set.names, day, name);
     return set;
   }
 
@@ -557,6 +566,11 @@ class Reader {
       Error(rule->get("to")->source(), "\"to\" is before \"from\"");
       ok = false;
     }
+    if (const toml::node* name = rule->get("name")) {
+      std::optional<std::string> text = NameText(*name);
+      ok = ok && text.has_value();
+      out.name = text.value_or("");
+    }
     if (!ok) return std::nullopt;
     return out;
   }
@@ -653,36 +667,66 @@ class Reader {
     return ok;
   }
 
-  // An array of TOML dates or quoted "YYYY-MM-DD" texts, with the place of each.
-  std::vector<std::pair<int32_t, Place>> ReadDays(const toml::node& node, std::string_view key,
-                                                  std::string_view noun) {
-    std::vector<std::pair<int32_t, Place>> out;
+  struct Day {
+    int32_t units;
+    Place place;
+    std::string name;  // empty when the day has none
+  };
+
+  // An array of TOML dates or quoted "YYYY-MM-DD" texts, with the place of each;
+  // with `named`, an element may also be a table { date = 2024-12-25, name = "..." }.
+  std::vector<Day> ReadDays(const toml::node& node, std::string_view key, std::string_view noun,
+                            bool named = false) {
+    std::vector<Day> out;
     const toml::array* list = node.as_array();
     if (list == nullptr) {
       Error(node.source(), "\"" + std::string(key) + "\" must be an array of dates");
       return out;
     }
-    for (const toml::node& h : *list) {
+    for (const toml::node& element : *list) {
+      const toml::node* h = &element;
+      std::string name;
+      if (const toml::table* table = element.as_table(); table != nullptr && named) {
+        bool ok = true;
+        for (auto&& [k, v] : *table) {
+          if (k.str() != "date" && k.str() != "name") {
+            Error(v.source(), "unknown key \"" + std::string(k.str()) + "\" in " +
+                                  std::string(noun) + " (expected date, name)");
+            ok = false;
+          }
+        }
+        h = table->get("date");
+        if (h == nullptr) {
+          Error(element.source(), std::string(noun) + " given as a table needs a \"date\"");
+          continue;
+        }
+        if (const toml::node* n = table->get("name")) {
+          std::optional<std::string> text = NameText(*n);
+          ok = ok && text.has_value();
+          name = text.value_or("");
+        }
+        if (!ok) continue;
+      }
       std::string text;
-      if (const toml::value<toml::date>* d = h.as_date()) {
+      if (const toml::value<toml::date>* d = h->as_date()) {
         char buffer[16];
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", d->get().year, d->get().month,
                       d->get().day);
         text = buffer;
-      } else if (const toml::value<std::string>* s = h.as_string()) {
-        text = s->get();
+      } else if (const toml::value<std::string>* str = h->as_string()) {
+        text = str->get();
       } else {
-        Error(h.source(),
+        Error(h->source(),
               std::string(noun) + " must be a date (2024-12-25) or a quoted \"YYYY-MM-DD\"");
         continue;
       }
       dates::DayUnits units = 0;
       if (!IsSqlShape(text) || !dates::ParseSqlDate(text::ShortText::Of(text), units)) {
-        Error(h.source(), std::string(noun.substr(noun.find(' ') + 1)) + " \"" + text +
-                              "\" is not a date from 1900-01-01 to 9999-12-31");
+        Error(h->source(), std::string(noun.substr(noun.find(' ') + 1)) + " \"" + text +
+                               "\" is not a date from 1900-01-01 to 9999-12-31");
         continue;
       }
-      out.emplace_back(units, At(h.source()));
+      out.push_back({units, At(h->source()), std::move(name)});
     }
     return out;
   }
@@ -732,8 +776,9 @@ class Reader {
       Error(table.source(), "calendar has no \"workdays\"");
     }
     if (const toml::node* holidays = table.get("holidays")) {
-      for (const auto& [day, place] : ReadDays(*holidays, "holidays", "a holiday")) {
-        cal.holidays.push_back(day);
+      for (const Day& day : ReadDays(*holidays, "holidays", "a holiday", true)) {
+        cal.holidays.push_back(day.units);
+        if (!day.name.empty()) AddName(cal.holiday_names, day.units, day.name);
       }
     }
     if (const toml::node* use = table.get("use")) {
@@ -765,17 +810,23 @@ class Reader {
   void ReadName(const toml::table& table, SourceCalendar& cal) {
     const toml::node* node = table.get("name");
     if (node == nullptr) return;
-    const toml::value<std::string>* text = node->as_string();
+    cal.name = NameText(*node).value_or("");
+  }
+
+  // A "name" of a calendar, a rule or a day: none, with an error, unless a text of
+  // at most 200 printable ASCII characters.
+  std::optional<std::string> NameText(const toml::node& node) {
+    const toml::value<std::string>* text = node.as_string();
     bool ok = text != nullptr && text->get().size() <= 200;
     for (size_t i = 0; ok && i < text->get().size(); ++i) {
       const auto b = static_cast<unsigned char>(text->get()[i]);
       ok = b >= 0x20 && b < 0x7F;
     }
     if (!ok) {
-      Error(node->source(), "\"name\" must be a text of at most 200 printable ASCII characters");
-      return;
+      Error(node.source(), "\"name\" must be a text of at most 200 printable ASCII characters");
+      return std::nullopt;
     }
-    cal.name = text->get();
+    return text->get();
   }
 
   void ReadCode(const toml::table& table, std::set<std::string>& codes, SourceCalendar& cal) {

@@ -94,6 +94,9 @@ class Resolver {
         draft.cal.work_day[d] = draft.cal.work_day[d] && it->cal.work_day[d];
       draft.cal.holidays.insert(draft.cal.holidays.end(), it->cal.holidays.begin(),
                                 it->cal.holidays.end());
+      for (const auto& [day, name] : it->cal.holiday_names) {
+        AddName(draft.cal.holiday_names, day, name);
+      }
     }
     if (draft.joins && std::none_of(draft.cal.work_day.begin(), draft.cal.work_day.end(),
                                     [](bool b) { return b; })) {
@@ -115,9 +118,14 @@ class Resolver {
     std::vector<int32_t>& holidays = draft.cal.holidays;
     const bool substitutes = std::any_of(draft.sets.begin(), draft.sets.end(),
                                          [](const HolidaySet* set) { return set->substitutes; });
+    std::map<int32_t, std::string>& names = draft.cal.holiday_names;
+    auto name_all = [&](const std::map<int32_t, std::string>& from) {
+      for (const auto& [day, name] : from) AddName(names, day, name);
+    };
     if (!substitutes) {
       for (const HolidaySet* set : draft.sets) {
         holidays.insert(holidays.end(), set->days.begin(), set->days.end());
+        name_all(set->names);
       }
       return;
     }
@@ -131,6 +139,7 @@ class Resolver {
         rules.push_back(&set->rules);
       } else {
         holidays.insert(holidays.end(), set->days.begin(), set->days.end());
+        name_all(set->names);
       }
     }
     const std::vector<RuleExpansion> expansions = ExpandHolidayRuleSets(rules, taken);
@@ -145,9 +154,14 @@ class Resolver {
         }
       }
       for (int32_t day : expansions[k].days) {
-        if (set.omit.count(day) == 0) holidays.push_back(day);
+        if (set.omit.count(day) != 0) continue;
+        holidays.push_back(day);
+        if (const auto n = expansions[k].names.find(day); n != expansions[k].names.end()) {
+          AddName(names, day, n->second);
+        }
       }
       holidays.insert(holidays.end(), set.dates.begin(), set.dates.end());
+      name_all(set.date_names);
     }
   }
 
@@ -178,7 +192,10 @@ std::vector<LeftOutHolidays> LeaveOutRestDayHolidays(std::vector<SourceCalendar>
     LeftOutHolidays left{.code = cal.code, .days = {}};
     std::erase_if(cal.holidays, [&](int32_t day) {
       const bool rest = !cal.work_day[static_cast<size_t>(dates::WeekdayOf(day))];
-      if (rest) left.days.push_back(day);
+      if (rest) {
+        left.days.push_back(day);
+        cal.holiday_names.erase(day);
+      }
       return rest;
     });
     if (!left.days.empty()) out.push_back(std::move(left));

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ struct SourceCalendar {
   // rest_day_holidays = "keep": LeaveOutRestDayHolidays leaves its holidays on
   // non-working weekdays in (for a file that must reproduce counts that subtract them).
   bool keep_rest_day_holidays = false;
+  // The names of the holidays that have one (of its rules, sets and one-off days;
+  // "Christmas Day (observed)" for an observed day): only the source holds them.
+  std::map<int32_t, std::string> holiday_names{};
 };
 
 using calendar::CheckCalendarFile;

@@ -195,5 +195,22 @@ TEST(EngineCalendar, FromSourceCompilesAsTheBuild) {
   }
 }
 
+// The names of the holidays come with the calendar, by code, for the days the
+// file keeps.
+TEST(EngineCalendar, FromSourceKeepsTheNames) {
+  const std::string source =
+      "[holidays.xmas]\nyears = [2021, 2021]\n"
+      "rules = [{ month = 12, day = 25, observe = \"substitute\", name = \"Christmas Day\" }]\n"
+      "dates = [{ date = 2021-12-31, name = \"Eve\" }]\n"
+      "[[calendar]]\ncode = \"std\"\nworkdays = [\"Mon\", \"Tue\", \"Wed\", \"Thu\", "
+      "\"Fri\"]\nuse = [\"xmas\"]\n";
+  const SourceCalendar made = Calendar::FromSource(source, "cal.toml", {});
+  ASSERT_EQ(made.errors, std::vector<std::string>{});
+  const std::map<std::string, std::map<int32_t, std::string>> names = {
+      {"STD",
+       {{UnitsOf(2021, 12, 27), "Christmas Day (observed)"}, {UnitsOf(2021, 12, 31), "Eve"}}}};
+  EXPECT_EQ(made.holiday_names, names);
+}
+
 }  // namespace
 }  // namespace tallycal::engine

@@ -500,7 +500,8 @@ TEST(RuleSources, EachErrorWithItsPlace) {
         "\"Fri\" \"Sat\"",
         "dir/cal.toml:7:70: \"nth\" must be 1 to 5, or -1 to -5 from the end",
         "dir/cal.toml:7:119: unknown key \"colour\" in a rule (expected month, day, weekday, "
-        "nth, easter, on_or_after, on_or_before, equinox, between_holidays, observe, from, to)",
+        "nth, easter, on_or_after, on_or_before, equinox, between_holidays, observe, from, to, "
+        "name)",
         "dir/cal.toml:7:99: " + kObserveOnly}},
       {uses + set +
            "rules = [{ month = 1, day = 1, observe = \"monday\", from = 2022, to = 2021 }]\n",

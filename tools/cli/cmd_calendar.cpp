@@ -3,6 +3,7 @@
 #include "calendar_commands.h"
 #include "calendar_rules_cmd.h"
 #include "help.h"
+#include "holidays_cmd.h"
 
 namespace tallycal::tool {
 
@@ -19,6 +20,12 @@ constexpr const char* kImportHelp =
     "overrides of one occurrence are warnings. Refused with 2: a content line longer\n"
     "than 1 MiB unfolded, components nested more than 32 deep, more than 200000\n"
     "occurrences or days in all.\n";
+
+constexpr const char* kHolidaysHelp =
+    "One line per holiday: date, weekday and name (\"2022-12-27 Tue Christmas Day\n"
+    "(observed)\"), no name for a day the source names not; the holidays are those\n"
+    "calendar build keeps (none on the calendar's rest days). A calendar file holds\n"
+    "no names, so the calendar comes from its source.\n";
 
 }  // namespace
 
@@ -58,6 +65,15 @@ CalendarCommands::CalendarCommands(CLI::App& app) {
                       "A,B: expand repeating events over the years A to B (default: the years "
                       "the file's own events name)");
   import_->footer(std::string(kImportHelp) + kExitCodesHelp);
+  holidays_ = app.add_subcommand(
+      "holidays", "list a calendar's holidays in a year or from FROM to TO, with their names");
+  holidays_->add_option("-f,--file", holidays_source_, "TOML calendar source")->required();
+  holidays_->add_option("--calendar", holidays_code_,
+                        "the calendar's code (needed when the source holds more than one)");
+  holidays_->add_option("RANGE", holidays_range_, "YEAR, or FROM TO (YYYY-MM-DD, both included)")
+      ->required()
+      ->expected(1, 2);
+  holidays_->footer(std::string(kHolidaysHelp) + kSourceWarningsHelp + kExitCodesHelp);
 }
 
 std::optional<int> CalendarCommands::Run(std::ostream& out, std::ostream& err) const {
@@ -68,6 +84,9 @@ std::optional<int> CalendarCommands::Run(std::ostream& out, std::ostream& err) c
   }
   if (expand_->parsed()) return RunCalendarExpand(source_, out, err);
   if (import_->parsed()) return RunCalendarImport(ics_, set_name_, years_, out, err);
+  if (holidays_->parsed()) {
+    return RunHolidays(holidays_source_, holidays_code_, holidays_range_, out, err);
+  }
   return std::nullopt;
 }
 

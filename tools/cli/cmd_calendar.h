@@ -1,5 +1,6 @@
 // The calendar subcommands on the command line (calendar build, show, check,
-// expand and import): their options and help, and the call of the one parsed.
+// expand and import, and holidays): their options and help, and the call of the
+// one parsed.
 #ifndef TALLYCAL_TOOLS_CMD_CALENDAR_H
 #define TALLYCAL_TOOLS_CMD_CALENDAR_H
 
@@ -7,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace tallycal::tool {
 
@@ -26,12 +28,15 @@ class CalendarCommands {
   std::string source_, output_, file_;
   std::string rest_day_holidays_ = "refuse";
   std::string ics_, set_name_, years_;
+  std::string holidays_source_, holidays_code_;
+  std::vector<std::string> holidays_range_;
   CLI::App* calendar_ = nullptr;
   CLI::App* build_ = nullptr;
   CLI::App* show_ = nullptr;
   CLI::App* check_ = nullptr;
   CLI::App* expand_ = nullptr;
   CLI::App* import_ = nullptr;
+  CLI::App* holidays_ = nullptr;
 };
 
 }  // namespace tallycal::tool
