@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -255,17 +256,63 @@ class Calendar {
 
   // A pickled Calendar: its file's bytes, checked again as from_bytes checks
   // them, under the path it was first loaded from (the file is not read).
-  static std::shared_ptr<Calendar> FromPickle(const py::bytes& data, bool force, py::object path) {
+  // A calendar from a source also carries its holiday names.
+  static std::shared_ptr<Calendar> FromPickle(const py::bytes& data, bool force, py::object path,
+                                              py::object names) {
     const std::string_view view = data;
     std::string name = path.is_none() ? "image" : Quoted(py::str(path).cast<std::string>());
-    return std::make_shared<Calendar>(std::vector<uint8_t>(view.begin(), view.end()), force,
-                                      std::move(name), std::move(path));
+    auto cal = std::make_shared<Calendar>(std::vector<uint8_t>(view.begin(), view.end()), force,
+                                          std::move(name), std::move(path));
+    if (!names.is_none()) cal->names_ = names.cast<HolidayNames>();
+    return cal;
   }
 
   py::tuple reduce() const {
     // A function of the package's Python part: pickle refers to it by name.
-    return py::make_tuple(py::module_::import("tallycal").attr("_restore"),
-                          py::make_tuple(image(), force_, path_));
+    py::object restore = py::module_::import("tallycal").attr("_restore");
+    if (names_.empty()) return py::make_tuple(restore, py::make_tuple(image(), force_, path_));
+    return py::make_tuple(restore, py::make_tuple(image(), force_, path_, py::cast(names_)));
+  }
+
+  // The holidays of a code's calendar in [start, end], as `tallycal holidays
+  // FROM TO` lists them: (date, name) in date order, the name None where the
+  // calendar has none (every holiday of a calendar file).
+  py::object Holidays(py::handle code, py::handle start, py::handle end, bool as_frame) const {
+    const WorkCalendarView& cal = Resolve(code);
+    const Units from = UnitsOf(start), to = UnitsOf(end);
+    if (to < from) {
+      RaiseValue("end " + engine::UnitsToSql(to) + " is before start " + engine::UnitsToSql(from));
+    }
+    std::vector<Units> days;
+    const engine::Entry& entry = cal.entry();
+    for (int32_t i = 0; i < entry.holiday_count(); ++i) {
+      const Units day = entry.holiday(i);
+      if (day >= from && day <= to) days.push_back(day);
+    }
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    const auto found = names_.find(cal.code());
+    const std::map<int32_t, std::string>* names = found == names_.end() ? nullptr : &found->second;
+    py::list dates, labels;
+    for (const Units day : days) {
+      dates.append(DateOf(day));
+      py::object label = py::none();
+      if (names != nullptr) {
+        const auto name = names->find(day);
+        if (name != names->end()) label = py::str(name->second);
+      }
+      labels.append(label);
+    }
+    if (as_frame) {
+      const py::module_ pd = py::module_::import("pandas");
+      py::dict columns;
+      columns["date"] = pd.attr("to_datetime")(dates);
+      columns["name"] = pd.attr("Series")(labels, "dtype"_a = "object");
+      return pd.attr("DataFrame")(columns, "columns"_a = py::make_tuple("date", "name"));
+    }
+    py::list out;
+    for (size_t i = 0; i < days.size(); ++i) out.append(py::make_tuple(dates[i], labels[i]));
+    return out;
   }
 
   // Equal files give equal tokens, so Dask names a graph's calendar key by content.
@@ -660,6 +707,9 @@ class Calendar {
   bool force_;
   std::string name_;
   py::object path_;
+  // The holiday names of a calendar from a source, by code and day; empty else.
+  using HolidayNames = std::map<std::string, std::map<int32_t, std::string>>;
+  HolidayNames names_;
   // A file's text, through Python's io (its OSError as it is).
   static std::string ReadFile(py::handle path) {
     py::object f = py::module_::import("io").attr("open")(path, "rb");
@@ -713,8 +763,10 @@ class Calendar {
       }
     }
     const std::span<const uint8_t> bytes = made.calendar->bytes();
-    return std::make_shared<Calendar>(std::vector<uint8_t>(bytes.begin(), bytes.end()), false,
-                                      std::move(name), std::move(path));
+    auto cal = std::make_shared<Calendar>(std::vector<uint8_t>(bytes.begin(), bytes.end()), false,
+                                          std::move(name), std::move(path));
+    cal->names_ = std::move(made.holiday_names);
+    return cal;
   }
 
   // A day of the conventions: 1900-01-01 to 9999-12-31.
@@ -800,7 +852,8 @@ more than 8 characters is never one. Other codes raise UnknownCode, as the
 tallycal command refuses them.)doc")
       .def("__repr__", &Calendar::repr)
       .def("__reduce__", &Calendar::reduce,
-           "Pickles as the file's bytes and force flag; unpickling checks the bytes again.")
+           "Pickles as the file's bytes, force flag and path (and a source's holiday names); "
+           "unpickling checks the bytes again.")
       .def("__dask_tokenize__", &Calendar::dask_token)
       .def("_require_code", &Calendar::RequireCode, "code"_a,
            "Raises as a call would for a code that selects no calendar (for Dask graphs).")
@@ -894,6 +947,20 @@ date after 9999-12-31.
 
 >>> cal.roll("STD", "2024-12-25", "preceding")
 datetime.date(2024, 12, 24))doc")
+      .def("holidays", &Calendar::Holidays, "code"_a, "start"_a, "end"_a, py::kw_only(),
+           "as_frame"_a = false, R"doc(
+The holidays of the calendar in [start, end] (both included), in date order, as
+`tallycal holidays FROM TO` lists them: a list of (datetime.date, name). A
+calendar from a source (from_source, from_toml) names its holidays as the source
+does ("Christmas Day (observed)" for an observed day); a holiday without a name,
+and every holiday of a calendar file, has the name None. ValueError when end is
+before start.
+
+With as_frame=True, a pandas DataFrame with the columns date (datetime64) and
+name instead (ImportError without pandas).
+
+>>> cal.holidays("STD", "2024-12-01", "2024-12-31")
+[(datetime.date(2024, 12, 25), 'Christmas Day'), (datetime.date(2024, 12, 26), 'Boxing Day')])doc")
       .def("nth", &Calendar::Nth, "code"_a, "year"_a, "month"_a, "n"_a, R"doc(
 The n-th working day of a month (1900-01 to 9999-12) from its first (n 1 to
 32767) or from its last (n -1 to -32767), as `tallycal nth`. ValueError when
@@ -903,7 +970,9 @@ the month has fewer working days.
 datetime.date(2024, 12, 31))doc");
 
   m.def("_from_pickle", &Calendar::FromPickle, "data"_a, "force"_a, "path"_a,
-        "Unpickles a Calendar: Calendar.from_bytes(data, force), remembering its path.");
+        "names"_a = py::none(),
+        "Unpickles a Calendar: Calendar.from_bytes(data, force), remembering its path and "
+        "holiday names.");
 }
 
 }  // namespace tallycal::python

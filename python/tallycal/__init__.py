@@ -65,6 +65,7 @@ for _name in __all__:
 del _name
 
 
-def _restore(data, force, path):
-    """Unpickles a Calendar: its file's bytes, checked again as from_bytes checks them."""
-    return _from_pickle(data, force, path)
+def _restore(data, force, path, names=None):
+    """Unpickles a Calendar: its file's bytes, checked again as from_bytes checks them,
+    and the holiday names of a calendar from a source."""
+    return _from_pickle(data, force, path, names)

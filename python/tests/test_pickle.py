@@ -102,3 +102,18 @@ def test_process_pool_gives_the_serial_results(sample_path, rng):
     assert os.getpid() not in {pid for pid, _ in done}
     got = [np.concatenate([r[i] for _, r in done]) for i in range(4)]
     assert_same(got, want)
+
+
+def test_holiday_names_travel():
+    # A calendar from a source keeps its names through a pickle and a copy.
+    root = os.path.join(os.path.dirname(__file__), "..", "..", "tests", "tools", "fixtures")
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        cal = tallycal.Calendar.from_source(os.path.join(root, "named.toml"))
+    want = cal.holidays("UK", "2021-01-01", "2022-12-31")
+    assert ("2022-09-19", "State Funeral") in [(d.isoformat(), n) for d, n in want]
+    for c in [pickle.loads(pickle.dumps(cal, p)) for p in range(2, pickle.HIGHEST_PROTOCOL + 1)] + [
+            copy.copy(cal), copy.deepcopy(cal)]:
+        assert c.holidays("UK", "2021-01-01", "2022-12-31") == want
+        assert c.image == cal.image

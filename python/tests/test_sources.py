@@ -187,3 +187,57 @@ def test_conventions_without_an_answer(conv, ends, call, message):
     with pytest.raises(ValueError) as e:
         quiet(call, conv, ends)
     assert str(e.value) == message
+
+
+# `tallycal holidays` on the same fixture (tests/tools/cli/holidays_cli_test.cpp):
+# observed days named as such, rest-day holidays left out as the build leaves them
+# out, a day without a name None, both ends of the range included.
+HOLIDAY_CASES = [
+    ("UK", "2022-01-01", "2022-12-31",
+     [("2022-01-03", "New Year's Day (observed)"), ("2022-06-03", None),
+      ("2022-09-19", "State Funeral"), ("2022-12-26", "Boxing Day"),
+      ("2022-12-27", "Christmas Day (observed)")]),
+    ("uk", "2021-12-27", "2022-01-03",
+     [("2021-12-27", "Christmas Day (observed)"), ("2021-12-28", "Boxing Day (observed)"),
+      ("2022-01-03", "New Year's Day (observed)")]),
+    ("UK", D("2022-09-19"), D("2022-09-19"), [("2022-09-19", "State Funeral")]),
+    ("PLAIN", "2021-01-01", "2021-12-31", [("2021-12-25", None)]),
+    ("UK", "2030-01-01", "2030-12-31", []),
+]
+
+
+@pytest.fixture(scope="module")
+def named():
+    return quiet(tallycal.Calendar.from_source, FIXTURES / "named.toml")
+
+
+@pytest.mark.parametrize("code,start,end,want", HOLIDAY_CASES)
+def test_holidays_named_as_the_command_lists_them(named, code, start, end, want):
+    assert named.holidays(code, start, end) == [(D(d), n) for d, n in want]
+
+
+def test_holidays_of_a_built_file_have_no_names(named):
+    built = tallycal.Calendar.from_bytes(named.image)
+    assert built.holidays("UK", "2022-01-01", "2022-12-31") == [
+        (d, None) for d, _ in named.holidays("UK", "2022-01-01", "2022-12-31")]
+    toml = tallycal.Calendar.from_toml(MWF + XMAS)
+    assert toml.holidays("MWF", "2024-12-25", "2024-12-25") == [(D("2024-12-25"), None)]
+
+
+def test_holidays_refusals(named):
+    with pytest.raises(ValueError, match="end 2022-01-01 is before start 2022-12-31"):
+        named.holidays("UK", "2022-12-31", "2022-01-01")
+    with pytest.raises(tallycal.UnknownCode):
+        named.holidays("US", "2022-01-01", "2022-12-31")
+
+
+def test_holidays_as_frame(named):
+    import pandas as pd
+    frame = named.holidays("UK", "2021-12-27", "2022-06-03", as_frame=True)
+    assert list(frame.columns) == ["date", "name"]
+    assert frame["date"].dtype.kind == "M"
+    assert list(frame.itertuples(index=False, name=None)) == [
+        (pd.Timestamp(d), n) for d, n in named.holidays("UK", "2021-12-27", "2022-06-03")]
+    assert frame["name"].iloc[-1] is None
+    empty = named.holidays("UK", "2030-01-01", "2030-12-31", as_frame=True)
+    assert list(empty.columns) == ["date", "name"] and len(empty) == 0

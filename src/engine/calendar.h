@@ -48,6 +48,9 @@ class Entry {
   // The lowest and highest holiday (when it has holidays).
   int32_t first_holiday() const { return first_holiday_; }
   int32_t last_holiday() const { return last_holiday_; }
+  // The holiday run in file order: holiday(0) .. holiday(holiday_count() - 1).
+  int32_t holiday_count() const { return work_.holiday_count; }
+  int32_t holiday(int32_t i) const { return work_.Holiday(i); }
 
   // Precondition for these: usable().
   // Working days in [from, to), negated when to < from; exact (not 16-bit).
