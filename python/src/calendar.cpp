@@ -960,7 +960,7 @@ With as_frame=True, a pandas DataFrame with the columns date (datetime64) and
 name instead (ImportError without pandas).
 
 >>> cal.holidays("STD", "2024-12-01", "2024-12-31")
-[(datetime.date(2024, 12, 25), 'Christmas Day'), (datetime.date(2024, 12, 26), 'Boxing Day')])doc")
+[(datetime.date(2024, 12, 25), None), (datetime.date(2024, 12, 26), None)])doc")
       .def("nth", &Calendar::Nth, "code"_a, "year"_a, "month"_a, "n"_a, R"doc(
 The n-th working day of a month (1900-01 to 9999-12) from its first (n 1 to
 32767) or from its last (n -1 to -32767), as `tallycal nth`. ValueError when
