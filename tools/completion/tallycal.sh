@@ -1,6 +1,7 @@
 # bash completion for tallycal: subcommands, their options, the values of
-# --convention, --format and --color (of calendar view), and the calendar codes of the file given with -f
-# (else of the one TALLYCAL_FILE names, the command's own default). The build
+# --convention, --format and --color (of calendar view), and the calendar codes of
+# the file given with -f (else of the one TALLYCAL_FILE names, the command's own
+# default). The build
 # writes the values of --format in from tools/batch/batch_formats.def.
 # shellcheck shell=bash
 
