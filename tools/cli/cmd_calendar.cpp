@@ -1,7 +1,14 @@
 #include "cmd_calendar.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
 #include "calendar_commands.h"
 #include "calendar_rules_cmd.h"
+#include "calendar_view_cmd.h"
 #include "help.h"
 #include "holidays_cmd.h"
 
@@ -27,11 +34,41 @@ constexpr const char* kHolidaysHelp =
     "calendar build keeps (none on the calendar's rest days). A calendar file holds\n"
     "no names, so the calendar comes from its source.\n";
 
+constexpr const char* kViewHelp =
+    "Weeks start on Monday (ISO 8601). A holiday is marked * after its day and a rest\n"
+    "day (a weekday the calendar does not work) . after it; in colour a holiday is bold\n"
+    "red and a rest day blue. Below each month (each row of months in a year) its\n"
+    "holidays with their names, as `holidays` lists them. Colour by default (auto) when\n"
+    "standard output is a terminal and NO_COLOR is unset or empty. A year is three\n"
+    "months across when COLUMNS (else the terminal's width, else 80) is 80 or more,\n"
+    "else one. A calendar file holds no names, so the calendar comes from its source.\n";
+
+// The columns a year may fill: COLUMNS when it is a number, else the terminal's.
+int ViewWidth() {
+  const char* columns = std::getenv("COLUMNS");
+  if (columns != nullptr && *columns != '\0') {
+    char* end = nullptr;
+    const long n = std::strtol(columns, &end, 10);
+    if (*end == '\0' && n > 0) return n > 1000 ? 1000 : static_cast<int>(n);
+  }
+  winsize size{};
+  if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    return size.ws_col;
+  }
+  return 80;
+}
+
+bool ViewColour(const std::string& mode) {
+  if (mode != "auto") return mode == "always";
+  const char* no_colour = std::getenv("NO_COLOR");
+  return isatty(STDOUT_FILENO) && (no_colour == nullptr || *no_colour == '\0');
+}
+
 }  // namespace
 
 CalendarCommands::CalendarCommands(CLI::App& app) {
-  calendar_ = app.add_subcommand("calendar",
-                                 "build, show, check, expand or import calendar sources and files");
+  calendar_ = app.add_subcommand(
+      "calendar", "build, show, check, expand, import or view calendar sources and files");
   calendar_->require_subcommand(1);
   calendar_->footer(kExitCodesHelp);
   build_ = calendar_->add_subcommand("build", "build a calendar file from TOML source");
@@ -65,6 +102,15 @@ CalendarCommands::CalendarCommands(CLI::App& app) {
                       "A,B: expand repeating events over the years A to B (default: the years "
                       "the file's own events name)");
   import_->footer(std::string(kImportHelp) + kExitCodesHelp);
+  view_ = calendar_->add_subcommand(
+      "view", "show a month or a year of a calendar as weeks, its holidays and rest days marked");
+  view_->add_option("-f,--file", view_source_, "TOML calendar source")->required();
+  view_->add_option("--calendar", view_code_,
+                    "the calendar's code (needed when the source holds more than one)");
+  view_->add_option("--color", view_colour_, "always, never or auto (the default: on a terminal)")
+      ->check(CLI::IsMember({"always", "never", "auto"}));
+  view_->add_option("PERIOD", view_period_, "YEAR (2024) or YYYY-MM (2024-05)")->required();
+  view_->footer(std::string(kViewHelp) + kSourceWarningsHelp + kExitCodesHelp);
   holidays_ = app.add_subcommand(
       "holidays", "list a calendar's holidays in a year or from FROM to TO, with their names");
   holidays_->add_option("-f,--file", holidays_source_, "TOML calendar source")->required();
@@ -84,6 +130,10 @@ std::optional<int> CalendarCommands::Run(std::ostream& out, std::ostream& err) c
   }
   if (expand_->parsed()) return RunCalendarExpand(source_, out, err);
   if (import_->parsed()) return RunCalendarImport(ics_, set_name_, years_, out, err);
+  if (view_->parsed()) {
+    return RunCalendarView(view_source_, view_code_, view_period_,
+                           {.colour = ViewColour(view_colour_), .width = ViewWidth()}, out, err);
+  }
   if (holidays_->parsed()) {
     return RunHolidays(holidays_source_, holidays_code_, holidays_range_, out, err);
   }

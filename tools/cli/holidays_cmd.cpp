@@ -38,6 +38,49 @@ std::optional<int> YearArgument(const std::string& text) {
 
 }  // namespace
 
+std::optional<SourceCalendar> ReadNamedCalendar(const std::string& source, const std::string& code,
+                                                std::ostream& err, const SourceLoader& load) {
+  const SourceFile file = load(source);
+  if (!file.found) {
+    err << "tallycal: cannot read " << source << ": " << file.error << "\n";
+    return std::nullopt;
+  }
+  SourceResult read = ReadCalendarSource(file.text, source, load);
+  for (SourceError w : read.warnings) {
+    w.message = "warning: " + w.message;
+    err << "tallycal: " << FormatError(w) << "\n";
+  }
+  for (const SourceError& e : read.errors) err << "tallycal: " << FormatError(e) << "\n";
+  if (!read.errors.empty()) return std::nullopt;
+  // The holidays as the built file has them.
+  LeaveOutRestDayHolidays(read.calendars);
+  std::string codes;
+  for (const SourceCalendar& cal : read.calendars) codes += (codes.empty() ? "" : ", ") + cal.code;
+  const SourceCalendar* cal = nullptr;
+  if (code.empty()) {
+    if (read.calendars.size() != 1) {
+      err << "tallycal: " << source << " holds " << read.calendars.size()
+          << " calendars; name one with --calendar (" << codes << ")\n";
+      return std::nullopt;
+    }
+    cal = &read.calendars.front();
+  } else {
+    std::string upper = code;
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    }
+    for (const SourceCalendar& c : read.calendars) {
+      if (c.code == upper) cal = &c;
+    }
+    if (cal == nullptr) {
+      err << "tallycal: " << source << " has no calendar \"" << code << "\" (it has " << codes
+          << ")\n";
+      return std::nullopt;
+    }
+  }
+  return *cal;
+}
+
 int RunHolidays(const std::string& source, const std::string& code,
                 const std::vector<std::string>& range, std::ostream& out, std::ostream& err,
                 const SourceLoader& load) {
@@ -70,44 +113,8 @@ int RunHolidays(const std::string& source, const std::string& code,
     return kInputError;
   }
 
-  const SourceFile file = load(source);
-  if (!file.found) {
-    err << "tallycal: cannot read " << source << ": " << file.error << "\n";
-    return kInputError;
-  }
-  SourceResult read = ReadCalendarSource(file.text, source, load);
-  for (SourceError w : read.warnings) {
-    w.message = "warning: " + w.message;
-    err << "tallycal: " << FormatError(w) << "\n";
-  }
-  for (const SourceError& e : read.errors) err << "tallycal: " << FormatError(e) << "\n";
-  if (!read.errors.empty()) return kInputError;
-  // The holidays as the built file has them.
-  LeaveOutRestDayHolidays(read.calendars);
-  std::string codes;
-  for (const SourceCalendar& cal : read.calendars) codes += (codes.empty() ? "" : ", ") + cal.code;
-  const SourceCalendar* cal = nullptr;
-  if (code.empty()) {
-    if (read.calendars.size() != 1) {
-      err << "tallycal: " << source << " holds " << read.calendars.size()
-          << " calendars; name one with --calendar (" << codes << ")\n";
-      return kInputError;
-    }
-    cal = &read.calendars.front();
-  } else {
-    std::string upper = code;
-    for (char& c : upper) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-    }
-    for (const SourceCalendar& c : read.calendars) {
-      if (c.code == upper) cal = &c;
-    }
-    if (cal == nullptr) {
-      err << "tallycal: " << source << " has no calendar \"" << code << "\" (it has " << codes
-          << ")\n";
-      return kInputError;
-    }
-  }
+  const std::optional<SourceCalendar> cal = ReadNamedCalendar(source, code, err, load);
+  if (!cal) return kInputError;
   for (const int32_t day : cal->holidays) {
     if (day < from || day > to) continue;
     out << engine::UnitsToSql(day) << ' ' << kWeekdays[((day % 7) + 7) % 7];

@@ -4,6 +4,7 @@
 #define TALLYCAL_TOOLS_HOLIDAYS_CMD_H
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ namespace tallycal::tool {
 // that has none. `range` is one year or two dates. Errors go to `err`; the
 // result is 0, 2 for an unreadable or malformed source or a bad argument, 1 when
 // the output could not be written.
+// The calendar CODE of a source (the only one when CODE is empty; any case), its
+// holidays on rest days left out as `calendar build` leaves them out. Warnings and
+// errors go to `err`; none for an unreadable or malformed source or a code it lacks.
+std::optional<SourceCalendar> ReadNamedCalendar(const std::string& source, const std::string& code,
+                                                std::ostream& err,
+                                                const SourceLoader& load = LoadSourceFile);
+
 int RunHolidays(const std::string& source, const std::string& code,
                 const std::vector<std::string>& range, std::ostream& out, std::ostream& err,
                 const SourceLoader& load = LoadSourceFile);

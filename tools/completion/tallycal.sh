@@ -1,6 +1,7 @@
 # bash completion for tallycal: subcommands, their options, the values of
-# --convention and --format, and the calendar codes of the file given with -f
-# (else of the one TALLYCAL_FILE names, the command's own default). The build
+# --convention, --format and --color (of calendar view), and the calendar codes of
+# the file given with -f (else of the one TALLYCAL_FILE names, the command's own
+# default). The build
 # writes the values of --format in from tools/batch/batch_formats.def.
 # shellcheck shell=bash
 
@@ -23,7 +24,11 @@ _tallycal() {
   fi
   if [ "$sub" = calendar ]; then
     if [ "$COMP_CWORD" -eq 2 ]; then
-      mapfile -t COMPREPLY < <(compgen -W "build show check expand import" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "build show check expand import view" -- "$cur")
+    elif [ "${COMP_WORDS[2]}" = view ] && [ "$prev" = --color ]; then
+      mapfile -t COMPREPLY < <(compgen -W "always never auto" -- "$cur")
+    elif [ "${COMP_WORDS[2]}" = view ] && [[ $cur == -* ]]; then
+      mapfile -t COMPREPLY < <(compgen -W "-f --file --calendar --color --help" -- "$cur")
     else
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     fi
