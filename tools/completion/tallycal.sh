@@ -15,7 +15,7 @@ _tallycal_codes() {
 _tallycal() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=""
   [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local subcommands="calendar dif add sub is-workday roll list nth to-units to-sql to-art"
+  local subcommands="calendar holidays dif add sub is-workday roll list nth to-units to-sql to-art"
   local sub=${COMP_WORDS[1]:-}
   COMPREPLY=()
   if [ "$COMP_CWORD" -eq 1 ]; then
@@ -30,6 +30,14 @@ _tallycal() {
     elif [ "${COMP_WORDS[2]}" = view ] && [[ $cur == -* ]]; then
       mapfile -t COMPREPLY < <(compgen -W "-f --file --calendar --color --help" -- "$cur")
     else
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    fi
+    return 0
+  fi
+  if [ "$sub" = holidays ]; then
+    if [[ $cur == -* ]]; then
+      mapfile -t COMPREPLY < <(compgen -W "-f --file --calendar --help" -- "$cur")
+    elif [ "$prev" = -f ] || [ "$prev" = --file ]; then
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     fi
     return 0

@@ -26,6 +26,8 @@ expect() {
 expect "tallycal ad" "add"
 expect "tallycal is" "is-workday"
 expect "tallycal calendar ch" "check"
+expect "tallycal ho" "holidays"
+expect "tallycal holidays --c" "--calendar"
 expect "tallycal calendar v" "view"
 expect "tallycal calendar view --color " "always never auto"
 expect "tallycal calendar view -f x.toml --c" "--calendar --color"
