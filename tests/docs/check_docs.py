@@ -200,31 +200,19 @@ def check_tables(root, tool):
         documented = {re.sub(r"^fuzz_", "", n) for row in rows for n in names_in(row[0])}
         compare(problems, page, "fuzz target", documented, built, "fuzz/CMakeLists.txt")
 
-    page, rows = find_table(root, ["layer", "folder", "may include"])
-    built = layers(root)
-    if page is None:
-        problems.append("no table of layers (| layer | folder | may include |)")
-    else:
+    for kind, table in (("layer", "layers.txt"), ("host", "hosts.txt")):
+        page, rows = find_table(root, [kind, "folder", "may include"])
+        built = layers(root, table)
+        if page is None:
+            problems.append("no table of %ss (| %s | folder | may include |)" % (kind, kind))
+            continue
         documented = {row[0]: names_in(row[2]) for row in rows if len(row) >= 3}
-        compare(problems, page, "layer", set(documented), set(built), "src/layers.txt")
+        compare(problems, page, kind, set(documented), set(built), "src/" + table)
         for name in sorted(set(documented) & set(built)):
             if documented[name] != built[name]:
-                problems.append("%s: layer %s may include %s in the table, %s in src/layers.txt"
-                                % (page, name, ", ".join(sorted(documented[name])) or "nothing",
-                                   ", ".join(sorted(built[name])) or "nothing"))
-
-    page, rows = find_table(root, ["host", "folder", "may include"])
-    built = layers(root, "hosts.txt")
-    if page is None:
-        problems.append("no table of hosts (| host | folder | may include |)")
-    else:
-        documented = {row[0]: names_in(row[2]) for row in rows if len(row) >= 3}
-        compare(problems, page, "host", set(documented), set(built), "src/hosts.txt")
-        for name in sorted(set(documented) & set(built)):
-            if documented[name] != built[name]:
-                problems.append("%s: host %s may include %s in the table, %s in src/hosts.txt"
-                                % (page, name, ", ".join(sorted(documented[name])) or "nothing",
-                                   ", ".join(sorted(built[name])) or "nothing"))
+                problems.append("%s: %s %s may include %s in the table, %s in src/%s"
+                                % (page, kind, name, ", ".join(sorted(documented[name])) or "nothing",
+                                   ", ".join(sorted(built[name])) or "nothing", table))
 
     page, rows = find_table(root, ["format"])
     built = formats(tool)
