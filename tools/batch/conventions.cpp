@@ -153,16 +153,11 @@ RequestResult Roll(const std::vector<std::string>& f, const CalendarChoice& cale
 // add and sub from the start rolled by --convention.
 RequestResult RolledMove(Operation operation, const std::vector<std::string>& f,
                          const CalendarChoice& calendar, const RequestFlags& flags) {
-  const std::optional<Date> day = ReadDate(f[0]);
-  if (!day) return NotADate("DATE", f[0]);
-  Calls calls(calendar);
-  engine::Conventions conventions(calls);
-  const std::optional<int32_t> rolled =
-      conventions.RollBy(day->units, ConventionOf(calendar.conventions.roll));
-  if (!rolled) return Failure(conventions.error, kExitFailed);
+  const RequestResult rolled = Roll(f, calendar);
+  if (!rolled.error.empty()) return rolled;
   RequestResult r =
-      AnswerRequest(operation, {DateOf(*rolled).text, f[1]}, WithoutConventions(calendar), flags);
-  r.days.insert(r.days.begin(), day->units);
+      AnswerRequest(operation, {rolled.result, f[1]}, WithoutConventions(calendar), flags);
+  r.days.insert(r.days.begin(), rolled.days.front());
   return r;
 }
 
