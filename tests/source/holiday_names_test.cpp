@@ -210,19 +210,18 @@ TEST(HolidayNames, EveryShippedHolidayIsNamed) {
     const char* file;
     std::map<std::string, std::string> some;
   } shipped[] = {
-      {"england-and-wales.toml",
+      {"GB-EAW.toml",
        {{"2022-09-19", "Bank Holiday for the State Funeral of Queen Elizabeth II"},
         {"2022-01-03", "New Year's Day (observed)"},
         {"2021-12-28", "Boxing Day (observed)"}}},
-      {"germany.toml",
-       {{"2017-10-31", "Reformation Day"}, {"2024-12-26", "Second Day of Christmas"}}},
-      {"united-states.toml",
+      {"DE.toml", {{"2017-10-31", "Reformation Day"}, {"2024-12-26", "Second Day of Christmas"}}},
+      {"US.toml",
        {{"2021-12-31", "New Year's Day (observed)"},
         {"2025-01-09", "National Day of Mourning for President Carter"},
         {"2021-06-18", "Juneteenth National Independence Day (observed)"}}},
   };
   for (const auto& s : shipped) {
-    std::ifstream in(std::string(TALLYCAL_SOURCE_DIR "/data/holidays/") + s.file);
+    std::ifstream in(std::string(TALLYCAL_SOURCE_DIR "/data/calendars/") + s.file);
     std::stringstream text;
     text << in.rdbuf();
     const SourceResult r = ReadCalendarSource(text.str(), s.file);

@@ -790,8 +790,8 @@ SourceResult ReadShipped(const std::string& name) {
 }
 
 TEST(RuleSources, PrintedSourceReadsBackToTheSameCalendars) {
-  for (const char* name : {"sample.toml", "holidays/england-and-wales.toml",
-                           "holidays/germany.toml", "holidays/united-states.toml"}) {
+  for (const char* name :
+       {"sample.toml", "calendars/GB-EAW.toml", "calendars/DE.toml", "calendars/US.toml"}) {
     const SourceResult r = ReadShipped(name);
     const std::string printed = PrintCalendarSource(r.calendars);
     const SourceResult again = ReadCalendarSource(printed, "printed.toml");
@@ -846,10 +846,10 @@ TEST(ShippedHolidays, ObservedAcrossTheEndsOfTheYears) {
   } cases[] = {
       // New Year 1995 on a Sunday; Christmas 2060 on a Saturday, Boxing Day on the
       // Sunday; New Year 2061 on a Saturday, observed by substitute in 2061.
-      {"holidays/england-and-wales.toml", {"1995-01-02", "2060-12-27", "2060-12-28"}},
-      {"holidays/germany.toml", {}},
+      {"calendars/GB-EAW.toml", {"1995-01-02", "2060-12-27", "2060-12-28"}},
+      {"calendars/DE.toml", {}},
       // New Year 2061 on a Saturday is observed on Friday 2060-12-31.
-      {"holidays/united-states.toml", {"1995-01-02", "2060-12-24", "2060-12-31"}},
+      {"calendars/US.toml", {"1995-01-02", "2060-12-24", "2060-12-31"}},
   };
   for (const auto& c : cases) {
     const SourceResult r = ReadShipped(c.name);
@@ -901,7 +901,7 @@ TEST(ShippedHolidays, EnglandAndWales) {
        {"2024-01-01", "2024-03-29", "2024-04-01", "2024-05-06", "2024-05-27", "2024-08-26",
         "2024-12-25", "2024-12-26"}},
   };
-  const SourceResult r = ReadShipped("holidays/england-and-wales.toml");
+  const SourceResult r = ReadShipped("calendars/GB-EAW.toml");
   for (const auto& [year, days] : published) EXPECT_EQ(WeekdayHolidays(r, year), days) << year;
 }
 
@@ -913,7 +913,7 @@ TEST(ShippedHolidays, UnitedStatesFederal) {
   const std::vector<std::string> published_2021 = {
       "2021-01-01", "2021-01-18", "2021-02-15", "2021-05-31", "2021-06-18", "2021-07-05",
       "2021-09-06", "2021-10-11", "2021-11-11", "2021-11-25", "2021-12-24", "2021-12-31"};
-  const SourceResult r = ReadShipped("holidays/united-states.toml");
+  const SourceResult r = ReadShipped("calendars/US.toml");
   EXPECT_EQ(WeekdayHolidays(r, 2021), published_2021);
   // Juneteenth is not a holiday before 2021.
   EXPECT_EQ(WeekdayHolidays(r, 2020).size(), 10u + 1u);  // and 2020-12-24 by executive order
@@ -926,7 +926,7 @@ TEST(ShippedHolidays, GermanyNationwide) {
   const std::vector<std::string> published_2017 = {
       "2017-01-01", "2017-04-14", "2017-04-17", "2017-05-01", "2017-05-25",
       "2017-06-05", "2017-10-03", "2017-10-31", "2017-12-25", "2017-12-26"};
-  const SourceResult r = ReadShipped("holidays/germany.toml");
+  const SourceResult r = ReadShipped("calendars/DE.toml");
   std::vector<std::string> all_2017, all_2018;
   for (int32_t d : r.calendars.at(0).holidays) {
     if (dates::UnitsToDateRec(d).Year == 2017) all_2017.push_back(Text(d));

@@ -688,7 +688,7 @@ TEST(TallycalCli, RuleSourcesIncludesAndImport) {
       // The shipped federal holidays: New Year 2061 on a Saturday is observed on
       // Friday 2060-12-31.
       {.script = "$T calendar build '" TALLYCAL_TOOL_FIXTURES
-                 "/../../../data/holidays/united-states.toml' -o us.cal 2>/dev/null && "
+                 "/../../../data/calendars/US.toml' -o us.cal 2>/dev/null && "
                  "$T is-workday -f us.cal 2060-12-31",
        .exit_code = 1,
        .out = "no\n",
