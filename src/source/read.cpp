@@ -181,11 +181,13 @@ class Reader {
         Error(node.source(),
               "[[calendar]] tables belong in the source being built; an included file holds "
               "holiday sets");
-      } else if (k != "calendar" && k != "include" && k != "holidays") {
-        Error(node.source(), "unknown key \"" + std::string(k) +
-                                 "\" (expected include, [holidays.NAME] and [[calendar]] tables)");
+      } else if (k != "calendar" && k != "include" && k != "holidays" && k != "about") {
+        Error(node.source(),
+              "unknown key \"" + std::string(k) +
+                  "\" (expected include, [about], [holidays.NAME] and [[calendar]] tables)");
       }
     }
+    if (const toml::node* about = root.get("about")) ReadAbout(*about, main);
     if (const toml::node* include = root.get("include")) ReadIncludes(*include);
     if (const toml::node* sets = root.get("holidays")) ReadSets(*sets);
     if (!main) return;
@@ -207,6 +209,49 @@ class Reader {
     for (const toml::node& element : *tables) {
       drafts_.push_back(ReadCalendar(*element.as_table(), codes));
     }
+  }
+
+  // [about]: as_of = DATE, sources = ["document", ...]. Only the source being
+  // built gives the result its about; an included file's is checked and dropped.
+  void ReadAbout(const toml::node& node, bool main) {
+    const toml::table* table = node.as_table();
+    if (table == nullptr) {
+      Error(node.source(), "\"about\" must be a table ([about])");
+      return;
+    }
+    SourceAbout about;
+    for (auto&& [key, value] : *table) {
+      const std::string_view k = key.str();
+      if (k == "as_of") {
+        const toml::date* date = value.as_date() ? &value.as_date()->get() : nullptr;
+        if (date == nullptr) {
+          Error(value.source(), "\"as_of\" must be a date (YYYY-MM-DD)");
+          continue;
+        }
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(date->year),
+                      static_cast<int>(date->month), static_cast<int>(date->day));
+        about.as_of = text;
+      } else if (k == "sources") {
+        const toml::array* list = value.as_array();
+        if (list == nullptr) {
+          Error(value.source(), "\"sources\" must be an array of texts");
+          continue;
+        }
+        for (const toml::node& element : *list) {
+          const toml::value<std::string>* text = element.as_string();
+          if (text == nullptr || text->get().empty()) {
+            Error(element.source(), "a source must be a non-empty text naming a document");
+            continue;
+          }
+          about.sources.push_back(text->get());
+        }
+      } else {
+        Error(value.source(),
+              "unknown key \"" + std::string(k) + "\" in [about] (expected as_of and sources)");
+      }
+    }
+    if (main) result_.about = std::move(about);
   }
 
   // include = ["path", ...]

@@ -210,7 +210,8 @@ CompiledSource CompileCalendarSource(std::string_view text, std::string_view fil
                      .errors = std::move(read.errors),
                      .warnings = std::move(read.warnings),
                      .left_out = {},
-                     .file = {}};
+                     .file = {},
+                     .about = std::move(read.about)};
   if (!out.errors.empty()) return out;
   out.calendars = std::move(read.calendars);
   out.left_out = LeaveOutRestDayHolidays(out.calendars);

@@ -54,8 +54,16 @@ struct SourceError {
 // "file:line:column: message" (or "file: message" without a place).
 std::string FormatError(const SourceError& error);
 
+// What a source says of itself in its [about] table: the date its data was last
+// checked against its documents, and those documents. Kept by the source only.
+struct SourceAbout {
+  std::string as_of{};                 // "YYYY-MM-DD", or empty
+  std::vector<std::string> sources{};  // the documents its rules and days come from
+};
+
 struct SourceResult {
   std::vector<SourceCalendar> calendars;  // valid only when errors is empty
+  SourceAbout about{};                    // the [about] table of the source being built
   std::vector<SourceError> errors;
   std::vector<SourceError> warnings;  // the source is still valid (a holiday set no calendar uses)
 };
@@ -135,6 +143,7 @@ struct CompiledSource {
   std::vector<SourceError> warnings;      // the source is still valid
   std::vector<LeftOutHolidays> left_out;  // what the rest-day policy took out
   std::vector<uint8_t> file;              // the calendar file bytes; empty on an error
+  SourceAbout about{};                    // the source's [about] table
 };
 
 // Reads a source (through `load` for its includes; pass an empty loader to refuse

@@ -107,7 +107,7 @@ TEST(CalendarSource, ReportsEachMalformedSource) {
        {"cal.toml: the file would be 65536 bytes (16340 holidays), more than 65535 (at most "
         "16339 holidays)"}},
       {"title = 1\n",
-       {"cal.toml:1:9: unknown key \"title\" (expected include, [holidays.NAME] and "
+       {"cal.toml:1:9: unknown key \"title\" (expected include, [about], [holidays.NAME] and "
         "[[calendar]] tables)",
         "cal.toml: no [[calendar]] table"}},
   };
@@ -127,6 +127,32 @@ std::vector<uint8_t> BuildLeavingOut(const std::string& source) {
   EXPECT_TRUE(r.errors.empty()) << (r.errors.empty() ? "" : FormatError(r.errors[0]));
   LeaveOutRestDayHolidays(r.calendars);
   return WriteCalendarFile(r.calendars);
+}
+
+TEST(CalendarSource, AboutTableSaysWhenAndFromWhat) {
+  const std::string cal = "[[calendar]]\ncode = \"A\"\nworkdays = [\"Mon\"]\n";
+  const SourceResult r = ReadCalendarSource(
+      "[about]\nas_of = 2026-12-01\nsources = [\"Act 1971\", \"Gazette 2026\"]\n" + cal,
+      "cal.toml");
+  ASSERT_TRUE(r.errors.empty());
+  EXPECT_EQ(r.about.as_of, "2026-12-01");
+  EXPECT_EQ(r.about.sources, (std::vector<std::string>{"Act 1971", "Gazette 2026"}));
+  EXPECT_EQ(ReadCalendarSource(cal, "cal.toml").about.as_of, "");
+  const struct {
+    std::string about;
+    std::string error;
+  } cases[] = {
+      {"about = 1\n", "cal.toml:1:9: \"about\" must be a table ([about])"},
+      {"[about]\nas_of = \"2026-12-01\"\n", "cal.toml:2:9: \"as_of\" must be a date (YYYY-MM-DD)"},
+      {"[about]\nsources = \"Act\"\n", "cal.toml:2:11: \"sources\" must be an array of texts"},
+      {"[about]\nsources = [\"\"]\n",
+       "cal.toml:2:12: a source must be a non-empty text naming a document"},
+      {"[about]\nauthor = \"me\"\n",
+       "cal.toml:2:10: unknown key \"author\" in [about] (expected as_of and sources)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Errors(c.about + cal), std::vector<std::string>{c.error}) << c.about;
+  }
 }
 
 TEST(CalendarSource, ShowThenBuildGivesTheSameBytes) {
