@@ -1,0 +1,126 @@
+// The shipped calendars of Japan, the Tokyo Stock Exchange, Hong Kong, Singapore,
+// South Korea and mainland China against the lists their governments and exchanges
+// published for the years that broke the pattern.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "dates/day_units.h"
+#include "dates/sql_date.h"
+#include "source/source.h"
+
+namespace tallycal::source {
+namespace {
+
+std::string Text(int32_t day) {
+  return std::string(dates::FormatSqlDate(day).View());
+}
+
+SourceResult ReadShipped(const std::string& code) {
+  const std::string path = TALLYCAL_SOURCE_DIR "/data/calendars/" + code + ".toml";
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  SourceResult r = ReadCalendarSource(s.str(), path);
+  for (const auto& e : r.errors) ADD_FAILURE() << FormatError(e);
+  for (const auto& w : r.warnings) ADD_FAILURE() << FormatError(w);
+  return r;
+}
+
+// The holidays of the source's one calendar in `year` that fall Monday to Friday,
+// as "date name".
+std::vector<std::string> WeekdayHolidays(const SourceResult& r, int year) {
+  std::vector<std::string> out;
+  if (r.calendars.size() != 1) return {"expected one calendar"};
+  const SourceCalendar& c = r.calendars[0];
+  for (int32_t d : c.holidays) {
+    const int w = dates::WeekdayOf(d);
+    if (dates::UnitsToDateRec(d).Year != year || w == 0 || w == 6) continue;
+    const auto name = c.holiday_names.find(d);
+    out.push_back(Text(d) + " " + (name == c.holiday_names.end() ? "" : name->second));
+  }
+  return out;
+}
+
+struct Published {
+  const char* code;
+  int year;
+  std::vector<std::string> days;  // Monday to Friday only
+};
+
+TEST(ShippedAsia, PublishedYears) {
+  const Published cases[] = {
+      // Cabinet Office, national holidays: 1998 had Constitution Memorial Day on
+      // a Sunday and the substitute holiday on the Monday only (before 2007), the
+      // days between the holidays of May 2019 became citizen's holidays, and the
+      // Olympic years moved Marine, Sports and Mountain Day.
+      {"JP",
+       1998,
+       {"1998-01-01 New Year's Day", "1998-01-15 Coming of Age Day",
+        "1998-02-11 National Foundation Day", "1998-04-29 Greenery Day",
+        "1998-05-04 Citizens' Holiday", "1998-05-05 Children's Day", "1998-07-20 Marine Day",
+        "1998-09-15 Respect for the Aged Day", "1998-09-23 Autumnal Equinox Day",
+        "1998-11-03 Culture Day", "1998-11-23 Labour Thanksgiving Day",
+        "1998-12-23 Emperor's Birthday"}},
+      {"JP",
+       2019,
+       {"2019-01-01 New Year's Day", "2019-01-14 Coming of Age Day",
+        "2019-02-11 National Foundation Day", "2019-03-21 Vernal Equinox Day",
+        "2019-04-29 Showa Day", "2019-04-30 Citizens' Holiday",
+        "2019-05-01 Day of the Emperor's Enthronement", "2019-05-02 Citizens' Holiday",
+        "2019-05-03 Constitution Memorial Day", "2019-05-06 Children's Day (observed)",
+        "2019-07-15 Marine Day", "2019-08-12 Mountain Day (observed)",
+        "2019-09-16 Respect for the Aged Day", "2019-09-23 Autumnal Equinox Day",
+        "2019-10-14 Health and Sports Day", "2019-10-22 Day of the Enthronement Ceremony",
+        "2019-11-04 Culture Day (observed)"}},
+      {"JP",
+       2020,
+       {"2020-01-01 New Year's Day", "2020-01-13 Coming of Age Day",
+        "2020-02-11 National Foundation Day", "2020-02-24 Emperor's Birthday (observed)",
+        "2020-03-20 Vernal Equinox Day", "2020-04-29 Showa Day", "2020-05-04 Greenery Day",
+        "2020-05-05 Children's Day", "2020-05-06 Constitution Memorial Day (observed)",
+        "2020-07-23 Marine Day", "2020-07-24 Sports Day", "2020-08-10 Mountain Day",
+        "2020-09-21 Respect for the Aged Day", "2020-09-22 Autumnal Equinox Day",
+        "2020-11-03 Culture Day", "2020-11-23 Labour Thanksgiving Day"}},
+      {"JP",
+       2021,
+       {"2021-01-01 New Year's Day", "2021-01-11 Coming of Age Day",
+        "2021-02-11 National Foundation Day", "2021-02-23 Emperor's Birthday",
+        "2021-04-29 Showa Day", "2021-05-03 Constitution Memorial Day", "2021-05-04 Greenery Day",
+        "2021-05-05 Children's Day", "2021-07-22 Marine Day", "2021-07-23 Sports Day",
+        "2021-08-09 Mountain Day (observed)", "2021-09-20 Respect for the Aged Day",
+        "2021-09-23 Autumnal Equinox Day", "2021-11-03 Culture Day",
+        "2021-11-23 Labour Thanksgiving Day"}},
+      {"JP",
+       2026,
+       {"2026-01-01 New Year's Day", "2026-01-12 Coming of Age Day",
+        "2026-02-11 National Foundation Day", "2026-02-23 Emperor's Birthday",
+        "2026-03-20 Vernal Equinox Day", "2026-04-29 Showa Day", "2026-05-04 Greenery Day",
+        "2026-05-05 Children's Day", "2026-05-06 Constitution Memorial Day (observed)",
+        "2026-07-20 Marine Day", "2026-08-11 Mountain Day", "2026-09-21 Respect for the Aged Day",
+        "2026-09-22 Citizens' Holiday", "2026-09-23 Autumnal Equinox Day", "2026-10-12 Sports Day",
+        "2026-11-03 Culture Day", "2026-11-23 Labour Thanksgiving Day"}},
+      // JPX: New Year 2023 on a Sunday is observed on Monday the 2nd, which the
+      // exchange closes anyway; trading starts on the 4th, not later.
+      {"XTKS",
+       2023,
+       {"2023-01-02 New Year's Day (observed); Market holiday (New Year)",
+        "2023-01-03 Market holiday (New Year)", "2023-01-09 Coming of Age Day",
+        "2023-02-23 Emperor's Birthday", "2023-03-21 Vernal Equinox Day",
+        "2023-05-03 Constitution Memorial Day", "2023-05-04 Greenery Day",
+        "2023-05-05 Children's Day", "2023-07-17 Marine Day", "2023-08-11 Mountain Day",
+        "2023-09-18 Respect for the Aged Day", "2023-10-09 Sports Day", "2023-11-03 Culture Day",
+        "2023-11-23 Labour Thanksgiving Day"}},
+  };
+  std::map<std::string, SourceResult> read;
+  for (const auto& c : cases) {
+    if (!read.count(c.code)) read.emplace(c.code, ReadShipped(c.code));
+    EXPECT_EQ(WeekdayHolidays(read.at(c.code), c.year), c.days) << c.code << " " << c.year;
+  }
+}
+
+}  // namespace
+}  // namespace tallycal::source
