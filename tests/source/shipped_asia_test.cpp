@@ -114,11 +114,57 @@ TEST(ShippedAsia, PublishedYears) {
         "2023-05-05 Children's Day", "2023-07-17 Marine Day", "2023-08-11 Mountain Day",
         "2023-09-18 Respect for the Aged Day", "2023-10-09 Sports Day", "2023-11-03 Culture Day",
         "2023-11-23 Labour Thanksgiving Day"}},
+      // Government Gazette, general holidays: 2010 under the rules before the
+      // amendment of 2011 (Lunar New Year's Day on a Sunday gives its eve, a
+      // Saturday) with Ching Ming on Easter Monday; 2012 with the day following
+      // Mid-Autumn on National Day; 2022 with the day following Mid-Autumn on a
+      // Sunday.
+      {"HK",
+       2010,
+       {"2010-01-01 The first day of January", "2010-02-15 The second day of Lunar New Year",
+        "2010-02-16 The third day of Lunar New Year", "2010-04-02 Good Friday",
+        "2010-04-05 Easter Monday; Ching Ming Festival",
+        "2010-04-06 The day following Ching Ming Festival", "2010-05-21 The Birthday of the Buddha",
+        "2010-06-16 Tuen Ng Festival",
+        "2010-07-01 Hong Kong Special Administrative Region Establishment Day",
+        "2010-09-23 The day following the Chinese Mid-Autumn Festival", "2010-10-01 National Day",
+        "2010-12-27 The first weekday after Christmas Day (observed)"}},
+      {"HK",
+       2012,
+       {"2012-01-02 The first day of January (observed)", "2012-01-23 Lunar New Year's Day",
+        "2012-01-24 The second day of Lunar New Year", "2012-01-25 The third day of Lunar New Year",
+        "2012-04-04 Ching Ming Festival", "2012-04-06 Good Friday", "2012-04-09 Easter Monday",
+        "2012-05-01 Labour Day",
+        "2012-07-02 Hong Kong Special Administrative Region Establishment Day (observed)",
+        "2012-10-01 National Day; The day following the Chinese Mid-Autumn Festival",
+        "2012-10-02 The second day following the Chinese Mid-Autumn Festival",
+        "2012-10-23 Chung Yeung Festival", "2012-12-25 Christmas Day",
+        "2012-12-26 The first weekday after Christmas Day"}},
+      {"HK",
+       2022,
+       {"2022-02-01 Lunar New Year's Day", "2022-02-02 The second day of Lunar New Year",
+        "2022-02-03 The third day of Lunar New Year", "2022-04-05 Ching Ming Festival",
+        "2022-04-15 Good Friday", "2022-04-18 Easter Monday", "2022-05-02 Labour Day (observed)",
+        "2022-05-09 The day following the Birthday of the Buddha", "2022-06-03 Tuen Ng Festival",
+        "2022-07-01 Hong Kong Special Administrative Region Establishment Day",
+        "2022-09-12 The second day following the Chinese Mid-Autumn Festival",
+        "2022-10-04 Chung Yeung Festival", "2022-12-26 The first weekday after Christmas Day",
+        "2022-12-27 Christmas Day (observed)"}},
   };
   std::map<std::string, SourceResult> read;
   for (const auto& c : cases) {
     if (!read.count(c.code)) read.emplace(c.code, ReadShipped(c.code));
     EXPECT_EQ(WeekdayHolidays(read.at(c.code), c.year), c.days) << c.code << " " << c.year;
+  }
+}
+
+// Each reads without an error or a warning, as one calendar named by its code.
+TEST(ShippedAsia, ReadCleanly) {
+  for (const char* code : {"JP", "XTKS", "HK", "XHKG"}) {
+    const SourceResult r = ReadShipped(code);
+    ASSERT_EQ(r.calendars.size(), 1u) << code;
+    EXPECT_EQ(r.calendars[0].code, code);
+    EXPECT_FALSE(r.calendars[0].holidays.empty()) << code;
   }
 }
 
