@@ -150,6 +150,23 @@ TEST(ShippedAsia, PublishedYears) {
         "2022-09-12 The second day following the Chinese Mid-Autumn Festival",
         "2022-10-04 Chung Yeung Festival", "2022-12-26 The first weekday after Christmas Day",
         "2022-12-27 Christmas Day (observed)"}},
+      // Ministry of Manpower: Hari Raya Haji 2006 on Sunday 31 December, with
+      // New Year's Day on the Monday, is observed on the Tuesday; Chinese New Year
+      // 2007 and 2023 began on a Sunday; Polling Day 2023 was a holiday of its own.
+      {"SG",
+       2007,
+       {"2007-01-01 New Year's Day", "2007-01-02 Hari Raya Haji (observed)",
+        "2007-02-19 Chinese New Year (second day)", "2007-02-20 Chinese New Year (observed)",
+        "2007-04-06 Good Friday", "2007-05-01 Labour Day", "2007-05-31 Vesak Day",
+        "2007-08-09 National Day", "2007-11-08 Deepavali", "2007-12-20 Hari Raya Haji",
+        "2007-12-25 Christmas Day"}},
+      {"SG",
+       2023,
+       {"2023-01-02 New Year's Day (observed)", "2023-01-23 Chinese New Year (second day)",
+        "2023-01-24 Chinese New Year (observed)", "2023-04-07 Good Friday", "2023-05-01 Labour Day",
+        "2023-06-02 Vesak Day", "2023-06-29 Hari Raya Haji", "2023-08-09 National Day",
+        "2023-09-01 Polling Day (Presidential Election)", "2023-11-13 Deepavali (observed)",
+        "2023-12-25 Christmas Day"}},
   };
   std::map<std::string, SourceResult> read;
   for (const auto& c : cases) {
@@ -160,7 +177,7 @@ TEST(ShippedAsia, PublishedYears) {
 
 // Each reads without an error or a warning, as one calendar named by its code.
 TEST(ShippedAsia, ReadCleanly) {
-  for (const char* code : {"JP", "XTKS", "HK", "XHKG"}) {
+  for (const char* code : {"JP", "XTKS", "HK", "XHKG", "SG"}) {
     const SourceResult r = ReadShipped(code);
     ASSERT_EQ(r.calendars.size(), 1u) << code;
     EXPECT_EQ(r.calendars[0].code, code);
