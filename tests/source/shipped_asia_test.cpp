@@ -167,6 +167,35 @@ TEST(ShippedAsia, PublishedYears) {
         "2023-06-02 Vesak Day", "2023-06-29 Hari Raya Haji", "2023-08-09 National Day",
         "2023-09-01 Polling Day (Presidential Election)", "2023-11-13 Deepavali (observed)",
         "2023-12-25 Christmas Day"}},
+      // Ministry of the Interior and Safety, public holidays: 2012 has Buddha's
+      // Birthday on 28 May (Korea's leap month was the third), 2023 the first
+      // substitute day of Buddha's Birthday (27 May, a day after China's), 2025
+      // Children's Day on Buddha's Birthday and a temporary holiday.
+      {"KR",
+       2012,
+       {"2012-01-23 Seollal", "2012-01-24 Seollal (second day)",
+        "2012-03-01 Independence Movement Day", "2012-04-11 National Assembly election",
+        "2012-05-28 Buddha's Birthday", "2012-06-06 Memorial Day", "2012-08-15 Liberation Day",
+        "2012-10-01 Chuseok (second day)", "2012-10-03 National Foundation Day",
+        "2012-12-19 Presidential election", "2012-12-25 Christmas Day"}},
+      {"KR",
+       2023,
+       {"2023-01-23 Seollal (second day)", "2023-01-24 Seollal (observed)",
+        "2023-03-01 Independence Movement Day", "2023-05-05 Children's Day",
+        "2023-05-29 Buddha's Birthday (observed)", "2023-06-06 Memorial Day",
+        "2023-08-15 Liberation Day", "2023-09-28 Chuseok (eve)", "2023-09-29 Chuseok",
+        "2023-10-02 Temporary holiday", "2023-10-03 National Foundation Day",
+        "2023-10-09 Hangul Day", "2023-12-25 Christmas Day"}},
+      {"KR",
+       2025,
+       {"2025-01-01 New Year's Day", "2025-01-27 Temporary holiday", "2025-01-28 Seollal (eve)",
+        "2025-01-29 Seollal", "2025-01-30 Seollal (second day)",
+        "2025-03-03 Independence Movement Day (observed)",
+        "2025-05-05 Children's Day; Buddha's Birthday", "2025-05-06 Children's Day (observed)",
+        "2025-06-03 Presidential election", "2025-06-06 Memorial Day", "2025-08-15 Liberation Day",
+        "2025-10-03 National Foundation Day", "2025-10-06 Chuseok",
+        "2025-10-07 Chuseok (second day)", "2025-10-08 Chuseok (observed)", "2025-10-09 Hangul Day",
+        "2025-12-25 Christmas Day"}},
   };
   std::map<std::string, SourceResult> read;
   for (const auto& c : cases) {
@@ -177,7 +206,7 @@ TEST(ShippedAsia, PublishedYears) {
 
 // Each reads without an error or a warning, as one calendar named by its code.
 TEST(ShippedAsia, ReadCleanly) {
-  for (const char* code : {"JP", "XTKS", "HK", "XHKG", "SG"}) {
+  for (const char* code : {"JP", "XTKS", "HK", "XHKG", "SG", "KR"}) {
     const SourceResult r = ReadShipped(code);
     ASSERT_EQ(r.calendars.size(), 1u) << code;
     EXPECT_EQ(r.calendars[0].code, code);
