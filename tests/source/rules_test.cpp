@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -1001,6 +1002,22 @@ TEST(ShippedHolidays, GermanyNationwide) {
   }
   EXPECT_EQ(all_2017, published_2017);
   EXPECT_EQ(all_2018.size(), 9u);  // no Reformation Day
+}
+
+// Every calendar of the catalogue reads without an error or a warning and holds
+// one calendar, named by its file's code.
+TEST(ShippedHolidays, EveryCatalogueFileReads) {
+  const std::filesystem::path dir = TALLYCAL_SOURCE_DIR "/data/calendars";
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string file = entry.path().filename().string();
+    if (entry.path().extension() != ".toml" || file.ends_with(".peers.toml")) continue;
+    ++files;
+    const SourceResult r = ReadShipped("calendars/" + file);
+    ASSERT_EQ(r.calendars.size(), 1u) << file;
+    EXPECT_EQ(r.calendars[0].code + ".toml", file);
+  }
+  EXPECT_GT(files, 0u);
 }
 
 }  // namespace
