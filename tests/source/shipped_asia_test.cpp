@@ -196,6 +196,21 @@ TEST(ShippedAsia, PublishedYears) {
         "2025-10-03 National Foundation Day", "2025-10-06 Chuseok",
         "2025-10-07 Chuseok (second day)", "2025-10-08 Chuseok (observed)", "2025-10-09 Hangul Day",
         "2025-12-25 Christmas Day"}},
+      // General Office of the State Council: the notice for 2020 and the one of
+      // 26 January 2020 that extended the Spring Festival to 2 February.
+      {"CN",
+       2020,
+       {"2020-01-01 New Year's Day", "2020-01-24 Spring Festival", "2020-01-27 Spring Festival",
+        "2020-01-28 Spring Festival", "2020-01-29 Spring Festival", "2020-01-30 Spring Festival",
+        "2020-01-31 Spring Festival (extended)", "2020-04-06 Qingming Festival",
+        "2020-05-01 Labour Day", "2020-05-04 Labour Day", "2020-05-05 Labour Day",
+        "2020-06-25 Dragon Boat Festival", "2020-06-26 Dragon Boat Festival",
+        "2020-10-01 National Day and Mid-Autumn Festival",
+        "2020-10-02 National Day and Mid-Autumn Festival",
+        "2020-10-05 National Day and Mid-Autumn Festival",
+        "2020-10-06 National Day and Mid-Autumn Festival",
+        "2020-10-07 National Day and Mid-Autumn Festival",
+        "2020-10-08 National Day and Mid-Autumn Festival"}},
   };
   std::map<std::string, SourceResult> read;
   for (const auto& c : cases) {
@@ -206,7 +221,7 @@ TEST(ShippedAsia, PublishedYears) {
 
 // Each reads without an error or a warning, as one calendar named by its code.
 TEST(ShippedAsia, ReadCleanly) {
-  for (const char* code : {"JP", "XTKS", "HK", "XHKG", "SG", "KR"}) {
+  for (const char* code : {"JP", "XTKS", "HK", "XHKG", "SG", "KR", "CN"}) {
     const SourceResult r = ReadShipped(code);
     ASSERT_EQ(r.calendars.size(), 1u) << code;
     EXPECT_EQ(r.calendars[0].code, code);
