@@ -301,17 +301,25 @@ def listed(calendar):
 
 def groups(unlisted, names):
     """The unlisted days in blocks to paste: our holidays by name ("(observed)"
-    days with the day they observe), our working days by month and day when that
-    recurs, the rest together; in the order of their first day."""
+    days with the day they observe), our working days by the date or the n-th
+    weekday of the month they share with more of them, the rest together; in the
+    order of their first day."""
     keyed = collections.defaultdict(list)
-    recurs = collections.Counter((d.month, d.day) for d, o in unlisted.items() if o == "working")
+    working = [d for d, o in unlisted.items() if o == "working"]
+
+    def fixed(d):
+        return "working", d.month, d.day
+
+    def nth(d):  # the n-th weekday of the month
+        return "working", d.month, d.weekday(), (d.day - 1) // 7
+
+    counts = collections.Counter(key(d) for d in working for key in (fixed, nth))
     for d in sorted(unlisted):
         if unlisted[d] == "holiday":
             key = ("holiday", names.get(d.isoformat(), "").replace(" (observed)", ""))
-        elif recurs[d.month, d.day] > 1:
-            key = ("working", d.month, d.day)
         else:
-            key = ("working",)
+            key = max((fixed(d), nth(d)), key=lambda k: counts[k])
+            key = key if counts[key] > 1 else ("working",)
         keyed[key].append(d)
     return sorted(keyed.values())
 
