@@ -352,6 +352,9 @@ def compare(args):
     for calendar in calendars:
         ours = working_days(args.tool, calendar)
         known = listed(calendar)
+        if not os.path.exists(calendar.peers_path):
+            raise Failure("%s: no such file; every calendar has one, without [peers] tables "
+                          "when no peer covers it" % calendar.peers_path)
         if not calendar.peers.get("peers"):
             summary.append("%s: no peer covers it" % calendar.code)
         for kind in calendar.peers.get("peers", {}):
