@@ -25,8 +25,10 @@ compared, so a peer's holiday on our weekend is no difference.
 The peers: python3-workalendar (a class path), python3-holidays
 (holidays.CountryHoliday with prov and state), quantlib-python (an expression of
 module QuantLib's names) and npm's date-holidays (country[.state[.region]], run
-once for all calendars by holidays.js beside this file, from --node-modules or
-TALLYCAL_PEERS_NPM). A peer that cannot be imported is an error, never a skip.
+once for all calendars by npm/holidays.js beside this file, from --node-modules,
+else TALLYCAL_PEERS_NPM, else BUILD/peers-npm/node_modules for the tool
+BUILD/tools/tallycal, where CTest's peers.npm installs it). A peer that cannot be
+loaded is an error, never a skip; so is a calendar without its .peers.toml.
 """
 
 import argparse
