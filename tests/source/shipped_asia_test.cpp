@@ -19,12 +19,26 @@ std::string Text(int32_t day) {
   return std::string(dates::FormatSqlDate(day).View());
 }
 
-SourceResult ReadShipped(const std::string& code) {
-  const std::string path = TALLYCAL_SOURCE_DIR "/data/calendars/" + code + ".toml";
+std::string Slurp(const std::string& path) {
   std::ifstream in(path);
   std::ostringstream s;
   s << in.rdbuf();
-  SourceResult r = ReadCalendarSource(s.str(), path);
+  return s.str();
+}
+
+// Reads data/calendars/CODE.toml, its `shipped` calendars from the same folder
+// (XTKS takes JP's set, XHKG HK's).
+SourceResult ReadShipped(const std::string& code) {
+  const std::string folder = TALLYCAL_SOURCE_DIR "/data/calendars/";
+  const ShippedLoader shipped = [&](const std::string& c) {
+    ShippedFile f;
+    f.file = folder + c + ".toml";
+    f.text = Slurp(f.file);
+    f.found = !f.text.empty();
+    return f;
+  };
+  const std::string path = folder + code + ".toml";
+  SourceResult r = ReadCalendarSource(Slurp(path), path, {}, shipped);
   for (const auto& e : r.errors) ADD_FAILURE() << FormatError(e);
   for (const auto& w : r.warnings) ADD_FAILURE() << FormatError(w);
   return r;
