@@ -8,6 +8,7 @@
 
 #include "batch.h"
 #include "date_warnings.h"
+#include "engine/calendar.h"
 #include "engine/calendar_file.h"
 #include "file_use.h"
 #include "input_file.h"
@@ -18,8 +19,17 @@ namespace tallycal::tool {
 
 namespace {
 
+// A calendar source rather than a calendar file: a path ending in ".toml".
+bool IsSourcePath(const std::string& path) {
+  return path.size() > 5 && path.compare(path.size() - 5, 5, ".toml") == 0;
+}
+
+size_t ReadLimit(const std::string& path) {
+  return IsSourcePath(path) ? kMaxSourceSize : engine::kMaxFileSize;
+}
+
 InputFile ReadCalendarFile(const std::string& path) {
-  return ReadInputFile(path, engine::kMaxFileSize, "calendar file");
+  return ReadInputFile(path, ReadLimit(path), IsSourcePath(path) ? "source" : "calendar file");
 }
 
 // The calendar file of a working-day command: -f, else the one TALLYCAL_FILE
@@ -35,7 +45,7 @@ InputFile ReadCallCalendar(const CallOptions& options, std::ostream& err, std::s
   if (named != nullptr && *named != '\0') {
     path = named;
     std::string why;
-    std::optional<InputFile> file = TryReadInputFile(path, engine::kMaxFileSize, why);
+    std::optional<InputFile> file = TryReadInputFile(path, ReadLimit(path), why);
     if (!file) {
       throw InputError{"cannot read calendar file " + path + " (from TALLYCAL_FILE): " + why};
     }
@@ -46,6 +56,29 @@ InputFile ReadCallCalendar(const CallOptions& options, std::ostream& err, std::s
     Warn(err, "warning: no --file and no TALLYCAL_FILE: using the sample calendar " + path);
   }
   return ReadCalendarFile(path);
+}
+
+// The calendar of a source, compiled as `calendar build` compiles it (its
+// includes read relative to it); throws InputError with the source's errors.
+// What the build warns of (holidays on rest days left out, a set no calendar
+// uses) leaves every answer as it is and is left to `calendar build` and
+// `calendar expand` to show.
+std::unique_ptr<engine::Calendar> CompileCallSource(const std::string& path,
+                                                    std::vector<uint8_t> text) {
+  const source::SourceLoader load = [](const std::string& included) {
+    std::string why;
+    std::optional<InputFile> file = TryReadInputFile(included, kMaxSourceSize, why);
+    if (!file) return source::SourceFile{.found = false, .text = {}, .error = why};
+    return source::SourceFile{.found = true, .text = std::move(file->bytes), .error = {}};
+  };
+  engine::SourceCalendar made = engine::Calendar::FromSource(
+      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path, load);
+  if (made.calendar == nullptr) {
+    std::string errors;
+    for (const std::string& e : made.errors) errors += (errors.empty() ? "" : "\ntallycal: ") + e;
+    throw InputError{errors};
+  }
+  return std::move(made.calendar);
 }
 
 // Throws CallError when the gate refuses the bytes of `path` for `code`.
@@ -67,6 +100,7 @@ int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std
                      (described.fields.size() == 1 ? "" : "s") +
                      ", or - to read requests from standard input"};
   }
+  std::unique_ptr<engine::Calendar> compiled;  // from a source (-f SOURCE.toml)
   std::unique_ptr<LoadedCalendar> loaded;
   std::string loaded_path;
   CalendarChoice calendar{nullptr, options.code};
@@ -77,6 +111,18 @@ int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std
     InputFile file = ReadCallCalendar(options, err, path);
     std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.end());
     file.bytes.clear();
+    if (IsSourcePath(path)) {
+      // The source's file is answered by the exports as any other, unless its
+      // calendars have make-up working days, which only the engine's calendar holds.
+      compiled = CompileCallSource(path, std::move(bytes));
+      const std::span<const uint8_t> built = compiled->bytes();
+      bytes.assign(built.begin(), built.end());
+      bool make_up = false;
+      for (uint8_t i = 0; i < engine::kEntryCount; ++i) {
+        make_up = make_up || !compiled->entry(i).make_up_days().empty();
+      }
+      if (make_up) calendar.engine = compiled.get();
+    }
     RefuseUnusable(bytes, options.code, options.force, path);
     loaded_path = path;
     loaded = std::make_unique<LoadedCalendar>(std::move(bytes), path);
