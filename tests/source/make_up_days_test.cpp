@@ -76,8 +76,7 @@ holidays = [2024-02-18]
   // A joined calendar works where each calendar it joins works: 2024-02-18 (both
   // work it) but not 2024-02-04 or 2024-09-29 (SAT rests on those Sundays).
   EXPECT_EQ(Days(Named(r, "BOTH").make_up_days), std::vector<std::string>{"2024-02-18"});
-  EXPECT_EQ(Named(r, "BOTH").make_up_names.at(cn.make_up_days[1]),
-            "Working day (Spring Festival)");
+  EXPECT_EQ(Named(r, "BOTH").make_up_names.at(cn.make_up_days[1]), "Working day (Spring Festival)");
   // A holiday of the joined calendar's own closes a day its joins make up.
   EXPECT_EQ(Days(Named(r, "SHUT").make_up_days),
             (std::vector<std::string>{"2024-02-04", "2024-09-29"}));

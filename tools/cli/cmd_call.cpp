@@ -41,7 +41,9 @@ CallCommands::CallCommands(CLI::App& app) {
     sub->add_option("ARGS", call_.args, ("the arguments" + fields + ", or -").c_str())->required();
     if (described.needs_calendar) {
       sub->add_option("-f,--file", call_.file,
-                      "calendar file (default: the file that the environment variable "
+                      "calendar file, or a calendar source (a name ending in .toml, compiled "
+                      "as calendar build compiles it, make-up working days included) "
+                      "(default: the file that the environment variable "
                       "TALLYCAL_FILE names, else the sample calendar installed with tallycal, "
                       "named by a warning)");
       sub->add_option("-c,--code", call_.code,
