@@ -175,6 +175,23 @@ std::unique_ptr<Calendar> Calendar::FromBytes(std::vector<uint8_t> bytes) {
   }
 }
 
+std::unique_ptr<Calendar> Calendar::FromBytes(
+    std::vector<uint8_t> bytes,
+    const std::array<std::vector<int32_t>, cal::kEntryCount>& make_up_days) {
+  std::unique_ptr<Calendar> made = FromBytes(std::move(bytes));
+  if (made == nullptr) return made;
+  for (size_t i = 0; i < cal::kEntryCount; ++i) {
+    Entry& entry = made->entries_[i];
+    if (!entry.usable_) continue;
+    for (const int32_t day : make_up_days[i]) {
+      if (entry.work_.IsWorkingWeekday(day) || entry.Count(day, day + 1) != 0) continue;
+      if (!entry.make_up_.empty() && entry.make_up_.back() >= day) continue;
+      entry.make_up_.push_back(day);
+    }
+  }
+  return made;
+}
+
 Calendar::Calendar(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
   const uint8_t* image = bytes_.data();
   const auto size = static_cast<uint32_t>(bytes_.size());

@@ -151,6 +151,15 @@ class Calendar {
   // takes the file regardless.
   static std::unique_ptr<Calendar> FromBytes(std::vector<uint8_t> bytes);
 
+  // The same with make-up working days by entry (each ascending, each once), as
+  // FromSource gives them: what a host restores of a calendar it made from a
+  // source (a pickle). A day on a working weekday or a holiday of its entry, which
+  // no source gives, is left out; so are the days of an entry whose holidays lie
+  // outside the file.
+  static std::unique_ptr<Calendar> FromBytes(
+      std::vector<uint8_t> bytes,
+      const std::array<std::vector<int32_t>, calendar::kEntryCount>& make_up_days);
+
   // A calendar compiled from a source, as `tallycal calendar build` compiles it
   // (CompileCalendarSource: the rest-day policy applied), with the names and the
   // make-up working days that only the source holds, the included files read
