@@ -47,7 +47,8 @@ constexpr const char* kViewHelp =
     "holidays with their names, as `holidays` lists them. Colour by default (auto) when\n"
     "standard output is a terminal and NO_COLOR is unset or empty. A year is three\n"
     "months across when COLUMNS (else the terminal's width, else 80) is 80 or more,\n"
-    "else one. A calendar file holds no names, so the calendar comes from its source.\n";
+    "else one. A calendar file holds no names, so the calendar comes from its source.\n"
+    "A make-up working day is no rest day, and is listed below as `holidays` lists it.\n";
 
 // The columns a year may fill: COLUMNS when it is a number, else the terminal's.
 int ViewWidth() {

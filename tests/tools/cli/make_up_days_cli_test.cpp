@@ -2,7 +2,7 @@
 // refuses a source that has them (a calendar file cannot hold them) and writes
 // nothing, the working-day commands answer the source itself through the engine,
 // `calendar expand` prints them so that its output reads back, and `holidays`
-// lists them marked.
+// and `calendar view` show them marked.
 #include <string>
 #include <vector>
 
@@ -64,6 +64,30 @@ TEST(TallycalMakeUpDays, ExpandAndHolidaysShowThem) {
               "2024-02-13 Tue\n2024-02-14 Wed\n2024-02-15 Thu\n2024-02-16 Fri\n"
               "2024-02-18 Sun [working day] Working day (Spring Festival)\n",
        .files = "e.toml\nmakeup.toml\n"},
+  });
+}
+
+// A worked Sunday is no rest day in the grid, and its legend line is the one of
+// `holidays`.
+TEST(TallycalMakeUpDays, ViewMarksThemWorked) {
+  RunCliCases({
+      {.copies = {"makeup.toml"},
+       .script = "$T calendar view -f makeup.toml --color=never 2024-02",
+       .out = "   February 2024\n"
+              "Mo Tu We Th Fr Sa Su\n"
+              "          1  2  3. 4\n"
+              " 5  6  7  8  9 10.11.\n"
+              "12*13*14*15*16*17.18\n"
+              "19 20 21 22 23 24.25.\n"
+              "26 27 28 29\n"
+              "\n"
+              "2024-02-04 Sun [working day]\n"
+              "2024-02-12 Mon Spring Festival\n"
+              "2024-02-13 Tue\n"
+              "2024-02-14 Wed\n"
+              "2024-02-15 Thu\n"
+              "2024-02-16 Fri\n"
+              "2024-02-18 Sun [working day] Working day (Spring Festival)\n"},
   });
 }
 
