@@ -26,6 +26,7 @@
 #include "catalog/pg_type.h"
 #include "executor/spi.h"
 #include "fmgr.h"
+#include "funcapi.h"
 #include "mb/pg_wchar.h"
 #include "miscadmin.h"
 #include "storage/fd.h"
@@ -218,8 +219,13 @@ typedef struct Calendar {
   uint64 checked; /* the snapshot epoch in which the version was found visible */
   uint8_t* image;
   uint32_t size;
+  /* The source load_source stored with the image (its holidays' names and its
+   * make-up working days, which the image cannot hold), or NULL. */
+  char* source;
+  Size source_length;
   /* The engine's calendar of the image, made on the first selection and ended
-   * with the memory context. */
+   * with the memory context: from the source when it still compiles to the
+   * image, else from the image. */
   tce_calendar* engine;
 } Calendar;
 
@@ -308,8 +314,10 @@ static Calendar* visible_calendar(text* name, uint64 epoch) {
   if (plan == NULL) {
     Oid argtypes[1] = {TEXTOID};
     SPIPlanPtr prepared = SPI_prepare(
-        "SELECT image, xmin, ctid, pg_catalog.pg_relation_filenode(tableoid) "
-        "FROM tallycal.calendars WHERE name OPERATOR(pg_catalog.=) $1",
+        "SELECT image, xmin, ctid, pg_catalog.pg_relation_filenode(tableoid), "
+        "(SELECT s.source FROM tallycal.calendar_sources s "
+        "WHERE s.name OPERATOR(pg_catalog.=) c.name) "
+        "FROM tallycal.calendars c WHERE c.name OPERATOR(pg_catalog.=) $1",
         1, argtypes);
     if (prepared == NULL || SPI_keepplan(prepared) != 0)
       elog(ERROR, "tallycal: SPI_prepare failed: %s", SPI_result_code_string(SPI_result));
@@ -352,6 +360,17 @@ static Calendar* visible_calendar(text* name, uint64 epoch) {
       found->size = size > MAX_IMAGE_SIZE ? MAX_IMAGE_SIZE + 1 : (uint32_t)size;
       found->image = MemoryContextAlloc(context, size > 0 ? size : 1);
       memcpy(found->image, VARDATA_ANY(image), size);
+      {
+        bool no_source = true;
+        Datum source_datum = SPI_getbinval(row, columns, 5, &no_source);
+        if (!no_source) {
+          text* source = DatumGetTextPP(source_datum);
+          found->source_length = VARSIZE_ANY_EXHDR(source);
+          found->source = MemoryContextAlloc(context, found->source_length + 1);
+          memcpy(found->source, VARDATA_ANY(source), found->source_length);
+          found->source[found->source_length] = '\0';
+        }
+      }
       release->func = release_calendar;
       release->arg = found;
       MemoryContextRegisterResetCallback(context, release);
@@ -370,6 +389,33 @@ static Calendar* visible_calendar(text* name, uint64 epoch) {
   }
   if (found != NULL) found->checked = epoch;
   return found;
+}
+
+/* Makes the engine's calendar of a stored calendar: from its source when it has
+ * one that still compiles to the stored image (an UPDATE of the image alone
+ * leaves the source behind), so that the source's names and make-up working
+ * days are answered; else from the image. */
+static void open_engine(Calendar* calendar) {
+  if (calendar->source != NULL) {
+    tce_calendar* made = NULL;
+    char* messages = NULL;
+    tce_status status = tce_open_source(calendar->source, calendar->source_length, "source", NULL,
+                                        NULL, &made, &messages);
+    tce_free(messages);
+    if (status == TCE_NO_MEMORY)
+      ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
+    if (status == TCE_OK) {
+      size_t size = 0;
+      const uint8_t* bytes = tce_bytes(made, &size);
+      if (size == calendar->size && memcmp(bytes, calendar->image, size) == 0) {
+        calendar->engine = made;
+        return;
+      }
+    }
+    tce_close(made);
+  }
+  if (tce_open(calendar->image, calendar->size, &calendar->engine) != TCE_OK)
+    ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
 }
 
 /* What a call site remembers in fn_extra. */
@@ -450,9 +496,7 @@ static const CallSite* calendar_for(FunctionCallInfo fcinfo, text* name, text* c
     ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
                     errmsg("calendar \"%s\" is not a calendar file (%u bytes)", shown_text(name),
                            (unsigned)calendar->size)));
-  if (calendar->engine == NULL &&
-      tce_open(calendar->image, calendar->size, &calendar->engine) != TCE_OK)
-    ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
+  if (calendar->engine == NULL) open_engine(calendar);
   status = tce_select(calendar->engine, VARDATA_ANY(code), VARSIZE_ANY_EXHDR(code), &entry);
   if (status == TCE_OK || status == TCE_HOLIDAYS_OUTSIDE) {
     tce_entry(calendar->engine, entry, &info);
@@ -844,12 +888,27 @@ static int shipped_load(void* user_data, const char* code, const char** file_nam
   return 1;
 }
 
+/* The number of make-up working days of every entry of a calendar. */
+static size_t make_up_days_of(const tce_calendar* calendar) {
+  size_t all = 0;
+  for (int entry = 0; entry < 8; ++entry) {
+    size_t total = 0;
+    if (tce_make_up_days(calendar, entry, INT32_MIN, INT32_MAX, NULL, 0, &total) == TCE_OK)
+      all += total;
+  }
+  return all;
+}
+
 /* The calendar file that `tallycal calendar build` makes of a calendar source
  * (holidays on rest days left out, which a WARNING says unless `quiet`), as
  * bytea. A source that includes a file is refused: the server reads no files for
- * it, but for the shipped calendars whose sets it takes (shipped = [...]).
- * Errors name the source `file_name` with their line and column. */
-static bytea* compile_text(const char* source, size_t length, const char* file_name, bool quiet) {
+ * it, but for the shipped calendars whose sets it takes (shipped = [...]). With
+ * `refuse_make_up_days` a source with make-up working days is refused, as the
+ * build refuses it; without, its image leaves them out (the image that
+ * load_source stores beside such a source). Errors name the source `file_name`
+ * with their line and column. */
+static bytea* compile_text(const char* source, size_t length, const char* file_name, bool quiet,
+                           bool refuse_make_up_days) {
   tce_calendar* made = NULL;
   char* messages = NULL;
   bytea* volatile out = NULL;
@@ -875,6 +934,11 @@ static bytea* compile_text(const char* source, size_t length, const char* file_n
   {
     size_t size = 0;
     const uint8_t* bytes = tce_bytes(made, &size);
+    if (refuse_make_up_days && make_up_days_of(made) > 0)
+      ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                      errmsg("calendar source is refused: its calendars have make-up working days, "
+                             "which a calendar file cannot hold"),
+                      errhint("Store the source itself with tallycal.load_source().")));
     for (char* line = quiet ? NULL : copy; line != NULL;) {
       char* end = strchr(line, '\n');
       if (end != NULL) *end = '\0';
@@ -889,12 +953,6 @@ static bytea* compile_text(const char* source, size_t length, const char* file_n
   { tce_close(made); }
   PG_END_TRY();
   return out;
-}
-
-PG_FUNCTION_INFO_V1(tallycal_compile_source);
-Datum tallycal_compile_source(PG_FUNCTION_ARGS) {
-  text* source = PG_GETARG_TEXT_PP(0);
-  PG_RETURN_BYTEA_P(compile_text(VARDATA_ANY(source), VARSIZE_ANY_EXHDR(source), "source", false));
 }
 
 /* The calendar file of the shipped calendar `code` (any case), compiled from its
@@ -929,7 +987,7 @@ Datum tallycal_compile_shipped(PG_FUNCTION_ARGS) {
   }
   copy = pnstrdup(source, length);
   free(shipped.text);
-  PG_RETURN_BYTEA_P(compile_text(copy, length, pstrdup(file_name), true));
+  PG_RETURN_BYTEA_P(compile_text(copy, length, pstrdup(file_name), true, false));
 }
 
 /* The codes of the shipped calendars, sorted, as text[]. */
@@ -943,4 +1001,50 @@ Datum tallycal_shipped_codes(PG_FUNCTION_ARGS) {
     items[i] = PointerGetDatum(cstring_to_text(shipped.codes[i]));
   }
   PG_RETURN_ARRAYTYPE_P(construct_array(items, shipped.count, TEXTOID, -1, false, TYPALIGN_INT));
+}
+
+/* The calendar file that `tallycal calendar build` makes of a calendar source,
+ * as compile_text makes it, a source with make-up working days refused. */
+PG_FUNCTION_INFO_V1(tallycal_compile_source);
+Datum tallycal_compile_source(PG_FUNCTION_ARGS) {
+  text* source = PG_GETARG_TEXT_PP(0);
+  PG_RETURN_BYTEA_P(
+      compile_text(VARDATA_ANY(source), VARSIZE_ANY_EXHDR(source), "source", false, true));
+}
+
+/* The image load_source stores beside a source: compile_source's, make-up
+ * working days left out (the stored source answers them). */
+PG_FUNCTION_INFO_V1(tallycal_source_image);
+Datum tallycal_source_image(PG_FUNCTION_ARGS) {
+  text* source = PG_GETARG_TEXT_PP(0);
+  PG_RETURN_BYTEA_P(
+      compile_text(VARDATA_ANY(source), VARSIZE_ANY_EXHDR(source), "source", false, false));
+}
+
+/* holidays(calendar, code, from, to): the holidays of a stored calendar in
+ * [from, to], (day, name); the names are a stored source's, null for a
+ * calendar stored as a file. */
+PG_FUNCTION_INFO_V1(tallycal_holidays);
+Datum tallycal_holidays(PG_FUNCTION_ARGS) {
+  const CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
+  int32_t from = units_of_date(PG_GETARG_DATEADT(2));
+  int32_t to = units_of_date(PG_GETARG_DATEADT(3));
+  ReturnSetInfo* rsinfo = (ReturnSetInfo*)fcinfo->resultinfo;
+  size_t total = 0;
+  tce_holiday* days;
+  tce_status status = tce_holidays(cal->calendar, cal->entry, from, to, NULL, 0, &total);
+
+  if (status != TCE_OK) engine_failed(status);
+  days = palloc(sizeof(tce_holiday) * (total > 0 ? total : 1));
+  status = tce_holidays(cal->calendar, cal->entry, from, to, days, total, &total);
+  if (status != TCE_OK) engine_failed(status);
+  InitMaterializedSRF(fcinfo, 0);
+  for (size_t i = 0; i < total; ++i) {
+    Datum values[2];
+    bool nulls[2] = {false, days[i].name == NULL};
+    values[0] = DateADTGetDatum(date_of_units(days[i].day, "a holiday"));
+    values[1] = days[i].name != NULL ? PointerGetDatum(cstring_to_text(days[i].name)) : (Datum)0;
+    tuplestore_putvalues(rsinfo->setResult, rsinfo->setDesc, values, nulls);
+  }
+  return (Datum)0;
 }
