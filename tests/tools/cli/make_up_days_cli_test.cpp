@@ -2,7 +2,8 @@
 // refuses a source that has them (a calendar file cannot hold them) and writes
 // nothing, the working-day commands answer the source itself through the engine,
 // `calendar expand` prints them so that its output reads back, and `holidays`
-// and `calendar view` show them marked.
+// and `calendar view` show them marked; a shipped calendar (-s CODE) that has
+// them is answered as its source is.
 #include <string>
 #include <vector>
 
@@ -88,6 +89,30 @@ TEST(TallycalMakeUpDays, ViewMarksThemWorked) {
               "2024-02-15 Thu\n"
               "2024-02-16 Fri\n"
               "2024-02-18 Sun [working day] Working day (Spring Festival)\n"},
+  });
+}
+
+// XM, a shipped calendar with make-up days that takes the sets of XN: -s XM goes
+// the way -f of its source goes, through the engine, with the names of its source.
+TEST(TallycalMakeUpDays, AShippedCalendarAnswersThemAsItsSource) {
+  const std::string fixtures =
+      "export TALLYCAL_CALENDARS='" TALLYCAL_TOOL_FIXTURES "/shipped-makeup'\n";
+  const std::string answers =
+      "17\n2024-02-18\nyes\nno\n2024-02-04\n2024-02-18\n2024-01-01 Mon New Year's Day\n"
+      "2024-02-04 Sun [working day]\n2024-02-18 Sun [working day] Working day (Spring "
+      "Festival)\n";
+  const std::string script =
+      "$T dif $f 2024-02-01 2024-02-29; $T add $f 2024-02-09 1; $T is-workday $f 2024-02-04; "
+      "$T is-workday $f 2024-01-01; printf '2024-02-03 0\\n2024-02-19 -1\\n' | $T add $f -; "
+      "$T holidays $f 2024 | grep -v ' Mon$\\| Tue$\\| Wed$\\| Thu$\\| Fri$\\| Spring'";
+  RunCliCases({
+      {.script = fixtures + "f='-s xm'; " + script, .out = answers},
+      {.script = fixtures + "f=\"-f $TALLYCAL_CALENDARS/XM.toml\"; " + script, .out = answers},
+      // Past its one year the warning of the holiday horizon, as for any calendar.
+      {.script = fixtures + "$T is-workday -s XM 2025-02-03",
+       .out = "yes\n",
+       .err = "tallycal: warning: calendar \"XM\" lists holidays in 2024 only; outside those "
+              "years every working weekday counts\n"},
   });
 }
 
