@@ -135,20 +135,35 @@ CREATE FUNCTION tallycal.shipped_calendars() RETURNS TABLE (code text)
 CREATE FUNCTION tallycal.compile_shipped(code text) RETURNS bytea
   LANGUAGE c STABLE STRICT PARALLEL SAFE
   AS 'MODULE_PATHNAME', 'tallycal_compile_shipped';
+-- The source text of a shipped calendar, and the image load_shipped stores
+-- beside it (compile_shipped's, a source with make-up working days taken).
+CREATE FUNCTION tallycal.shipped_source(code text) RETURNS text
+  LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_shipped_source';
+CREATE FUNCTION tallycal.shipped_image(code text) RETURNS bytea
+  LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_shipped_image';
 
 -- Stores (or replaces) the shipped calendar `code` under a name (by default its
--- code, upper-cased), as load_source stores a source.
+-- code, upper-cased), as load_source stores a source: its image, and its source
+-- in tallycal.calendar_sources, so that its names and make-up working days are
+-- answered.
 CREATE FUNCTION tallycal.load_shipped(code text, name text DEFAULT NULL)
 RETURNS void
 LANGUAGE plpgsql
 SET search_path = pg_catalog, pg_temp
 AS $$
+DECLARE
+  stored text;
 BEGIN
   IF code IS NULL THEN
     RAISE EXCEPTION 'tallycal.load_shipped: code must not be null' USING ERRCODE = '22004';
   END IF;
-  PERFORM tallycal.load_calendar(coalesce(load_shipped.name, upper(load_shipped.code)),
-                                 tallycal.compile_shipped(load_shipped.code));
+  stored := coalesce(load_shipped.name, upper(load_shipped.code));
+  PERFORM tallycal.load_calendar(stored, tallycal.shipped_image(load_shipped.code));
+  INSERT INTO tallycal.calendar_sources AS s (name, source)
+    VALUES (stored, tallycal.shipped_source(load_shipped.code))
+    ON CONFLICT ON CONSTRAINT calendar_sources_pkey DO UPDATE SET source = EXCLUDED.source;
 END
 $$;
 REVOKE EXECUTE ON FUNCTION tallycal.load_shipped(text, text) FROM PUBLIC;

@@ -21,6 +21,7 @@
  * server. */
 #include "postgres.h"
 
+#include "access/parallel.h"
 #include "access/xact.h"
 #include "catalog/namespace.h"
 #include "catalog/pg_type.h"
@@ -31,6 +32,7 @@
 #include "miscadmin.h"
 #include "storage/fd.h"
 #include "storage/itemptr.h"
+#include "storage/proc.h"
 #include "utils/array.h"
 #include "utils/builtins.h"
 #include "utils/date.h"
@@ -392,15 +394,19 @@ static Calendar* visible_calendar(text* name, uint64 epoch) {
 }
 
 /* Makes the engine's calendar of a stored calendar: from its source when it has
- * one that still compiles to the stored image (an UPDATE of the image alone
- * leaves the source behind), so that the source's names and make-up working
- * days are answered; else from the image. */
+ * one that still compiles to the stored image (an UPDATE of the image alone, or
+ * shipped calendars changed since, leave the source behind), so that the
+ * source's names and make-up working days are answered; else from the image. */
+static tce_status open_source_shipped(const char* source, size_t length, const char* file_name,
+                                      tce_calendar** made, char** messages);
+
 static void open_engine(Calendar* calendar) {
   if (calendar->source != NULL) {
     tce_calendar* made = NULL;
     char* messages = NULL;
-    tce_status status = tce_open_source(calendar->source, calendar->source_length, "source", NULL,
-                                        NULL, &made, &messages);
+    /* The shipped calendars it takes sets of (shipped = [...]) as it was compiled. */
+    tce_status status =
+        open_source_shipped(calendar->source, calendar->source_length, "source", &made, &messages);
     tce_free(messages);
     if (status == TCE_NO_MEMORY)
       ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
@@ -428,6 +434,11 @@ typedef struct CallSite {
   const tce_calendar* calendar; /* valid while `generation` is cache_generation */
   int entry;
   bool has_working_weekday;
+  /* The years of its holidays, [horizon_first, horizon_last] (none without
+   * holidays), outside which a day gets the warning of warn_outside_years. */
+  bool has_horizon;
+  int32_t horizon_first, horizon_last;
+  char entry_code[9];
 } CallSite;
 
 static bool same_text(const text* a, const text* b) {
@@ -528,12 +539,98 @@ static const CallSite* calendar_for(FunctionCallInfo fcinfo, text* name, text* c
   site->calendar = calendar->engine;
   site->entry = entry;
   site->has_working_weekday = info.has_working_weekday != 0;
+  site->has_horizon = info.has_holidays != 0;
+  site->horizon_first = info.horizon_first;
+  site->horizon_last = info.horizon_last;
+  memcpy(site->entry_code, info.code, sizeof site->entry_code);
   site->name = copy_text(fcinfo->flinfo->fn_mcxt, name, site->name);
   site->code = copy_text(fcinfo->flinfo->fn_mcxt, code, site->code);
   site->epoch = epoch;
   site->generation = cache_generation;
   site->valid = true;
   return site;
+}
+
+/* ---- the holiday horizon --------------------------------------------------- */
+
+/* The calendars (stored name and code) warned of in the current statement, as
+ * the tool warns once a run and Python once a call: each backend keeps its own
+ * list, so no state is shared. */
+static TimestampTz warned_statement = 0;
+static LocalTransactionId warned_transaction = InvalidLocalTransactionId;
+static List* warned_calendars = NIL; /* of char*, in TopMemoryContext */
+
+/* The warning of the tool for a day outside the years of a calendar's holidays:
+ * `calendar "DE" lists holidays from 1995 to 2060 only; outside those years
+ * every working weekday counts`, once a statement for each stored calendar and
+ * code. */
+static void warn_outside_years(const CallSite* cal) {
+  TimestampTz statement = GetCurrentStatementStartTimestamp();
+  LocalTransactionId transaction = MyProc->lxid;
+  StringInfoData key, quoted;
+  ListCell* cell;
+  int first_year, last_year, month, day;
+
+  /* A parallel worker is quiet: each would warn on its own, as many times as the
+   * plan starts workers; the leader warns of the rows it computes. */
+  if (IsParallelWorker()) return;
+  if (statement != warned_statement || transaction != warned_transaction) {
+    list_free_deep(warned_calendars);
+    warned_calendars = NIL;
+    warned_statement = statement;
+    warned_transaction = transaction;
+  }
+  initStringInfo(&key);
+  appendBinaryStringInfo(&key, VARDATA_ANY(cal->name), VARSIZE_ANY_EXHDR(cal->name));
+  appendStringInfoChar(&key, '\0');
+  appendStringInfoString(&key, cal->entry_code);
+  foreach (cell, warned_calendars) {
+    const char* seen = lfirst(cell);
+    if (memcmp(seen, key.data, key.len + 1) == 0) return;
+  }
+  {
+    MemoryContext old = MemoryContextSwitchTo(TopMemoryContext);
+    char* kept = palloc(key.len + 1);
+    memcpy(kept, key.data, key.len + 1);
+    warned_calendars = lappend(warned_calendars, kept);
+    MemoryContextSwitchTo(old);
+  }
+  tce_date_of(cal->horizon_first, &first_year, &month, &day);
+  tce_date_of(cal->horizon_last, &last_year, &month, &day);
+  /* The code as the tool quotes it: `"` and `\` escaped, other bytes as \xNN. */
+  initStringInfo(&quoted);
+  for (const unsigned char* c = (const unsigned char*)cal->entry_code; *c != '\0'; ++c) {
+    if (*c == '"' || *c == '\\')
+      appendStringInfo(&quoted, "\\%c", *c);
+    else if (*c < 0x20 || *c >= 0x7F)
+      appendStringInfo(&quoted, "\\x%02X", *c);
+    else
+      appendStringInfoChar(&quoted, (char)*c);
+  }
+  if (first_year == last_year)
+    ereport(WARNING, (errmsg("calendar \"%s\" lists holidays in %d only; outside those years "
+                             "every working weekday counts",
+                             quoted.data, first_year)));
+  else
+    ereport(WARNING, (errmsg("calendar \"%s\" lists holidays from %d to %d only; outside those "
+                             "years every working weekday counts",
+                             quoted.data, first_year, last_year)));
+}
+
+/* Warns when the days a call looks at, [lo, hi], reach outside the years of
+ * its calendar's holidays. */
+static inline void see_days(const CallSite* cal, int32_t lo, int32_t hi) {
+  if (cal->has_horizon && (lo < cal->horizon_first || hi > cal->horizon_last))
+    warn_outside_years(cal);
+}
+
+/* The days a count from `from` to `to` looks at: [from, to) or [to, from) (a
+ * count that ends on 1 January looks at no day of that year). */
+static void see_count(const CallSite* cal, int32_t from, int32_t to) {
+  if (from == to)
+    see_days(cal, from, from);
+  else
+    see_days(cal, Min(from, to), Max(from, to) - 1);
 }
 
 /* ---- working-day functions -------------------------------------------------- */
@@ -554,6 +651,7 @@ Datum tallycal_workdays(PG_FUNCTION_ARGS) {
   int64_t count = 0;
   tce_status status = tce_count(cal->calendar, cal->entry, from, to, &count);
   if (status != TCE_OK) engine_failed(status);
+  see_count(cal, from, to);
   PG_RETURN_INT32((int32)count);
 }
 
@@ -570,6 +668,10 @@ Datum tallycal_workdays_inclusive(PG_FUNCTION_ARGS) {
                           ? tce_count_inclusive(cal->calendar, cal->entry, from, to, &count)
                           : tce_count(cal->calendar, cal->entry, from, to, &count);
   if (status != TCE_OK) engine_failed(status);
+  if (PG_GETARG_BOOL(4))
+    see_days(cal, Min(from, to), Max(from, to));
+  else
+    see_count(cal, from, to);
   PG_RETURN_INT32((int32)count);
 }
 
@@ -577,9 +679,10 @@ PG_FUNCTION_INFO_V1(tallycal_is_workday);
 Datum tallycal_is_workday(PG_FUNCTION_ARGS) {
   const CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
   int yes = 0;
-  tce_status status =
-      tce_is_working_day(cal->calendar, cal->entry, units_of_date(PG_GETARG_DATEADT(2)), &yes);
+  int32_t day = units_of_date(PG_GETARG_DATEADT(2));
+  tce_status status = tce_is_working_day(cal->calendar, cal->entry, day, &yes);
   if (status != TCE_OK) engine_failed(status);
+  see_days(cal, day, day);
   PG_RETURN_BOOL(yes != 0);
 }
 
@@ -608,6 +711,7 @@ static Datum move(FunctionCallInfo fcinfo, int direction) {
                     errmsg("%s lies outside 1900-01-01 to 9999-12-31", what),
                     errdetail("A move also has no result when the calendar's holidays leave no "
                               "working day to reach.")));
+  see_days(cal, Min(day, moved), Max(day, moved));
   PG_RETURN_DATEADT(date_of_units(moved, what));
 }
 
@@ -659,6 +763,7 @@ Datum tallycal_roll(PG_FUNCTION_ARGS) {
              errmsg("no working day from 1900-01-01 to 9999-12-31, before or after %s", shown)));
   }
   if (status != TCE_OK) engine_failed(status);
+  see_days(cal, Min(day, rolled), Max(day, rolled));
   PG_RETURN_DATEADT(date_of_units(rolled, "the rolled day"));
 }
 
@@ -684,6 +789,7 @@ Datum tallycal_nth(PG_FUNCTION_ARGS) {
                     errmsg("%04d-%02d has " INT64_FORMAT " working days, fewer than %d", year,
                            month, (int64)working, n < 0 ? -n : n)));
   if (status != TCE_OK) engine_failed(status);
+  see_days(cal, day, day);
   PG_RETURN_DATEADT(date_of_units(day, "the day found"));
 }
 
@@ -899,6 +1005,19 @@ static size_t make_up_days_of(const tce_calendar* calendar) {
   return all;
 }
 
+/* tce_open_source of a source named `file_name`, includes refused and the
+ * shipped calendars it takes sets of read from their folder. */
+static tce_status open_source_shipped(const char* source, size_t length, const char* file_name,
+                                      tce_calendar** made, char** messages) {
+  Shipped shipped;
+  tce_status status;
+  shipped_open(&shipped);
+  status = tce_open_source_shipped(source, length, file_name, NULL, NULL, shipped_load, &shipped,
+                                   made, messages);
+  free(shipped.text);
+  return status;
+}
+
 /* The calendar file that `tallycal calendar build` makes of a calendar source
  * (holidays on rest days left out, which a WARNING says unless `quiet`), as
  * bytea. A source that includes a file is refused: the server reads no files for
@@ -912,12 +1031,7 @@ static bytea* compile_text(const char* source, size_t length, const char* file_n
   tce_calendar* made = NULL;
   char* messages = NULL;
   bytea* volatile out = NULL;
-  Shipped shipped;
-  tce_status status;
-  shipped_open(&shipped);
-  status = tce_open_source_shipped(source, length, file_name, NULL, NULL, shipped_load, &shipped,
-                                   &made, &messages);
-  free(shipped.text);
+  tce_status status = open_source_shipped(source, length, file_name, &made, &messages);
   char* copy = messages != NULL ? pstrdup(messages) : NULL;
   tce_free(messages);
   if (status == TCE_SOURCE_ERROR) {
@@ -955,26 +1069,21 @@ static bytea* compile_text(const char* source, size_t length, const char* file_n
   return out;
 }
 
-/* The calendar file of the shipped calendar `code` (any case), compiled from its
- * source as compile_source compiles a source; what the build says of it (the
- * holidays on rest days it leaves out) is the catalogue's, not the caller's, so
- * it is not told. An unknown code is an error naming the shipped codes. */
-PG_FUNCTION_INFO_V1(tallycal_compile_shipped);
-Datum tallycal_compile_shipped(PG_FUNCTION_ARGS) {
-  text* code_text = PG_GETARG_TEXT_PP(0);
+/* The source of the shipped calendar `code` (any case), palloc'd, and the name
+ * its messages give it; an unknown code is an error naming the shipped codes. */
+static char* shipped_source_of(text* code_text, size_t* length, char** file_name) {
   char* code = pnstrdup(VARDATA_ANY(code_text), VARSIZE_ANY_EXHDR(code_text));
   Shipped shipped;
-  const char* file_name = NULL;
+  const char* found_name = NULL;
   const char* source = NULL;
   const char* message = NULL;
-  size_t length = 0;
   int found;
   char* copy;
   for (char* c = code; *c != '\0'; ++c) {
     if (*c >= 'a' && *c <= 'z') *c = (char)(*c - 'a' + 'A');
   }
   shipped_open(&shipped);
-  found = shipped_load(&shipped, code, &file_name, &source, &length, &message);
+  found = shipped_load(&shipped, code, &found_name, &source, length, &message);
   if (found == 0) {
     ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
                     errmsg("no shipped calendar \"%s\"", shown_text(code_text)),
@@ -985,9 +1094,42 @@ Datum tallycal_compile_shipped(PG_FUNCTION_ARGS) {
     ereport(ERROR, (errcode(ERRCODE_UNDEFINED_FILE),
                     errmsg("cannot read shipped calendar \"%s\": %s", code, message)));
   }
-  copy = pnstrdup(source, length);
+  copy = pnstrdup(source, *length);
   free(shipped.text);
-  PG_RETURN_BYTEA_P(compile_text(copy, length, pstrdup(file_name), true, false));
+  *file_name = pstrdup(found_name);
+  return copy;
+}
+
+/* The calendar file of the shipped calendar `code` (any case), compiled from its
+ * source as compile_source compiles a source, and refused as it is for make-up
+ * working days; what the build says of it (the holidays on rest days it leaves
+ * out) is the catalogue's, not the caller's, so it is not told. */
+PG_FUNCTION_INFO_V1(tallycal_compile_shipped);
+Datum tallycal_compile_shipped(PG_FUNCTION_ARGS) {
+  size_t length = 0;
+  char* file_name = NULL;
+  char* source = shipped_source_of(PG_GETARG_TEXT_PP(0), &length, &file_name);
+  PG_RETURN_BYTEA_P(compile_text(source, length, file_name, true, true));
+}
+
+/* The image load_shipped stores beside the shipped calendar's source: as
+ * compile_shipped's, make-up working days left out (the stored source answers
+ * them). */
+PG_FUNCTION_INFO_V1(tallycal_shipped_image);
+Datum tallycal_shipped_image(PG_FUNCTION_ARGS) {
+  size_t length = 0;
+  char* file_name = NULL;
+  char* source = shipped_source_of(PG_GETARG_TEXT_PP(0), &length, &file_name);
+  PG_RETURN_BYTEA_P(compile_text(source, length, file_name, true, false));
+}
+
+/* The source text of the shipped calendar `code` (any case). */
+PG_FUNCTION_INFO_V1(tallycal_shipped_source);
+Datum tallycal_shipped_source(PG_FUNCTION_ARGS) {
+  size_t length = 0;
+  char* file_name = NULL;
+  char* source = shipped_source_of(PG_GETARG_TEXT_PP(0), &length, &file_name);
+  PG_RETURN_TEXT_P(cstring_to_text_with_len(source, (int)length));
 }
 
 /* The codes of the shipped calendars, sorted, as text[]. */
