@@ -230,6 +230,13 @@ TCE_API tce_status tce_holidays(const tce_calendar* calendar, int entry, int32_t
 TCE_API tce_status tce_make_up_days(const tce_calendar* calendar, int entry, int32_t from,
                                     int32_t to, tce_holiday* days, size_t capacity, size_t* total);
 
+/* The name the source gives the entry's calendar (`name = "..."`) into *name,
+ * and the as-of date of the source's [about] ("YYYY-MM-DD") into *as_of: each
+ * zero-terminated, valid while the calendar lives, and empty for what the source
+ * leaves out and for a calendar made from a file, which holds neither. */
+TCE_API tce_status tce_describe(const tce_calendar* calendar, int entry, const char** name,
+                                const char** as_of);
+
 /* ---- the conventions, with the results of the tallycal command */
 
 typedef enum tce_roll_convention {

@@ -128,10 +128,13 @@ REVOKE EXECUTE ON FUNCTION tallycal.load_source(text, text) FROM PUBLIC;
 CREATE FUNCTION tallycal.shipped_codes() RETURNS text[]
   LANGUAGE c STABLE STRICT PARALLEL SAFE
   AS 'MODULE_PATHNAME', 'tallycal_shipped_codes';
-CREATE FUNCTION tallycal.shipped_calendars() RETURNS TABLE (code text)
-  LANGUAGE sql STABLE PARALLEL SAFE
-  SET search_path = pg_catalog, pg_temp
-  AS $$ SELECT unnest(tallycal.shipped_codes()) $$;
+-- shipped_calendars() gives each with the name of its calendar of that code
+-- (else its first), the years of its holidays and its [about]'s as_of, as
+-- `tallycal calendar list` prints them (null for what it lacks).
+CREATE FUNCTION tallycal.shipped_calendars()
+  RETURNS TABLE (code text, name text, first_year integer, last_year integer, as_of date)
+  LANGUAGE c STABLE STRICT PARALLEL SAFE ROWS 50
+  AS 'MODULE_PATHNAME', 'tallycal_shipped_calendars';
 CREATE FUNCTION tallycal.compile_shipped(code text) RETURNS bytea
   LANGUAGE c STABLE STRICT PARALLEL SAFE
   AS 'MODULE_PATHNAME', 'tallycal_compile_shipped';

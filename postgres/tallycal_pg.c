@@ -1145,6 +1145,77 @@ Datum tallycal_shipped_codes(PG_FUNCTION_ARGS) {
   PG_RETURN_ARRAYTYPE_P(construct_array(items, shipped.count, TEXTOID, -1, false, TYPALIGN_INT));
 }
 
+/* The row of shipped_calendars() for the shipped calendar `code`. */
+static void put_shipped_row(ReturnSetInfo* rsinfo, const char* code) {
+  text* code_text = cstring_to_text(code);
+  size_t length = 0;
+  char* file_name = NULL;
+  char* source = shipped_source_of(code_text, &length, &file_name);
+  tce_calendar* made = NULL;
+  char* messages = NULL;
+  tce_status status = open_source_shipped(source, length, file_name, &made, &messages);
+  Datum values[5];
+  bool nulls[5] = {false, true, true, true, true};
+  int entry = 0;
+  tce_entry_info info;
+  const char* name = NULL;
+  const char* as_of = NULL;
+  int32_t as_of_units = 0;
+
+  if (status != TCE_OK) {
+    char* first = messages != NULL ? pstrdup(messages) : pstrdup(tce_status_text(status));
+    char* end = strchr(first, '\n');
+    tce_free(messages);
+    if (end != NULL) *end = '\0';
+    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                    errmsg("shipped calendar \"%s\" is refused: %s", code, first)));
+  }
+  tce_free(messages);
+  /* Nothing below raises an error: the calendar is ended at the end. */
+  if (tce_select(made, code, strlen(code), &entry) != TCE_OK) entry = 0;
+  tce_entry(made, entry, &info);
+  tce_describe(made, entry, &name, &as_of);
+  values[0] = PointerGetDatum(code_text);
+  if (name[0] != '\0') {
+    values[1] = PointerGetDatum(cstring_to_text(name));
+    nulls[1] = false;
+  }
+  if (info.has_holidays) {
+    int year, month, day;
+    tce_date_of(info.first_holiday, &year, &month, &day);
+    values[2] = Int32GetDatum(year);
+    tce_date_of(info.last_holiday, &year, &month, &day);
+    values[3] = Int32GetDatum(year);
+    nulls[2] = nulls[3] = false;
+  }
+  if (as_of[0] != '\0' && tce_sql_to_units(as_of, strlen(as_of), &as_of_units) == TCE_OK &&
+      as_of_units >= first_day_units() && as_of_units <= last_day_units()) {
+    int year, month, day;
+    tce_date_of(as_of_units, &year, &month, &day);
+    if (tce_is_gregorian_date(year, month, day)) {
+      values[4] = DateADTGetDatum(date2j(year, month, day) - POSTGRES_EPOCH_JDATE);
+      nulls[4] = false;
+    }
+  }
+  tce_close(made);
+  tuplestore_putvalues(rsinfo->setResult, rsinfo->setDesc, values, nulls);
+}
+
+/* shipped_calendars(): (code, name, first_year, last_year, as_of) of each
+ * shipped calendar, sorted by code, as `tallycal calendar list` gives them: its
+ * calendar of that code (else its first), the years of its holidays as the
+ * built file keeps them, its [about]'s as_of; null for what it lacks. A source
+ * that does not compile is an error, as it is for load_shipped. */
+PG_FUNCTION_INFO_V1(tallycal_shipped_calendars);
+Datum tallycal_shipped_calendars(PG_FUNCTION_ARGS) {
+  ReturnSetInfo* rsinfo = (ReturnSetInfo*)fcinfo->resultinfo;
+  Shipped shipped;
+  shipped_open(&shipped);
+  InitMaterializedSRF(fcinfo, 0);
+  for (int i = 0; i < shipped.count; ++i) put_shipped_row(rsinfo, shipped.codes[i]);
+  return (Datum)0;
+}
+
 /* The calendar file that `tallycal calendar build` makes of a calendar source,
  * as compile_text makes it, a source with make-up working days refused. */
 PG_FUNCTION_INFO_V1(tallycal_compile_source);

@@ -17,6 +17,9 @@ END
 $$;
 SELECT code FROM tallycal.shipped_calendars() WHERE code IN ('DE', 'GB-EAW', 'US') ORDER BY code;
 SELECT count(*) = 0 AS no_peer_files FROM tallycal.shipped_calendars() WHERE code LIKE '%.peers';
+-- With the name, the years and the as-of date that `tallycal calendar list` prints.
+SELECT code, name <> '' AS named, first_year, last_year, as_of IS NOT NULL AS has_as_of
+FROM tallycal.shipped_calendars() WHERE code IN ('DE', 'GB-EAW', 'US') ORDER BY code;
 -- Stored under its code by default (any case), or under a name; no warning of
 -- the catalogue's holidays on rest days.
 SELECT tallycal.load_shipped('gb-eaw');

@@ -268,6 +268,16 @@ tce_status tce_entry(const tce_calendar* calendar, int entry, tce_entry_info* in
   return TCE_OK;
 }
 
+tce_status tce_describe(const tce_calendar* calendar, int entry, const char** name,
+                        const char** as_of) {
+  if (calendar == nullptr || entry < 0 || entry >= static_cast<int>(cal::kEntryCount)) {
+    return TCE_BAD_ARGUMENT;
+  }
+  *name = calendar->calendar->entry(static_cast<cal::CalendarIndex>(entry)).name().c_str();
+  *as_of = calendar->calendar->as_of().c_str();
+  return TCE_OK;
+}
+
 tce_status tce_problems(const tce_calendar* calendar, int entry, char** messages, int* count,
                         int* refusing) {
   if (calendar == nullptr) return TCE_BAD_ARGUMENT;

@@ -253,9 +253,11 @@ SourceCalendar Calendar::FromSource(std::string_view text, std::string_view file
     entry.make_up_ = std::move(c.make_up_days);
     entry.make_up_names_ = std::move(c.make_up_names);
     entry.holiday_names_ = c.holiday_names;
+    entry.name_ = std::move(c.name);
     out.make_up_days = out.make_up_days || !entry.make_up_.empty();
     out.holiday_names[c.code] = std::move(c.holiday_names);
   }
+  out.calendar->as_of_ = std::move(compiled.about.as_of);
   return out;
 }
 

@@ -58,6 +58,8 @@ class Entry {
   // The names a source gives the holidays and make-up days; none for a file.
   const std::map<int32_t, std::string>& holiday_names() const { return holiday_names_; }
   const std::map<int32_t, std::string>& make_up_names() const { return make_up_names_; }
+  // The name a source gives the calendar (`name = "..."`); empty for a file.
+  const std::string& name() const { return name_; }
 
   // Precondition for these: usable(). Each make-up day is a working day, counted
   // as one; without make-up days the results are the exports'.
@@ -105,6 +107,7 @@ class Entry {
   std::string code_;
   std::vector<int32_t> make_up_;  // ascending; none for a file
   std::map<int32_t, std::string> holiday_names_, make_up_names_;
+  std::string name_;
   int32_t horizon_first_ = 0, horizon_last_ = 0;
   int32_t first_holiday_ = 0, last_holiday_ = 0;
 };
@@ -175,6 +178,8 @@ class Calendar {
   // Select() of these bytes.
   Selection Select(std::string_view code) const { return engine::Select(bytes_, code); }
   const Entry& entry(calendar::CalendarIndex index) const { return entries_[index]; }
+  // The as-of date of the source's [about] ("YYYY-MM-DD"); empty for a file.
+  const std::string& as_of() const { return as_of_; }
 
   // Every problem of the file (the checks of `tallycal calendar check`).
   std::vector<calendar::Problem> Problems(const calendar::CheckOptions& options = {}) const;
@@ -187,6 +192,7 @@ class Calendar {
   std::vector<uint8_t> bytes_;
   std::unique_ptr<calendar::ImageIndex> index_;
   std::array<Entry, calendar::kEntryCount> entries_{};
+  std::string as_of_;
 };
 
 }  // namespace tallycal::engine

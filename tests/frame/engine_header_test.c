@@ -253,5 +253,34 @@ int main(void) {
     tce_close(file_cal);
     tce_close(cal);
   }
+  /* A source's calendar name and the as-of date of its [about]; a calendar file
+   * holds neither. */
+  {
+    static const char kSource[] =
+        "[about]\nas_of = 2026-01-01\nsources = [\"Act\"]\n[[calendar]]\ncode = \"A\"\n"
+        "name = \"A land\"\nworkdays = [\"Mon\"]\n[[calendar]]\ncode = \"B\"\n"
+        "workdays = [\"Mon\"]\n";
+    const char* name = NULL;
+    const char* as_of = NULL;
+    tce_calendar* file_cal = NULL;
+    const uint8_t* bytes = NULL;
+    size_t size = 0;
+    cal = NULL;
+    EXPECT(tce_open_source(kSource, sizeof kSource - 1, "a.toml", NULL, NULL, &cal, &messages) ==
+               TCE_OK &&
+           cal != NULL);
+    tce_free(messages);
+    EXPECT(tce_describe(cal, 0, &name, &as_of) == TCE_OK && strcmp(name, "A land") == 0 &&
+           strcmp(as_of, "2026-01-01") == 0);
+    EXPECT(tce_describe(cal, 1, &name, &as_of) == TCE_OK && strcmp(name, "") == 0 &&
+           strcmp(as_of, "2026-01-01") == 0);
+    EXPECT(tce_describe(cal, 8, &name, &as_of) == TCE_BAD_ARGUMENT);
+    bytes = tce_bytes(cal, &size);
+    EXPECT(tce_open(bytes, size, &file_cal) == TCE_OK);
+    EXPECT(tce_describe(file_cal, 0, &name, &as_of) == TCE_OK && strcmp(name, "") == 0 &&
+           strcmp(as_of, "") == 0);
+    tce_close(file_cal);
+    tce_close(cal);
+  }
   return failures == 0 ? 0 : 1;
 }
