@@ -243,5 +243,38 @@ TEST(ShippedAsia, ReadCleanly) {
   }
 }
 
+// The notices' make-up working days are the calendar's: the weekend days worked
+// in 2020 (1 February was worked no more once the Spring Festival was extended)
+// and 2024.
+TEST(ShippedAsia, ChinaMakeUpWorkingDays) {
+  const SourceResult r = ReadShipped("CN");
+  ASSERT_EQ(r.calendars.size(), 1u);
+  const SourceCalendar& c = r.calendars[0];
+  std::map<int, std::vector<std::string>> by_year;
+  for (int32_t d : c.make_up_days) {
+    const auto name = c.make_up_names.find(d);
+    by_year[dates::UnitsToDateRec(d).Year].push_back(
+        Text(d) + " " + (name == c.make_up_names.end() ? "" : name->second));
+  }
+  EXPECT_EQ(
+      by_year[2020],
+      (std::vector<std::string>{
+          "2020-01-19 Working day (Spring Festival)", "2020-04-26 Working day (Labour Day)",
+          "2020-05-09 Working day (Labour Day)", "2020-06-28 Working day (Dragon Boat Festival)",
+          "2020-09-27 Working day (National Day)", "2020-10-10 Working day (National Day)"}));
+  EXPECT_EQ(
+      by_year[2024],
+      (std::vector<std::string>{
+          "2024-02-04 Working day (Spring Festival)", "2024-02-18 Working day (Spring Festival)",
+          "2024-04-07 Working day (Qingming Festival)", "2024-04-28 Working day (Labour Day)",
+          "2024-05-11 Working day (Labour Day)", "2024-09-14 Working day (Mid-Autumn Festival)",
+          "2024-09-29 Working day (National Day)", "2024-10-12 Working day (National Day)"}));
+  // Each is a Saturday or a Sunday.
+  for (int32_t d : c.make_up_days) {
+    const int w = dates::WeekdayOf(d);
+    EXPECT_TRUE(w == 0 || w == 6) << Text(d);
+  }
+}
+
 }  // namespace
 }  // namespace tallycal::source
