@@ -7,6 +7,9 @@
 // { "years": { "1995": ["1995-01-02", ...], ... } } or { "error": "..." }.
 // A holiday counts as a day off only when it takes the whole day (one that starts
 // at 14:00 leaves the day a working day); one that spans several days gives each.
+// A day reckoned from sunset to sunset (the Islamic and Jewish days) is written
+// with the offset of its start from midnight ("2024-04-10 00:00:00 -0600") and is
+// the whole day it names.
 'use strict';
 const path = require('path');
 
@@ -48,7 +51,7 @@ function answer(query) {
   for (let year = query.from; year <= query.to; year++) {
     const days = new Set();
     for (const h of hd.getHolidays(year)) {
-      if (!types.has(h.type) || !h.date.endsWith(' 00:00:00')) continue;
+      if (!types.has(h.type) || !/^\d{4}-\d\d-\d\d 00:00:00( [+-]\d{4})?$/.test(h.date)) continue;
       const span = Math.max(1, Math.round((h.end - h.start) / 86400000));
       for (let i = 0; i < span; i++) days.add(addDays(h.date, i));
     }
