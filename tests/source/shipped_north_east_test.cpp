@@ -61,7 +61,8 @@ TEST(ShippedNorthEast, TheYearsTheirHolidaysChanged) {
        2004,
        {"01-01", "01-06", "04-09", "04-12", "05-20", "05-31", "06-25", "12-24", "12-31"}},
       {"SE", 2005, {"01-06", "03-25", "03-28", "05-05", "06-06", "06-24", "12-26"}},
-      // Denmark: Great Prayer Day for the last time in 2023 (Act No. 168 of 2023).
+      // Denmark: Great Prayer Day for the last time in 2023 (abolished from 2024 by the Act of 28
+      // February 2023).
       {"DK", 2023, {"04-06", "04-07", "04-10", "05-05", "05-18", "05-29", "12-25", "12-26"}},
       {"DK", 2024, {"01-01", "03-28", "03-29", "04-01", "05-09", "05-20", "12-25", "12-26"}},
       // Finland: Midsummer Day on Saturday 26 June 2021, so its eve is the 25th.
