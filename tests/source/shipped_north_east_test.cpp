@@ -97,7 +97,9 @@ TEST(ShippedNorthEast, TheYearsTheirHolidaysChanged) {
       {"HU",
        2023,
        {"03-15", "04-07", "04-10", "05-01", "05-29", "10-23", "11-01", "12-25", "12-26"}},
-      // Estonia: Christmas Eve from 2005, so Friday 24 December 2004 was worked.
+      // Estonia: 20 August a holiday from 1998; Christmas Eve from 2005, so Friday
+      // 24 December 2004 was worked.
+      {"EE", 1997, {"01-01", "02-24", "03-28", "05-01", "06-23", "06-24", "12-25", "12-26"}},
       {"EE", 2004, {"01-01", "02-24", "04-09", "06-23", "06-24", "08-20"}},
       {"EE", 2024, {"01-01", "03-29", "05-01", "06-24", "08-20", "12-24", "12-25", "12-26"}},
       // Latvia: no Monday for a weekend 18 November before 2007; in 2023 the
