@@ -42,6 +42,25 @@ std::optional<DayUnits> EasterDay(const HolidayRule& rule, int year) {
   return UnitsOf(EasterSunday(year)) - (year > kLastRuleYear ? 1 : 0) + rule.easter_offset;
 }
 
+// Easter Sunday of the Julian calendar (Meeus): `year`, month, day as the Julian
+// calendar labels it.
+CivilDate JulianEaster(int year) {
+  const int a = year % 4, b = year % 7, c = year % 19;
+  const int d = (19 * c + 15) % 30;
+  const int e = (2 * a + 4 * b - d + 34) % 7;
+  const int n = d + e + 114;
+  return {year, n / 31, n % 31 + 1};
+}
+
+// From March 1900 to February 2100 the Gregorian calendar runs 13 days ahead of
+// the Julian, so the Julian date's day number plus 13 is the Gregorian day. In
+// 2100 it runs 14 ahead from March, and so does the numbering (it has a
+// 2100-02-29) on the civil calendar: the Julian date's number plus 13 is again
+// the civil day of Orthodox Easter 2100.
+std::optional<DayUnits> OrthodoxEasterDay(const HolidayRule& rule, int year) {
+  return UnitsOf(JulianEaster(year)) + 13 + rule.easter_offset;
+}
+
 std::optional<int> ReadMonth(RuleFields& fields) {
   return fields.Int("month", 1, 12, "a month, 1 to 12");
 }
@@ -75,6 +94,13 @@ bool ReadNthWeekday(RuleFields& fields, HolidayRule& rule) {
 bool ReadEaster(RuleFields& fields, HolidayRule& rule) {
   const std::optional<int> offset =
       fields.Int("easter", -366, 366, "an offset in days from Easter Sunday, -366 to 366");
+  rule.easter_offset = offset.value_or(0);
+  return offset.has_value();
+}
+
+bool ReadOrthodoxEaster(RuleFields& fields, HolidayRule& rule) {
+  const std::optional<int> offset = fields.Int(
+      "orthodox_easter", -366, 366, "an offset in days from Orthodox Easter Sunday, -366 to 366");
   rule.easter_offset = offset.value_or(0);
   return offset.has_value();
 }
@@ -166,6 +192,7 @@ bool ReadBetween(RuleFields& fields, HolidayRule&) {
 constexpr std::string_view kFixedKeys[] = {"month", "day"};
 constexpr std::string_view kNthWeekdayKeys[] = {"month", "weekday", "nth"};
 constexpr std::string_view kEasterKeys[] = {"easter"};
+constexpr std::string_view kOrthodoxEasterKeys[] = {"orthodox_easter"};
 constexpr std::string_view kOnOrAfterKeys[] = {"weekday", "on_or_after"};
 constexpr std::string_view kOnOrBeforeKeys[] = {"weekday", "on_or_before"};
 constexpr std::string_view kEquinoxKeys[] = {"equinox"};
@@ -179,6 +206,9 @@ const RuleKind kKinds[] = {
      kNthWeekdayKeys, false, ReadNthWeekday, NthWeekdayDay},
     {HolidayRule::Kind::kEaster, "an offset from Easter Sunday", "offsets from Easter Sunday",
      kEasterKeys, false, ReadEaster, EasterDay},
+    {HolidayRule::Kind::kOrthodoxEaster, "an offset from Orthodox Easter Sunday",
+     "offsets from Orthodox Easter Sunday", kOrthodoxEasterKeys, false, ReadOrthodoxEaster,
+     OrthodoxEasterDay},
     {HolidayRule::Kind::kOnOrAfter, "a weekday on or after a date", "weekdays on or after a date",
      kOnOrAfterKeys, false, ReadOnOrAfter, OnOrAfterDay},
     {HolidayRule::Kind::kOnOrBefore, "a weekday on or before a date",
@@ -251,6 +281,11 @@ CivilDate EasterSunday(int year) {
   const int m = (a + 11 * h + 22 * l) / 451;
   const int n = h + l - 7 * m + 114;
   return {year, n / 31, n % 31 + 1};
+}
+
+CivilDate OrthodoxEasterSunday(int year) {
+  const dates::DateRec d = dates::UnitsToDateRec(UnitsOf(JulianEaster(year)) + 13);
+  return {d.Year, d.Month, d.Day};
 }
 
 std::optional<CivilDate> NthWeekday(int year, int month, int weekday, int nth) {

@@ -1,7 +1,7 @@
 // Holiday rules: fixed dates with weekend observance, the n-th weekday of a
-// month, offsets from Easter Sunday, a weekday on or after or on or before a
-// date, Japan's equinox days and days between two holidays, expanded to day
-// numbers for a range of years. Pure functions over the civil calendar of
+// month, offsets from Easter Sunday (Western or Orthodox), a weekday on or after
+// or on or before a date, Japan's equinox days and days between two holidays,
+// expanded to day numbers for a range of years. Pure functions over the civil calendar of
 // 1900..2099, where the library's numbering and the Gregorian calendar agree (day
 // for day and weekday for weekday up to 2100-02-28).
 #ifndef TALLYCAL_SOURCE_HOLIDAY_RULES_H
@@ -35,6 +35,10 @@ CivilDate JapanEquinox(int year, int month);
 // Easter Sunday of `year` (1900..2099) by the Western (Gregorian) computus.
 CivilDate EasterSunday(int year);
 
+// Orthodox Easter Sunday of `year` (1900..2099) by the Julian computus, as a
+// Gregorian date (13 days after the Julian one in these years).
+CivilDate OrthodoxEasterSunday(int year);
+
 // The nth `weekday` (0 Sunday .. 6 Saturday) of `month` in `year`; nth 1..5 counts
 // from the month's first day, -1..-5 from its last. None when the month lacks it.
 std::optional<CivilDate> NthWeekday(int year, int month, int weekday, int nth);
@@ -48,13 +52,22 @@ enum class Observe { kNone, kNearest, kSubstitute, kPerWeekday };
 
 struct HolidayRule {
   // One per row of RuleKinds(), in its order.
-  enum class Kind { kFixed, kNthWeekday, kEaster, kOnOrAfter, kOnOrBefore, kEquinox, kBetween };
+  enum class Kind {
+    kFixed,
+    kNthWeekday,
+    kEaster,
+    kOrthodoxEaster,
+    kOnOrAfter,
+    kOnOrBefore,
+    kEquinox,
+    kBetween
+  };
   Kind kind = Kind::kFixed;
-  int month = 0;                           // all but kEaster (kEquinox: 3 or 9)
+  int month = 0;                           // all but kEaster* (kEquinox: 3 or 9)
   int day = 0;                             // kFixed, kOnOrAfter, kOnOrBefore
   int weekday = 0;                         // kNthWeekday, kOnOr*: 0 Sunday .. 6 Saturday
   int nth = 0;                             // kNthWeekday: 1..5 or -1..-5
-  int easter_offset = 0;                   // kEaster: days after Easter Sunday
+  int easter_offset = 0;                   // kEaster*: days after (Orthodox) Easter Sunday
   Observe observe = Observe::kNone;        // kFixed and kEquinox only
   std::optional<int> from = std::nullopt;  // nominal years, both included
   std::optional<int> to = std::nullopt;

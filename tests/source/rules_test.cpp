@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -68,6 +69,51 @@ TEST(HolidayRules, EasterAtItsEarliestAndLatest) {
                     {.kind = HolidayRule::Kind::kEaster, .easter_offset = 39}},
                    1913, 1913),
             (std::vector<std::string>{"1913-03-21", "1913-05-01"}));
+}
+
+// Orthodox Easter Sunday of 2000..2030 as the Orthodox churches publish it, and
+// the years it falls on the Western Easter Sunday.
+TEST(HolidayRules, OrthodoxEasterAsPublished) {
+  const char* published[] = {"2000-04-30", "2001-04-15", "2002-05-05", "2003-04-27", "2004-04-11",
+                             "2005-05-01", "2006-04-23", "2007-04-08", "2008-04-27", "2009-04-19",
+                             "2010-04-04", "2011-04-24", "2012-04-15", "2013-05-05", "2014-04-20",
+                             "2015-04-12", "2016-05-01", "2017-04-16", "2018-04-08", "2019-04-28",
+                             "2020-04-19", "2021-05-02", "2022-04-24", "2023-04-16", "2024-05-05",
+                             "2025-04-20", "2026-04-12", "2027-05-02", "2028-04-16", "2029-04-08",
+                             "2030-04-28"};
+  std::vector<int> with_western;
+  for (int year = 2000; year <= 2030; ++year) {
+    const CivilDate e = OrthodoxEasterSunday(year);
+    const int32_t day = dates::DateRecToUnits({.Year = static_cast<int16_t>(e.year),
+                                               .Month = static_cast<int16_t>(e.month),
+                                               .Day = static_cast<int16_t>(e.day)});
+    EXPECT_EQ(Text(day), published[year - 2000]) << year;
+    if (e == EasterSunday(year)) with_western.push_back(year);
+  }
+  EXPECT_EQ(with_western, (std::vector<int>{2001, 2004, 2007, 2010, 2011, 2014, 2017, 2025, 2028}));
+  // In 1900..2099 it is a Sunday from April 4 to May 8, on the Western Easter or
+  // one, four or five weeks after it.
+  for (int y = 1900; y <= 2099; ++y) {
+    const CivilDate e = OrthodoxEasterSunday(y);
+    EXPECT_TRUE((e.month == 4 && e.day >= 4) || (e.month == 5 && e.day <= 8)) << y;
+    const auto units = [](const CivilDate& c) {
+      return dates::DateRecToUnits({.Year = static_cast<int16_t>(c.year),
+                                    .Month = static_cast<int16_t>(c.month),
+                                    .Day = static_cast<int16_t>(c.day)});
+    };
+    EXPECT_EQ(dates::WeekdayOf(units(e)), 0) << y;
+    const int32_t after = units(e) - units(EasterSunday(y));
+    EXPECT_TRUE(after == 0 || after == 7 || after == 28 || after == 35) << y << ": " << after;
+  }
+  // Good Friday and Easter Monday of 2024; 130 days before Orthodox Easter 2100
+  // (May 2, past the numbering's 2100-02-29) falls on 2099-12-23.
+  using K = HolidayRule::Kind;
+  EXPECT_EQ(Expand({{.kind = K::kOrthodoxEaster, .easter_offset = -2},
+                    {.kind = K::kOrthodoxEaster, .easter_offset = 1}},
+                   2024, 2024),
+            (std::vector<std::string>{"2024-05-03", "2024-05-06"}));
+  EXPECT_EQ(Expand({{.kind = K::kOrthodoxEaster, .easter_offset = -130}}, 2099, 2099),
+            (std::vector<std::string>{"2098-12-03", "2099-12-23"}));
 }
 
 TEST(HolidayRules, NthWeekdayFromEitherEnd) {
@@ -416,7 +462,8 @@ std::map<std::string, std::pair<std::string, std::vector<std::string>>> Calendar
 // table itself).
 const std::string kAnyKind =
     "a rule must be a fixed date (month, day), the n-th weekday of a month (month, weekday, "
-    "nth), an offset from Easter Sunday (easter), a weekday on or after a date (weekday, "
+    "nth), an offset from Easter Sunday (easter), an offset from Orthodox Easter Sunday "
+    "(orthodox_easter), a weekday on or after a date (weekday, "
     "on_or_after), a weekday on or before a date (weekday, on_or_before), an equinox day in "
     "Japan (equinox) or a day between two holidays (between_holidays)";
 const std::string kObserveOnly =
@@ -500,8 +547,8 @@ TEST(RuleSources, EachErrorWithItsPlace) {
         "\"Fri\" \"Sat\"",
         "dir/cal.toml:7:70: \"nth\" must be 1 to 5, or -1 to -5 from the end",
         "dir/cal.toml:7:119: unknown key \"colour\" in a rule (expected month, day, weekday, "
-        "nth, easter, on_or_after, on_or_before, equinox, between_holidays, observe, from, to, "
-        "name)",
+        "nth, easter, orthodox_easter, on_or_after, on_or_before, equinox, between_holidays, "
+        "observe, from, to, name)",
         "dir/cal.toml:7:99: " + kObserveOnly}},
       {uses + set +
            "rules = [{ month = 1, day = 1, observe = \"monday\", from = 2022, to = 2021 }]\n",
@@ -659,6 +706,27 @@ TEST(RuleSources, EquinoxDays) {
       (std::vector<std::string>{"dir/cal.toml:8:22: \"equinox\" must be \"vernal\" or \"autumnal\"",
                                 "dir/cal.toml:8:46: \"equinox\" must be \"vernal\" or \"autumnal\"",
                                 "dir/cal.toml:8:51: " + kAnyKind}));
+}
+
+// orthodox_easter = N as a source spells it, and its errors.
+TEST(RuleSources, OrthodoxEaster) {
+  const std::string head =
+      "[[calendar]]\ncode = \"C\"\nworkdays = [\"Mon\"]\nuse = [\"s\"]\n"
+      "[holidays.s]\nyears = [2024, 2025]\n";
+  const auto cals =
+      Calendars(Read(head + "rules = [{ orthodox_easter = -2, name = \"Orthodox Good Friday\" }, "
+                            "{ orthodox_easter = 50, from = 2025 }]\n"));
+  EXPECT_EQ(cals.at("C").second,
+            (std::vector<std::string>{"2024-05-03", "2025-04-18", "2025-06-09"}));
+  const std::string offset =
+      "\"orthodox_easter\" must be an offset in days from Orthodox Easter Sunday, -366 to 366";
+  EXPECT_EQ(Messages(Read(head + "rules = [{ orthodox_easter = 367 }, { orthodox_easter = \"1\" "
+                                 "}, { orthodox_easter = 1, easter = 1 }, { orthodox_easter = 1, "
+                                 "observe = \"nearest\" }]\n")
+                         .errors),
+            (std::vector<std::string>{
+                "dir/cal.toml:7:30: " + offset, "dir/cal.toml:7:57: " + offset,
+                "dir/cal.toml:7:64: " + kAnyKind, "dir/cal.toml:7:134: " + kObserveOnly}));
 }
 
 // between_holidays = true as a source spells it, and its errors.
@@ -934,6 +1002,22 @@ TEST(ShippedHolidays, GermanyNationwide) {
   }
   EXPECT_EQ(all_2017, published_2017);
   EXPECT_EQ(all_2018.size(), 9u);  // no Reformation Day
+}
+
+// Every calendar of the catalogue reads without an error or a warning and holds
+// one calendar, named by its file's code.
+TEST(ShippedHolidays, EveryCatalogueFileReads) {
+  const std::filesystem::path dir = TALLYCAL_SOURCE_DIR "/data/calendars";
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string file = entry.path().filename().string();
+    if (entry.path().extension() != ".toml" || file.ends_with(".peers.toml")) continue;
+    ++files;
+    const SourceResult r = ReadShipped("calendars/" + file);
+    ASSERT_EQ(r.calendars.size(), 1u) << file;
+    EXPECT_EQ(r.calendars[0].code + ".toml", file);
+  }
+  EXPECT_GT(files, 0u);
 }
 
 }  // namespace
