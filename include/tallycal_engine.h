@@ -32,7 +32,8 @@
  *  - A calendar may also be made from a calendar source (its TOML text), as
  *    `tallycal calendar build` compiles it: tce_open_source, which reads the
  *    files the source includes through a loader the host passes (none: every
- *    include is refused).
+ *    include is refused), and tce_open_source_shipped, which also finds the
+ *    shipped calendars whose sets a source takes through a second loader.
  */
 #ifndef TALLYCAL_ENGINE_H
 #define TALLYCAL_ENGINE_H
@@ -102,6 +103,26 @@ typedef int (*tce_source_loader)(void* user_data, const char* path, const char**
 TCE_API tce_status tce_open_source(const char* text, size_t length, const char* file_name,
                                    tce_source_loader loader, void* user_data, tce_calendar** out,
                                    char** messages);
+
+/* Finds a shipped calendar for tce_open_source_shipped: `code` (zero-terminated,
+ * upper-cased) is a code that a source names in `shipped = ["GB-EAW"]`. Returns
+ * 1 with the calendar's source in *text and *length and the name its messages
+ * give it (zero-terminated; a path, against whose folder its own includes are
+ * resolved) in *file_name; 0 when the host ships no calendar of that code, with
+ * the codes it does ship in *message, joined by ", " (null or "" for none); -1
+ * when the calendar's file cannot be read, with why in *message. The texts stay
+ * the host's and must stay valid until the loader is called again or the call
+ * returns. */
+typedef int (*tce_shipped_loader)(void* user_data, const char* code, const char** file_name,
+                                  const char** text, size_t* length, const char** message);
+
+/* tce_open_source, and the holiday sets of the shipped calendars that the source
+ * names (`shipped = [...]`) found through `shipped` (called with
+ * `shipped_data`); a null `shipped` refuses them, as tce_open_source does. */
+TCE_API tce_status tce_open_source_shipped(const char* text, size_t length, const char* file_name,
+                                           tce_source_loader loader, void* user_data,
+                                           tce_shipped_loader shipped, void* shipped_data,
+                                           tce_calendar** out, char** messages);
 
 /* Ends a calendar made by tce_open or tce_open_source; a null one is nothing. */
 TCE_API void tce_close(tce_calendar* calendar);

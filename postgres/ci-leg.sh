@@ -37,7 +37,7 @@ postgres_leg() {
   pg_as_owner env TALLYCAL_PG_DIR="$pg_dir" PATH="$pg_bin:$PATH" "$("$pg_bin/pg_config" --pkglibdir)/pgxs/src/test/regress/pg_regress" \
     --bindir="$pg_bin" --host="$pg_dir" --port="$pg_port" --user=postgres \
     --inputdir="$pg_dir" --outputdir="$pg_dir/out" --dbname=tallycal_regress \
-    functions errors privileges sessions snapshots dump parallel sources || status=$?
+    functions errors privileges sessions snapshots dump parallel sources shipped || status=$?
   if [ "$status" -ne 0 ]; then
     cat "$pg_dir/out/regression.diffs" >&2 2>/dev/null || true
     mkdir -p "$root/build/postgres/regress" && cp -r "$pg_dir/out/." "$root/build/postgres/regress/"

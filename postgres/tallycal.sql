@@ -69,7 +69,8 @@ $$;
 REVOKE EXECUTE ON FUNCTION tallycal.load_calendar(text, bytea, boolean) FROM PUBLIC;
 
 -- The calendar file that `tallycal calendar build` makes of a calendar source
--- (TOML text). An include is refused: the server reads no files for a source.
+-- (TOML text). An include is refused: the server reads no files for a source but
+-- the shipped calendars' (shipped = ["CODE"]).
 CREATE FUNCTION tallycal.compile_source(source text) RETURNS bytea
   LANGUAGE c IMMUTABLE STRICT PARALLEL SAFE
   AS 'MODULE_PATHNAME', 'tallycal_compile_source';
@@ -90,6 +91,38 @@ BEGIN
 END
 $$;
 REVOKE EXECUTE ON FUNCTION tallycal.load_source(text, text) FROM PUBLIC;
+
+-- The shipped calendars, installed with the extension (one source a code, in the
+-- server's share/extension/tallycal_calendars): their codes, and the calendar
+-- file of one, compiled from its source as compile_source compiles a source (a
+-- source of one's own takes their holiday sets with shipped = ["CODE"]).
+CREATE FUNCTION tallycal.shipped_codes() RETURNS text[]
+  LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_shipped_codes';
+CREATE FUNCTION tallycal.shipped_calendars() RETURNS TABLE (code text)
+  LANGUAGE sql STABLE PARALLEL SAFE
+  SET search_path = pg_catalog, pg_temp
+  AS $$ SELECT unnest(tallycal.shipped_codes()) $$;
+CREATE FUNCTION tallycal.compile_shipped(code text) RETURNS bytea
+  LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_compile_shipped';
+
+-- Stores (or replaces) the shipped calendar `code` under a name (by default its
+-- code, upper-cased), as load_source stores a source.
+CREATE FUNCTION tallycal.load_shipped(code text, name text DEFAULT NULL)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+  IF code IS NULL THEN
+    RAISE EXCEPTION 'tallycal.load_shipped: code must not be null' USING ERRCODE = '22004';
+  END IF;
+  PERFORM tallycal.load_calendar(coalesce(load_shipped.name, upper(load_shipped.code)),
+                                 tallycal.compile_shipped(load_shipped.code));
+END
+$$;
+REVOKE EXECUTE ON FUNCTION tallycal.load_shipped(text, text) FROM PUBLIC;
 
 -- Working days. They read the table, hence STABLE.
 CREATE FUNCTION tallycal.workdays(calendar text, code text, from_date date, to_date date)

@@ -28,6 +28,7 @@
 #include "fmgr.h"
 #include "mb/pg_wchar.h"
 #include "miscadmin.h"
+#include "storage/fd.h"
 #include "storage/itemptr.h"
 #include "utils/array.h"
 #include "utils/builtins.h"
@@ -734,18 +735,130 @@ Datum tallycal_image_is_valid(PG_FUNCTION_ARGS) {
   PG_RETURN_BOOL(refusing == 0);
 }
 
+/* ---- the shipped calendars ----------------------------------------------- */
+
+/* The shipped calendars are installed with the extension, one source a code
+ * (CODE.toml), in the server's share folder; messages name them by this folder
+ * and the file's name. */
+#define SHIPPED_FOLDER "tallycal_calendars"
+#define MAX_SHIPPED_SOURCE (16 * 1024 * 1024)
+
+/* The shipped calendars known to a compile: their folder, their codes (read before
+ * the engine is called, since the loader below may not raise an error through
+ * it) and the text of the one read last. */
+typedef struct Shipped {
+  char folder[MAXPGPATH];
+  char** codes;
+  int count;
+  char* joined; /* the codes, joined by ", " */
+  char file_name[64];
+  char* text; /* malloc'd: the loader runs inside the engine */
+  char why[256];
+} Shipped;
+
+static bool shipped_is_source(const char* name) {
+  size_t n = strlen(name);
+  return n > 5 && strcmp(name + n - 5, ".toml") == 0 &&
+         !(n > 11 && strcmp(name + n - 11, ".peers.toml") == 0);
+}
+
+static int compare_codes(const void* a, const void* b) {
+  return strcmp(*(char* const*)a, *(char* const*)b);
+}
+
+/* The folder and the sorted codes of the shipped calendars (none when the
+ * folder is missing). */
+static void shipped_open(Shipped* shipped) {
+  char share[MAXPGPATH];
+  DIR* dir;
+  struct dirent* entry;
+  int capacity = 64;
+  StringInfoData joined;
+  memset(shipped, 0, sizeof *shipped);
+  get_share_path(my_exec_path, share);
+  snprintf(shipped->folder, sizeof shipped->folder, "%s/extension/%s", share, SHIPPED_FOLDER);
+  shipped->codes = palloc(sizeof(char*) * capacity);
+  dir = AllocateDir(shipped->folder);
+  while (dir != NULL && (entry = ReadDirExtended(dir, shipped->folder, DEBUG1)) != NULL) {
+    if (!shipped_is_source(entry->d_name) || strlen(entry->d_name) > 8 + 5) continue;
+    if (shipped->count == capacity) {
+      capacity *= 2;
+      shipped->codes = repalloc(shipped->codes, sizeof(char*) * capacity);
+    }
+    shipped->codes[shipped->count++] = pnstrdup(entry->d_name, strlen(entry->d_name) - 5);
+  }
+  if (dir != NULL) FreeDir(dir);
+  qsort(shipped->codes, shipped->count, sizeof(char*), compare_codes);
+  initStringInfo(&joined);
+  for (int i = 0; i < shipped->count; ++i) {
+    appendStringInfo(&joined, "%s%s", i > 0 ? ", " : "", shipped->codes[i]);
+  }
+  shipped->joined = joined.data;
+}
+
+static bool shipped_has(const Shipped* shipped, const char* code) {
+  for (int i = 0; i < shipped->count; ++i) {
+    if (strcmp(shipped->codes[i], code) == 0) return true;
+  }
+  return false;
+}
+
+/* The engine's loader of shipped calendars: reads CODE.toml of a code that the
+ * folder holds. It runs inside the engine, so it uses only the C library. */
+static int shipped_load(void* user_data, const char* code, const char** file_name,
+                        const char** text, size_t* length, const char** message) {
+  Shipped* shipped = user_data;
+  char path[MAXPGPATH];
+  FILE* f;
+  size_t size = 0, got;
+  free(shipped->text);
+  shipped->text = NULL;
+  if (!shipped_has(shipped, code)) {
+    *message = shipped->joined;
+    return 0;
+  }
+  snprintf(path, sizeof path, "%s/%s.toml", shipped->folder, code);
+  f = fopen(path, "rb");
+  if (f != NULL) {
+    shipped->text = malloc(MAX_SHIPPED_SOURCE + 1);
+    if (shipped->text != NULL) {
+      while (size <= MAX_SHIPPED_SOURCE &&
+             (got = fread(shipped->text + size, 1, MAX_SHIPPED_SOURCE + 1 - size, f)) > 0) {
+        size += got;
+      }
+    }
+    fclose(f);
+  }
+  if (f == NULL || shipped->text == NULL || size > MAX_SHIPPED_SOURCE) {
+    snprintf(shipped->why, sizeof shipped->why, "%s",
+             f == NULL               ? strerror(errno)
+             : shipped->text == NULL ? "out of memory"
+                                     : "too long");
+    *message = shipped->why;
+    return -1;
+  }
+  snprintf(shipped->file_name, sizeof shipped->file_name, "%s/%s.toml", SHIPPED_FOLDER, code);
+  *file_name = shipped->file_name;
+  *text = shipped->text;
+  *length = size;
+  return 1;
+}
+
 /* The calendar file that `tallycal calendar build` makes of a calendar source
- * (holidays on rest days left out, which a WARNING says), as bytea. A source
- * that includes a file is refused: the server reads no files for it. Errors
- * name the source "source" with their line and column. */
-PG_FUNCTION_INFO_V1(tallycal_compile_source);
-Datum tallycal_compile_source(PG_FUNCTION_ARGS) {
-  text* source = PG_GETARG_TEXT_PP(0);
+ * (holidays on rest days left out, which a WARNING says unless `quiet`), as
+ * bytea. A source that includes a file is refused: the server reads no files for
+ * it, but for the shipped calendars whose sets it takes (shipped = [...]).
+ * Errors name the source `file_name` with their line and column. */
+static bytea* compile_text(const char* source, size_t length, const char* file_name, bool quiet) {
   tce_calendar* made = NULL;
   char* messages = NULL;
   bytea* volatile out = NULL;
-  tce_status status = tce_open_source(VARDATA_ANY(source), VARSIZE_ANY_EXHDR(source), "source",
-                                      NULL, NULL, &made, &messages);
+  Shipped shipped;
+  tce_status status;
+  shipped_open(&shipped);
+  status = tce_open_source_shipped(source, length, file_name, NULL, NULL, shipped_load, &shipped,
+                                   &made, &messages);
+  free(shipped.text);
   char* copy = messages != NULL ? pstrdup(messages) : NULL;
   tce_free(messages);
   if (status == TCE_SOURCE_ERROR) {
@@ -762,7 +875,7 @@ Datum tallycal_compile_source(PG_FUNCTION_ARGS) {
   {
     size_t size = 0;
     const uint8_t* bytes = tce_bytes(made, &size);
-    for (char* line = copy; line != NULL;) {
+    for (char* line = quiet ? NULL : copy; line != NULL;) {
       char* end = strchr(line, '\n');
       if (end != NULL) *end = '\0';
       ereport(WARNING, (errmsg("%s", line)));
@@ -775,5 +888,59 @@ Datum tallycal_compile_source(PG_FUNCTION_ARGS) {
   PG_FINALLY();
   { tce_close(made); }
   PG_END_TRY();
-  PG_RETURN_BYTEA_P(out);
+  return out;
+}
+
+PG_FUNCTION_INFO_V1(tallycal_compile_source);
+Datum tallycal_compile_source(PG_FUNCTION_ARGS) {
+  text* source = PG_GETARG_TEXT_PP(0);
+  PG_RETURN_BYTEA_P(compile_text(VARDATA_ANY(source), VARSIZE_ANY_EXHDR(source), "source", false));
+}
+
+/* The calendar file of the shipped calendar `code` (any case), compiled from its
+ * source as compile_source compiles a source; what the build says of it (the
+ * holidays on rest days it leaves out) is the catalogue's, not the caller's, so
+ * it is not told. An unknown code is an error naming the shipped codes. */
+PG_FUNCTION_INFO_V1(tallycal_compile_shipped);
+Datum tallycal_compile_shipped(PG_FUNCTION_ARGS) {
+  text* code_text = PG_GETARG_TEXT_PP(0);
+  char* code = pnstrdup(VARDATA_ANY(code_text), VARSIZE_ANY_EXHDR(code_text));
+  Shipped shipped;
+  const char* file_name = NULL;
+  const char* source = NULL;
+  const char* message = NULL;
+  size_t length = 0;
+  int found;
+  char* copy;
+  for (char* c = code; *c != '\0'; ++c) {
+    if (*c >= 'a' && *c <= 'z') *c = (char)(*c - 'a' + 'A');
+  }
+  shipped_open(&shipped);
+  found = shipped_load(&shipped, code, &file_name, &source, &length, &message);
+  if (found == 0) {
+    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                    errmsg("no shipped calendar \"%s\"", shown_text(code_text)),
+                    errdetail("The shipped calendars are: %s.",
+                              shipped.count > 0 ? shipped.joined : "none")));
+  }
+  if (found < 0) {
+    ereport(ERROR, (errcode(ERRCODE_UNDEFINED_FILE),
+                    errmsg("cannot read shipped calendar \"%s\": %s", code, message)));
+  }
+  copy = pnstrdup(source, length);
+  free(shipped.text);
+  PG_RETURN_BYTEA_P(compile_text(copy, length, pstrdup(file_name), true));
+}
+
+/* The codes of the shipped calendars, sorted, as text[]. */
+PG_FUNCTION_INFO_V1(tallycal_shipped_codes);
+Datum tallycal_shipped_codes(PG_FUNCTION_ARGS) {
+  Shipped shipped;
+  Datum* items;
+  shipped_open(&shipped);
+  items = palloc(sizeof(Datum) * (shipped.count > 0 ? shipped.count : 1));
+  for (int i = 0; i < shipped.count; ++i) {
+    items[i] = PointerGetDatum(cstring_to_text(shipped.codes[i]));
+  }
+  PG_RETURN_ARRAYTYPE_P(construct_array(items, shipped.count, TEXTOID, -1, false, TYPALIGN_INT));
 }

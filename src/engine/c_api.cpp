@@ -133,6 +133,14 @@ tce_status tce_open(const uint8_t* bytes, size_t size, tce_calendar** out) {
 tce_status tce_open_source(const char* text, size_t length, const char* file_name,
                            tce_source_loader loader, void* user_data, tce_calendar** out,
                            char** messages) {
+  return tce_open_source_shipped(text, length, file_name, loader, user_data, nullptr, nullptr, out,
+                                 messages);
+}
+
+tce_status tce_open_source_shipped(const char* text, size_t length, const char* file_name,
+                                   tce_source_loader loader, void* user_data,
+                                   tce_shipped_loader shipped, void* shipped_data,
+                                   tce_calendar** out, char** messages) {
   *messages = nullptr;
   return Guarded([&] {
     tallycal::source::SourceLoader load;
@@ -151,8 +159,34 @@ tce_status tce_open_source(const char* text, size_t length, const char* file_nam
         return f;
       };
     }
+    tallycal::source::ShippedLoader find;
+    if (shipped != nullptr) {
+      find = [shipped, shipped_data](const std::string& code) {
+        const char* name = nullptr;
+        const char* source = nullptr;
+        const char* message = nullptr;
+        size_t size = 0;
+        tallycal::source::ShippedFile f;
+        const int found = shipped(shipped_data, code.c_str(), &name, &source, &size, &message);
+        if (found == 1) {
+          f.found = true;
+          f.file = name != nullptr ? name : code;
+          f.text.assign(source, size);
+        } else if (found == 0) {
+          // ", "-joined codes.
+          for (std::string_view rest = message != nullptr ? message : ""; !rest.empty();) {
+            const size_t comma = rest.find(", ");
+            f.codes.emplace_back(rest.substr(0, comma));
+            rest = comma == std::string_view::npos ? "" : rest.substr(comma + 2);
+          }
+        } else {
+          f.error = message != nullptr ? message : "cannot be read";
+        }
+        return f;
+      };
+    }
     engine::SourceCalendar made =
-        engine::Calendar::FromSource(std::string_view(text, length), file_name, load);
+        engine::Calendar::FromSource(std::string_view(text, length), file_name, load, find);
     if (made.calendar == nullptr) {
       const tce_status s = JoinLines(made.errors, messages);
       return s != TCE_OK ? s : TCE_SOURCE_ERROR;

@@ -139,9 +139,10 @@ Calendar::Calendar(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
 }
 
 SourceCalendar Calendar::FromSource(std::string_view text, std::string_view file_name,
-                                    const source::SourceLoader& load) {
+                                    const source::SourceLoader& load,
+                                    const source::ShippedLoader& shipped) {
   SourceCalendar out;
-  source::CompiledSource compiled = source::CompileCalendarSource(text, file_name, load);
+  source::CompiledSource compiled = source::CompileCalendarSource(text, file_name, load, shipped);
   for (const source::SourceError& e : compiled.errors) out.errors.push_back(FormatError(e));
   for (const source::SourceError& w : compiled.warnings) out.warnings.push_back(FormatError(w));
   for (const source::LeftOutHolidays& l : compiled.left_out) {

@@ -130,10 +130,12 @@ class Calendar {
 
   // A calendar compiled from a source, as `tallycal calendar build` compiles it
   // (CompileCalendarSource: the rest-day policy applied), the included files read
-  // through `load` (an empty loader refuses every include). `file_name` names the
+  // through `load` (an empty loader refuses every include) and the shipped
+  // calendars it names through `shipped` (empty: refused). `file_name` names the
   // source in the messages and is the folder includes are resolved against.
   static SourceCalendar FromSource(std::string_view text, std::string_view file_name,
-                                   const source::SourceLoader& load);
+                                   const source::SourceLoader& load,
+                                   const source::ShippedLoader& shipped = {});
 
   std::span<const uint8_t> bytes() const { return bytes_; }
 

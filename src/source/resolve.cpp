@@ -204,8 +204,8 @@ std::vector<LeftOutHolidays> LeaveOutRestDayHolidays(std::vector<SourceCalendar>
 }
 
 CompiledSource CompileCalendarSource(std::string_view text, std::string_view file_name,
-                                     const SourceLoader& load) {
-  SourceResult read = ReadCalendarSource(text, file_name, load);
+                                     const SourceLoader& load, const ShippedLoader& shipped) {
+  SourceResult read = ReadCalendarSource(text, file_name, load, shipped);
   CompiledSource out{.calendars = {},
                      .errors = std::move(read.errors),
                      .warnings = std::move(read.warnings),

@@ -80,9 +80,31 @@ struct SourceFile {
 // normalised, so that "a/../b.toml" and "b.toml" are one file.
 using SourceLoader = std::function<SourceFile(const std::string& path)>;
 
+// What a host gives for a shipped calendar that a source names by its code
+// (`shipped = ["GB-EAW"]`): the source of that calendar and the name its messages
+// give it (a path: its own includes are resolved against its folder), or, when
+// the host ships no calendar of that code, every code it does ship.
+struct ShippedFile {
+  bool found = false;
+  std::string file{};
+  std::string text{};
+  std::vector<std::string> codes{};  // when !found: the codes shipped, for the error
+  std::string error{};  // when !found: why a shipped calendar's file cannot be read, if so
+};
+
+// Finds the shipped calendar of a code, upper-cased as calendar codes are. The
+// library ships nothing itself: each host knows where its calendars are.
+using ShippedLoader = std::function<ShippedFile(const std::string& code)>;
+
 // Reads a calendar source in TOML: [[calendar]] tables, [holidays.NAME] sets of
-// dates and rules, and `include` of files holding more sets, read through `load`.
-// Every error is collected; a result with any error must not be written.
+// dates and rules, `include` of files holding more sets, read through `load`, and
+// `shipped` calendars, whose holiday sets (only those: their calendars and
+// [about] are skipped) are found through `shipped` (empty: refused). Every error
+// is collected; a result with any error must not be written.
+SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name,
+                                const SourceLoader& load, const ShippedLoader& shipped);
+
+// The same without shipped calendars: a source that names one is refused.
 SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name,
                                 const SourceLoader& load);
 
@@ -146,11 +168,12 @@ struct CompiledSource {
   SourceAbout about{};                    // the source's [about] table
 };
 
-// Reads a source (through `load` for its includes; pass an empty loader to refuse
-// them), leaves out the holidays on rest days and encodes the file: what `calendar
-// build` writes, with what it says on the way.
+// Reads a source (through `load` for its includes and `shipped` for its shipped
+// calendars; pass an empty loader to refuse them), leaves out the holidays on rest
+// days and encodes the file: what `calendar build` writes, with what it says on
+// the way.
 CompiledSource CompileCalendarSource(std::string_view text, std::string_view file_name,
-                                     const SourceLoader& load);
+                                     const SourceLoader& load, const ShippedLoader& shipped = {});
 
 }  // namespace tallycal::source
 

@@ -38,6 +38,28 @@ static int Load(void* user_data, const char* path, const char** text, size_t* le
   return 1;
 }
 
+/* Ships one calendar, XMAS, whose source also holds a calendar of its own (which
+ * a source taking its sets skips); MISSING is shipped but cannot be read. */
+static int Shipped(void* user_data, const char* code, const char** file_name, const char** text,
+                   size_t* length, const char** message) {
+  static const char kXmas[] =
+      "[about]\nas_of = 2027-01-01\n[holidays.xmas]\ndates = [2024-12-25]\n"
+      "[[calendar]]\ncode = \"XMAS\"\nuse = [\"xmas\"]\n";
+  ++*(int*)user_data;
+  if (strcmp(code, "MISSING") == 0) {
+    *message = "Permission denied";
+    return -1;
+  }
+  if (strcmp(code, "XMAS") != 0) {
+    *message = "MISSING, XMAS";
+    return 0;
+  }
+  *file_name = "shipped/XMAS.toml";
+  *text = kXmas;
+  *length = sizeof kXmas - 1;
+  return 1;
+}
+
 static void Put16(uint8_t* at, unsigned value) {
   at[0] = (uint8_t)(value & 0xFF);
   at[1] = (uint8_t)(value >> 8);
@@ -152,6 +174,42 @@ int main(void) {
     EXPECT(tce_open_source("[[calendar]]\ncode = 7\n", 21, "x.toml", Load, &calls, &cal,
                            &messages) == TCE_SOURCE_ERROR &&
            messages != NULL && strncmp(messages, "x.toml:2:", 9) == 0);
+    tce_free(messages);
+  }
+
+  /* The same calendar again from a shipped calendar's set (named in lower case),
+   * and the errors of a code that is not shipped or cannot be read. */
+  {
+    static const char kSource[] =
+        "shipped = ['xmas']\n[[calendar]]\ncode = \"USA\"\n"
+        "workdays = [\"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\"]\nuse = [\"xmas\"]\n";
+    static const char kUnknown[] = "shipped = ['XMS', 'MISSING']\n[[calendar]]\ncode = \"A\"\n";
+    int calls = 0;
+    const uint8_t* bytes = NULL;
+    size_t size = 0;
+    cal = NULL;
+    EXPECT(tce_open_source_shipped(kSource, sizeof kSource - 1, "cal.toml", NULL, NULL, Shipped,
+                                   &calls, &cal, &messages) == TCE_OK &&
+           cal != NULL && messages == NULL && calls == 1);
+    if (cal != NULL) {
+      bytes = tce_bytes(cal, &size);
+      EXPECT(size == sizeof file && memcmp(bytes, file, size) == 0);
+    }
+    tce_close(cal);
+    cal = NULL;
+    EXPECT(
+        tce_open_source_shipped(kUnknown, sizeof kUnknown - 1, "cal.toml", NULL, NULL, Shipped,
+                                &calls, &cal, &messages) == TCE_SOURCE_ERROR &&
+        cal == NULL && messages != NULL &&
+        strstr(messages, "cal.toml:1:12: no shipped calendar \"XMS\" (shipped: MISSING, XMAS)\n") !=
+            NULL &&
+        strstr(messages,
+               "cal.toml:1:19: cannot read the shipped calendar \"MISSING\": Permission "
+               "denied") != NULL);
+    tce_free(messages);
+    EXPECT(tce_open_source(kSource, sizeof kSource - 1, "cal.toml", NULL, NULL, &cal, &messages) ==
+               TCE_SOURCE_ERROR &&
+           messages != NULL && strstr(messages, "cal.toml:1:12: cannot take the shipped") != NULL);
     tce_free(messages);
   }
   return failures == 0 ? 0 : 1;

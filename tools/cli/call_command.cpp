@@ -7,11 +7,14 @@
 #include <span>
 
 #include "batch.h"
+#include "calendar_rules_cmd.h"
 #include "date_warnings.h"
+#include "engine/calendar.h"
 #include "engine/calendar_file.h"
 #include "file_use.h"
 #include "input_file.h"
 #include "loaded_calendar.h"
+#include "shipped_calendars.h"
 #include "tool_status.h"
 
 namespace tallycal::tool {
@@ -22,11 +25,31 @@ InputFile ReadCalendarFile(const std::string& path) {
   return ReadInputFile(path, engine::kMaxFileSize, "calendar file");
 }
 
-// The calendar file of a working-day command: -f, else the one TALLYCAL_FILE
-// names (an empty value counts as none), else the sample calendar, which a
-// warning names unless --quiet (a default the user did not choose should not
-// pass unseen).
+// The calendar file that the engine compiles from the source of the shipped
+// calendar `code`, as `calendar build` would build it. What the build says of
+// the shipped source (the holidays on rest days it leaves out) is the catalogue's
+// business, not the user's: only errors are told.
+InputFile CompileShipped(const std::string& code, std::string& path) {
+  path = ShippedSourcePath(code);
+  const SourceFile file = LoadSourceFile(path);
+  if (!file.found) throw InputError{"cannot read " + path + ": " + file.error};
+  engine::SourceCalendar made =
+      engine::Calendar::FromSource(file.text, path, LoadSourceFile, LoadShippedCalendar);
+  if (made.calendar == nullptr) {
+    std::string errors;
+    for (const std::string& e : made.errors) errors += (errors.empty() ? "" : "\n") + e;
+    throw InputError{errors};
+  }
+  const std::span<const uint8_t> bytes = made.calendar->bytes();
+  return InputFile{.bytes = std::string(bytes.begin(), bytes.end())};
+}
+
+// The calendar file of a working-day command: -f, or -s's shipped calendar, else
+// the one TALLYCAL_FILE names (an empty value counts as none), else the sample
+// calendar, which a warning names unless --quiet (a default the user did not
+// choose should not pass unseen).
 InputFile ReadCallCalendar(const CallOptions& options, std::ostream& err, std::string& path) {
+  if (!options.shipped.empty()) return CompileShipped(options.shipped, path);
   if (!options.file.empty()) {
     path = options.file;
     return ReadCalendarFile(path);

@@ -6,6 +6,7 @@
 
 #include "engine/date_text.h"
 #include "engine/gregorian.h"
+#include "shipped_calendars.h"
 
 namespace tallycal::tool {
 
@@ -45,7 +46,7 @@ std::optional<SourceCalendar> ReadNamedCalendar(const std::string& source, const
     err << "tallycal: cannot read " << source << ": " << file.error << "\n";
     return std::nullopt;
   }
-  SourceResult read = ReadCalendarSource(file.text, source, load);
+  SourceResult read = ReadCalendarSource(file.text, source, load, LoadShippedCalendar);
   for (SourceError w : read.warnings) {
     w.message = "warning: " + w.message;
     err << "tallycal: " << FormatError(w) << "\n";
