@@ -165,6 +165,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(source::LeaveOutRestDayHolidays(again_left).empty());
   for (size_t i = 0; i < calendars.size(); ++i) {
     FUZZ_CHECK(expanded.calendars[i].name == calendars[i].name);
+    FUZZ_CHECK(expanded.calendars[i].make_up_days == calendars[i].make_up_days);
+  }
+  // Make-up working days: ascending, each on a rest day and no holiday of its
+  // calendar, which then keeps no holiday on a rest day.
+  for (const source::SourceCalendar& c : calendars) {
+    FUZZ_CHECK(c.make_up_days.empty() || !c.keep_rest_day_holidays);
+    FUZZ_CHECK(std::adjacent_find(c.make_up_days.begin(), c.make_up_days.end(),
+                                  [](int32_t x, int32_t y) { return x >= y; }) ==
+               c.make_up_days.end());
+    for (const int32_t day : c.make_up_days) {
+      FUZZ_CHECK(!c.work_day[static_cast<size_t>(dates::WeekdayOf(day))]);
+      FUZZ_CHECK(!std::binary_search(c.holidays.begin(), c.holidays.end(), day));
+    }
   }
   return 0;
 }

@@ -204,6 +204,39 @@ TCE_API tce_status tce_is_working_day(const tce_calendar* calendar, int entry, i
 TCE_API tce_status tce_move(const tce_calendar* calendar, int entry, int32_t day, int32_t count,
                             int direction, int32_t* result);
 
+/* ---- what a calendar made from a source holds beyond its file */
+
+/* One holiday of an entry and its name. */
+typedef struct tce_holiday {
+  int32_t day;
+  /* The name the source gives it (zero-terminated, valid while the calendar
+   * lives), or null: a calendar made from a file holds no names. */
+  const char* name;
+} tce_holiday;
+
+/* The holidays of the entry in [from, to] (both included), ascending and each
+ * once, with their names: the first `capacity` of them into `holidays` (null
+ * with capacity 0), their whole number into *total. The holidays are those the
+ * calendar's file holds (of a source: none on the calendar's rest days). */
+TCE_API tce_status tce_holidays(const tce_calendar* calendar, int entry, int32_t from, int32_t to,
+                                tce_holiday* holidays, size_t capacity, size_t* total);
+
+/* The make-up working days of the entry (days on one of its non-working
+ * weekdays that are worked: `make_up_days` of a source) in [from, to], as
+ * tce_holidays gives holidays. A calendar file holds none, so a calendar made
+ * from a file has none, and one made from a source that has them answers
+ * differently from its bytes (tce_bytes): every working-day function here
+ * counts each as a working day. */
+TCE_API tce_status tce_make_up_days(const tce_calendar* calendar, int entry, int32_t from,
+                                    int32_t to, tce_holiday* days, size_t capacity, size_t* total);
+
+/* The name the source gives the entry's calendar (`name = "..."`) into *name,
+ * and the as-of date of the source's [about] ("YYYY-MM-DD") into *as_of: each
+ * zero-terminated, valid while the calendar lives, and empty for what the source
+ * leaves out and for a calendar made from a file, which holds neither. */
+TCE_API tce_status tce_describe(const tce_calendar* calendar, int entry, const char** name,
+                                const char** as_of);
+
 /* ---- the conventions, with the results of the tallycal command */
 
 typedef enum tce_roll_convention {

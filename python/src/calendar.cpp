@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -295,6 +296,21 @@ class Calendar {
     for (uint8_t i = 0; i < 8; ++i) views_.emplace_back(image_->entry(i));
   }
 
+  // Answers by `made`, the engine's calendar of the same bytes with what only a
+  // source holds (make-up working days), instead of the one made of the bytes.
+  void Adopt(std::unique_ptr<engine::Calendar> made) {
+    image_ = std::move(made);
+    views_.clear();
+    for (uint8_t i = 0; i < 8; ++i) views_.emplace_back(image_->entry(i));
+  }
+
+  // The make-up working days of each entry; empty lists for a calendar file.
+  std::array<std::vector<int32_t>, 8> MakeUpDays() const {
+    std::array<std::vector<int32_t>, 8> out;
+    for (uint8_t i = 0; i < 8; ++i) out[i] = image_->entry(i).make_up_days();
+    return out;
+  }
+
   static std::shared_ptr<Calendar> FromPath(py::object path, bool force) {
     py::object file_path = py::module_::import("os").attr("fspath")(path);
     py::object f = py::module_::import("io").attr("open")(file_path, "rb");
@@ -335,19 +351,34 @@ class Calendar {
   // A pickled Calendar: its file's bytes, checked again as from_bytes checks
   // them, under the path it was first loaded from (the file is not read).
   // A calendar from a source also carries its holiday names.
+  // A calendar from a source also carries its holiday names and its make-up
+  // working days (by entry).
   static std::shared_ptr<Calendar> FromPickle(const py::bytes& data, bool force, py::object path,
-                                              py::object names) {
+                                              py::object names, py::object make_up) {
     const std::string_view view = data;
     std::string name = path.is_none() ? "image" : Quoted(py::str(path).cast<std::string>());
-    auto cal = std::make_shared<Calendar>(std::vector<uint8_t>(view.begin(), view.end()), force,
-                                          std::move(name), std::move(path));
+    std::vector<uint8_t> bytes(view.begin(), view.end());
+    auto cal = std::make_shared<Calendar>(bytes, force, std::move(name), std::move(path));
     if (!names.is_none()) cal->names_ = names.cast<HolidayNames>();
+    if (!make_up.is_none()) {
+      std::unique_ptr<engine::Calendar> made = engine::Calendar::FromBytes(
+          std::move(bytes), make_up.cast<std::array<std::vector<int32_t>, 8>>());
+      if (made == nullptr) throw std::bad_alloc();
+      cal->Adopt(std::move(made));
+    }
     return cal;
   }
 
   py::tuple reduce() const {
     // A function of the package's Python part: pickle refers to it by name.
     py::object restore = py::module_::import("tallycal").attr("_restore");
+    const std::array<std::vector<int32_t>, 8> make_up = MakeUpDays();
+    const bool has_make_up = std::any_of(make_up.begin(), make_up.end(),
+                                         [](const std::vector<int32_t>& d) { return !d.empty(); });
+    if (has_make_up) {
+      return py::make_tuple(
+          restore, py::make_tuple(image(), force_, path_, py::cast(names_), py::cast(make_up)));
+    }
     if (names_.empty()) return py::make_tuple(restore, py::make_tuple(image(), force_, path_));
     return py::make_tuple(restore, py::make_tuple(image(), force_, path_, py::cast(names_)));
   }
@@ -847,6 +878,8 @@ class Calendar {
     auto cal = std::make_shared<Calendar>(std::vector<uint8_t>(bytes.begin(), bytes.end()), false,
                                           std::move(name), std::move(path));
     cal->names_ = std::move(made.holiday_names);
+    // The source's own calendar, which holds its make-up working days.
+    if (made.make_up_days) cal->Adopt(std::move(made.calendar));
     return cal;
   }
 
@@ -1065,9 +1098,9 @@ the month has fewer working days.
 datetime.date(2024, 12, 31))doc");
 
   m.def("_from_pickle", &Calendar::FromPickle, "data"_a, "force"_a, "path"_a,
-        "names"_a = py::none(),
-        "Unpickles a Calendar: Calendar.from_bytes(data, force), remembering its path and "
-        "holiday names.");
+        "names"_a = py::none(), "make_up"_a = py::none(),
+        "Unpickles a Calendar: Calendar.from_bytes(data, force), remembering its path, "
+        "holiday names and make-up working days.");
 }
 
 }  // namespace tallycal::python

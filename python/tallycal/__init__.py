@@ -114,7 +114,7 @@ for _name in __all__:
 del _name
 
 
-def _restore(data, force, path, names=None):
+def _restore(data, force, path, names=None, make_up=None):
     """Unpickles a Calendar: its file's bytes, checked again as from_bytes checks them,
-    and the holiday names of a calendar from a source."""
-    return _from_pickle(data, force, path, names)
+    and the holiday names and make-up working days of a calendar from a source."""
+    return _from_pickle(data, force, path, names, make_up)

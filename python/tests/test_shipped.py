@@ -4,6 +4,7 @@ one's own that takes their holiday sets with `shipped = [...]`. The tests use th
 three calendars every build has (DE, GB-EAW, US); others come and go."""
 import datetime
 import pathlib
+import pickle
 import warnings
 from importlib import resources
 
@@ -83,3 +84,19 @@ def test_own_source_takes_a_shipped_set_and_adds_a_day():
     with pytest.raises(tallycal.CalendarError, match=r'<toml>:1:12: no shipped calendar "XZ" '
                        r"\(shipped: .*GB-EAW.*\)"):
         tallycal.Calendar.from_toml(OFFICE.replace('"gb-eaw"]', '"XZ"]'))
+
+
+def test_a_shipped_calendar_with_make_up_days_answers_as_its_source(monkeypatch):
+    # XM, a fixture of the tool's tests, works two Sundays and takes the sets of XN.
+    folder = ROOT / "tests" / "tools" / "fixtures" / "shipped-makeup"
+    monkeypatch.setattr(tallycal, "_shipped_folder", lambda: folder)
+    cal = tallycal.Calendar.shipped("xm")
+    source = tallycal.Calendar.from_source(folder / "XM.toml")
+    for c in (cal, source, pickle.loads(pickle.dumps(cal))):
+        assert c.is_workday("XM", "2024-02-04") and c.is_workday("XM", "2024-02-18")
+        assert not c.is_workday("XM", "2024-01-01")
+        assert c.count("XM", "2024-02-01", "2024-02-29") == 17
+        assert c.add("XM", "2024-02-09", 1) == D("2024-02-18")
+        assert c.holidays("XM", "2024-01-01", "2024-02-12") == [
+            (D("2024-01-01"), "New Year's Day"), (D("2024-02-12"), "Spring Festival")]
+    assert cal.image == source.image

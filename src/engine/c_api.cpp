@@ -1,7 +1,9 @@
 // The C interface of include/tallycal_engine.h over the engine's calendar. Every
 // function that can meet an exception catches it here: none crosses into C.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 #include <span>
 #include <string>
@@ -77,6 +79,17 @@ tce_status CheckBytes(std::span<const uint8_t> bytes, int entry, char** messages
   return Report(entry < 0 ? cal::CheckCalendarFile(bytes)
                           : cal::ProblemsForUse(bytes, static_cast<cal::CalendarIndex>(entry)),
                 messages, count, refusing);
+}
+
+// The first `capacity` of `days` with their names into `out`; returns how many
+// days there are.
+size_t NamedDays(const std::vector<int32_t>& days, const std::map<int32_t, std::string>& names,
+                 tce_holiday* out, size_t capacity) {
+  for (size_t i = 0; i < days.size() && i < capacity; ++i) {
+    const auto name = names.find(days[i]);
+    out[i] = {days[i], name != names.end() ? name->second.c_str() : nullptr};
+  }
+  return days.size();
 }
 
 // Runs `body`, turning what it throws into a status.
@@ -255,6 +268,16 @@ tce_status tce_entry(const tce_calendar* calendar, int entry, tce_entry_info* in
   return TCE_OK;
 }
 
+tce_status tce_describe(const tce_calendar* calendar, int entry, const char** name,
+                        const char** as_of) {
+  if (calendar == nullptr || entry < 0 || entry >= static_cast<int>(cal::kEntryCount)) {
+    return TCE_BAD_ARGUMENT;
+  }
+  *name = calendar->calendar->entry(static_cast<cal::CalendarIndex>(entry)).name().c_str();
+  *as_of = calendar->calendar->as_of().c_str();
+  return TCE_OK;
+}
+
 tce_status tce_problems(const tce_calendar* calendar, int entry, char** messages, int* count,
                         int* refusing) {
   if (calendar == nullptr) return TCE_BAD_ARGUMENT;
@@ -377,6 +400,37 @@ tce_status tce_list(const tce_calendar* calendar, int entry, int32_t from, int32
     const size_t n = std::min(capacity, list.size());
     if (n > 0) std::memcpy(days, list.data(), n * sizeof(int32_t));
     *total = list.size();
+    return TCE_OK;
+  });
+}
+
+tce_status tce_holidays(const tce_calendar* calendar, int entry, int32_t from, int32_t to,
+                        tce_holiday* holidays, size_t capacity, size_t* total) {
+  const engine::Entry* e = nullptr;
+  if (const tce_status s = EntryOf(calendar, entry, e); s != TCE_OK) return s;
+  return Guarded([&] {
+    // A file's run may be in any order and repeat a day.
+    std::vector<int32_t> days;
+    for (int32_t i = 0; i < e->holiday_count(); ++i) {
+      const int32_t day = e->holiday(i);
+      if (day >= from && day <= to) days.push_back(day);
+    }
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    *total = NamedDays(days, e->holiday_names(), holidays, capacity);
+    return TCE_OK;
+  });
+}
+
+tce_status tce_make_up_days(const tce_calendar* calendar, int entry, int32_t from, int32_t to,
+                            tce_holiday* days, size_t capacity, size_t* total) {
+  const engine::Entry* e = nullptr;
+  if (const tce_status s = EntryOf(calendar, entry, e); s != TCE_OK) return s;
+  return Guarded([&] {
+    const std::vector<int32_t>& all = e->make_up_days();
+    const std::vector<int32_t> inside(std::lower_bound(all.begin(), all.end(), from),
+                                      std::upper_bound(all.begin(), all.end(), to));
+    *total = NamedDays(inside, e->make_up_names(), days, capacity);
     return TCE_OK;
   });
 }

@@ -411,7 +411,9 @@ class Reader {
     set.place = At(table.source());
     for (auto&& [key, node] : table) {
       const std::string_view k = key.str();
-      if (k != "years" && k != "weekend" && k != "dates" && k != "omit" && k != "rules") {
+      // make_up_days is not in the list of the error, whose text stays as it was.
+      if (k != "years" && k != "weekend" && k != "dates" && k != "omit" && k != "rules" &&
+          k != "make_up_days") {
         Error(node.source(), "unknown key \"" + std::string(k) +
                                  "\" in a holiday set (expected years, weekend, dates, omit, "
                                  "rules)");
@@ -505,6 +507,8 @@ class Reader {
         set.omit.insert(day.units);
       }
     }
+    if (const toml::node* make_up = table.get("make_up_days"))
+      set.make_up = ReadMakeUpDays(*make_up);
     made.insert(set.dates.begin(), set.dates.end());
     set.days.assign(made.begin(), made.end());
     for (int32_t day : set.omit) {
@@ -513,6 +517,21 @@ class Reader {
     }
     for (const auto& [day, name] : set.date_names) AddName(set.names, day, name);
     return set;
+  }
+
+  // make_up_days = [2024-02-04, { date = 2024-02-18, name = "..." }]: the dates as
+  // holidays take them, each once.
+  std::vector<MakeUpDay> ReadMakeUpDays(const toml::node& node) {
+    std::vector<MakeUpDay> out;
+    std::set<int32_t> seen;
+    for (Day& day : ReadDays(node, "make_up_days", "a make-up day", true)) {
+      if (!seen.insert(day.units).second) {
+        Error(day.place, "make-up day " + DayText(day.units) + " is listed twice");
+        continue;
+      }
+      out.push_back({day.units, day.place, std::move(day.name)});
+    }
+    return out;
   }
 
   static std::string RuleYearsText(const HolidayRule& rule) {
@@ -854,11 +873,12 @@ class Reader {
 
   CalendarDraft ReadCalendar(const toml::table& table, std::set<std::string>& codes) {
     CalendarDraft draft;
+    draft.place = At(table.source());
     SourceCalendar& cal = draft.cal;
     for (auto&& [key, node] : table) {
       const std::string_view k = key.str();
       if (k != "code" && k != "name" && k != "workdays" && k != "holidays" && k != "use" &&
-          k != "join" && k != "rest_day_holidays") {
+          k != "join" && k != "rest_day_holidays" && k != "make_up_days") {
         Error(node.source(), "unknown key \"" + std::string(k) +
                                  "\" in a calendar (expected code, name, workdays, holidays, "
                                  "use, join, rest_day_holidays)");
@@ -904,6 +924,9 @@ class Reader {
     }
     if (const toml::node* use = table.get("use")) {
       draft.use = ReadNames(*use, "use", "holiday set names");
+    }
+    if (const toml::node* make_up = table.get("make_up_days")) {
+      draft.make_up = ReadMakeUpDays(*make_up);
     }
     return draft;
   }

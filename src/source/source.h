@@ -38,6 +38,11 @@ struct SourceCalendar {
   // The names of the holidays that have one (of its rules, sets and one-off days;
   // "Christmas Day (observed)" for an observed day): only the source holds them.
   std::map<int32_t, std::string> holiday_names{};
+  // Make-up working days: days on one of its non-working weekdays that are worked
+  // (China's and South Korea's adjusted weekends), ascending, each once, none a
+  // holiday. Only the source holds them: a calendar file has no place for them.
+  std::vector<int32_t> make_up_days{};
+  std::map<int32_t, std::string> make_up_names{};  // of those that have a name
 };
 
 using calendar::CheckCalendarFile;
@@ -111,6 +116,15 @@ SourceResult ReadCalendarSource(std::string_view text, std::string_view file_nam
 // The same without a loader: a source that includes a file is refused.
 SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name);
 
+// True when any of the calendars has make-up working days, which a calendar file
+// cannot hold.
+bool HasMakeUpDays(const std::vector<SourceCalendar>& calendars);
+
+// Why `calendar build` refuses such calendars: "calendar "CN" has make-up working
+// days (2024-02-04 Sun, ...), which a calendar file cannot hold; ...".
+std::string MakeUpDaysRefusal(const std::vector<SourceCalendar>& calendars,
+                              std::string_view source_name);
+
 // The holidays that LeaveOutRestDayHolidays took out of one calendar.
 struct LeftOutHolidays {
   std::string code;
@@ -136,7 +150,8 @@ std::string PrintCalendarSource(const std::vector<SourceCalendar>& calendars);
 
 // The calendar file bytes of valid calendars (as ReadCalendarSource gives them),
 // through the library's encoder: the names are left out, as the file has no place
-// for them.
+// for them, and so are make-up working days (a caller that writes a file refuses
+// calendars that have them: HasMakeUpDays).
 std::vector<uint8_t> WriteCalendarFile(const std::vector<SourceCalendar>& calendars);
 
 struct ShowResult {

@@ -212,5 +212,75 @@ int main(void) {
            messages != NULL && strstr(messages, "cal.toml:1:12: cannot take the shipped") != NULL);
     tce_free(messages);
   }
+
+  /* A source's names and make-up working days: the calendar answers them, its
+   * bytes (a calendar file) hold neither. */
+  {
+    static const char kSource[] =
+        "[[calendar]]\ncode = \"CN\"\nworkdays = [\"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\"]\n"
+        "holidays = [{ date = 2024-02-12, name = \"Spring Festival\" }, 2024-02-13]\n"
+        "make_up_days = [{ date = 2024-02-04, name = \"Working day\" }, 2024-02-18]\n";
+    tce_holiday named[4];
+    tce_calendar* file_cal = NULL;
+    const uint8_t* bytes = NULL;
+    size_t size = 0;
+    cal = NULL;
+    EXPECT(tce_open_source(kSource, sizeof kSource - 1, "cn.toml", NULL, NULL, &cal, &messages) ==
+               TCE_OK &&
+           cal != NULL);
+    EXPECT(tce_holidays(cal, 0, Day("2024-02-01"), Day("2024-02-29"), named, 4, &total) == TCE_OK &&
+           total == 2 && named[0].day == Day("2024-02-12") && named[0].name != NULL &&
+           strcmp(named[0].name, "Spring Festival") == 0 && named[1].name == NULL);
+    EXPECT(tce_holidays(cal, 0, Day("2024-02-13"), Day("2024-02-13"), NULL, 0, &total) == TCE_OK &&
+           total == 1);
+    EXPECT(tce_make_up_days(cal, 0, Day("2024-02-01"), Day("2024-02-29"), named, 1, &total) ==
+               TCE_OK &&
+           total == 2 && named[0].day == Day("2024-02-04") &&
+           strcmp(named[0].name, "Working day") == 0);
+    EXPECT(tce_is_working_day(cal, 0, Day("2024-02-04"), &yes) == TCE_OK && yes == 1);
+    EXPECT(tce_move(cal, 0, Day("2024-02-03"), 0, 1, &day) == TCE_OK && day == Day("2024-02-04"));
+    EXPECT(tce_count(cal, 0, Day("2024-02-01"), Day("2024-02-29"), &n) == TCE_OK && n == 20);
+    bytes = tce_bytes(cal, &size);
+    EXPECT(tce_open(bytes, size, &file_cal) == TCE_OK);
+    EXPECT(tce_holidays(file_cal, 0, Day("2024-02-01"), Day("2024-02-29"), named, 4, &total) ==
+               TCE_OK &&
+           total == 2 && named[0].name == NULL);
+    EXPECT(tce_make_up_days(file_cal, 0, Day("2024-02-01"), Day("2024-02-29"), NULL, 0, &total) ==
+               TCE_OK &&
+           total == 0);
+    EXPECT(tce_is_working_day(file_cal, 0, Day("2024-02-04"), &yes) == TCE_OK && yes == 0);
+    EXPECT(tce_holidays(NULL, 0, 0, 0, NULL, 0, &total) == TCE_BAD_ARGUMENT);
+    tce_close(file_cal);
+    tce_close(cal);
+  }
+  /* A source's calendar name and the as-of date of its [about]; a calendar file
+   * holds neither. */
+  {
+    static const char kSource[] =
+        "[about]\nas_of = 2026-01-01\nsources = [\"Act\"]\n[[calendar]]\ncode = \"A\"\n"
+        "name = \"A land\"\nworkdays = [\"Mon\"]\n[[calendar]]\ncode = \"B\"\n"
+        "workdays = [\"Mon\"]\n";
+    const char* name = NULL;
+    const char* as_of = NULL;
+    tce_calendar* file_cal = NULL;
+    const uint8_t* bytes = NULL;
+    size_t size = 0;
+    cal = NULL;
+    EXPECT(tce_open_source(kSource, sizeof kSource - 1, "a.toml", NULL, NULL, &cal, &messages) ==
+               TCE_OK &&
+           cal != NULL);
+    tce_free(messages);
+    EXPECT(tce_describe(cal, 0, &name, &as_of) == TCE_OK && strcmp(name, "A land") == 0 &&
+           strcmp(as_of, "2026-01-01") == 0);
+    EXPECT(tce_describe(cal, 1, &name, &as_of) == TCE_OK && strcmp(name, "") == 0 &&
+           strcmp(as_of, "2026-01-01") == 0);
+    EXPECT(tce_describe(cal, 8, &name, &as_of) == TCE_BAD_ARGUMENT);
+    bytes = tce_bytes(cal, &size);
+    EXPECT(tce_open(bytes, size, &file_cal) == TCE_OK);
+    EXPECT(tce_describe(file_cal, 0, &name, &as_of) == TCE_OK && strcmp(name, "") == 0 &&
+           strcmp(as_of, "") == 0);
+    tce_close(file_cal);
+    tce_close(cal);
+  }
   return failures == 0 ? 0 : 1;
 }

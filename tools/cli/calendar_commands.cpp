@@ -102,6 +102,12 @@ int CalendarBuild(const std::string& source, const std::string& output, std::ost
     w.message = "warning: " + w.message;
     Warn(err, FormatError(w));
   }
+  // A calendar file has no place for make-up working days: a file written without
+  // them would answer differently from the source.
+  if (source::HasMakeUpDays(read.calendars)) {
+    Warn(err, source + ": " + source::MakeUpDaysRefusal(read.calendars, source));
+    return kExitUsage;
+  }
   std::vector<SourceCalendar> calendars = read.calendars;
   for (const LeftOutHolidays& left : LeaveOutRestDayHolidays(calendars)) {
     Warn(err, source + ": " + FormatLeftOut(left));

@@ -23,6 +23,11 @@ constexpr const char* kSourceWarningsHelp =
     "Warnings, on stderr with file:line:column, leave a source valid: a holiday set no\n"
     "calendar uses, weekend = [], a rule whose from/to lie outside its set's years.\n";
 
+constexpr const char* kBuildHelp =
+    "A source whose calendars have make-up working days (make_up_days) is refused with 2,\n"
+    "nothing written: a calendar file cannot hold them. The working-day commands take\n"
+    "the source itself (-f SOURCE.toml).\n";
+
 constexpr const char* kImportHelp =
     "RDATE, EXDATE and RECURRENCE-ID are compared as instants in the event's zone (a\n"
     "TZID is the file's VTIMEZONE, else the system's zone of that name); events with\n"
@@ -35,7 +40,8 @@ constexpr const char* kHolidaysHelp =
     "One line per holiday: date, weekday and name (\"2022-12-27 Tue Christmas Day\n"
     "(observed)\"), no name for a day the source names not; the holidays are those\n"
     "calendar build keeps (none on the calendar's rest days). A calendar file holds\n"
-    "no names, so the calendar comes from its source.\n";
+    "no names, so the calendar comes from its source. Its make-up working days (worked\n"
+    "days on its rest days) are listed among them, marked: \"2024-02-04 Sun [working day]\".\n";
 
 constexpr const char* kViewHelp =
     "Weeks start on Monday (ISO 8601). A holiday is marked * after its day and a rest\n"
@@ -44,7 +50,8 @@ constexpr const char* kViewHelp =
     "holidays with their names, as `holidays` lists them. Colour by default (auto) when\n"
     "standard output is a terminal and NO_COLOR is unset or empty. A year is three\n"
     "months across when COLUMNS (else the terminal's width, else 80) is 80 or more,\n"
-    "else one. A calendar file holds no names, so the calendar comes from its source.\n";
+    "else one. A calendar file holds no names, so the calendar comes from its source.\n"
+    "A make-up working day is no rest day, and is listed below as `holidays` lists it.\n";
 
 // The columns a year may fill: COLUMNS when it is a number, else the terminal's.
 int ViewWidth() {
@@ -94,7 +101,7 @@ CalendarCommands::CalendarCommands(CLI::App& app) {
   calendar_->require_subcommand(1);
   calendar_->footer(kExitCodesHelp);
   build_ = calendar_->add_subcommand("build", "build a calendar file from TOML source");
-  build_->footer(std::string(kSourceWarningsHelp) + kExitCodesHelp);
+  build_->footer(std::string(kSourceWarningsHelp) + kBuildHelp + kExitCodesHelp);
   build_->add_option("SOURCE", source_, "TOML source file")->required();
   build_
       ->add_option("-o,--output", output_,

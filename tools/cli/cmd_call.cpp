@@ -42,12 +42,14 @@ CallCommands::CallCommands(CLI::App& app) {
     if (described.needs_calendar) {
       CLI::Option* file =
           sub->add_option("-f,--file", call_.file,
-                          "calendar file (default: the file that the environment variable "
-                          "TALLYCAL_FILE names, else the sample calendar installed with "
-                          "tallycal, named by a warning)");
+                          "calendar file, or a calendar source (a name ending in .toml, compiled "
+                          "as calendar build compiles it, make-up working days included) "
+                          "(default: the file that the environment variable "
+                          "TALLYCAL_FILE names, else the sample calendar installed with tallycal, "
+                          "named by a warning)");
       sub->add_option("-s,--shipped", call_.shipped,
-                      "the shipped calendar of CODE (tallycal calendar list), compiled from its "
-                      "source, instead of --file")
+                      "the shipped calendar of CODE (tallycal calendar list), answered as its "
+                      "source is with --file, instead of --file")
           ->excludes(file);
       sub->add_option("-c,--code", call_.code,
                       "calendar code, upper-cased and blank-padded to 8 characters (default: "
