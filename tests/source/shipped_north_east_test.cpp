@@ -19,6 +19,12 @@ std::string Text(int32_t day) {
   return std::string(dates::FormatSqlDate(day).View());
 }
 
+int32_t Day(const std::string& sql) {
+  dates::DayUnits u = 0;
+  EXPECT_TRUE(dates::ParseSqlDate(text::ShortText::Of(sql), u)) << sql;
+  return u;
+}
+
 std::vector<std::string> Messages(const std::vector<SourceError>& errors) {
   std::vector<std::string> out;
   for (const SourceError& e : errors) out.push_back(FormatError(e));
@@ -119,6 +125,27 @@ TEST(ShippedNorthEast, TheYearsTheirHolidaysChanged) {
     EXPECT_EQ(r.calendars[0].code, c.code);
     EXPECT_EQ(HolidaysIn(r.calendars[0], c.year), c.days) << c.code << " " << c.year;
   }
+}
+
+// Hungary's Saturdays worked for the decreed rest days are its make-up days:
+// those of the decree for 2018 (9/2017. NGM), and none in 2023, whose decree
+// moved no day.
+TEST(ShippedNorthEast, HungarysWorkedSaturdays) {
+  const SourceResult r = ReadCalendar("HU");
+  ASSERT_EQ(r.calendars.size(), 1u);
+  const SourceCalendar& cal = r.calendars[0];
+  std::vector<std::string> y2018, y2023;
+  for (int32_t d : cal.make_up_days) {
+    if (dates::UnitsToDateRec(d).Year == 2018) y2018.push_back(Text(d));
+    if (dates::UnitsToDateRec(d).Year == 2023) y2023.push_back(Text(d));
+    EXPECT_EQ(dates::WeekdayOf(d), 6) << Text(d);  // every one a Saturday
+    EXPECT_TRUE(cal.make_up_names.count(d)) << Text(d);
+  }
+  EXPECT_EQ(y2018, (std::vector<std::string>{"2018-03-10", "2018-04-21", "2018-10-13", "2018-11-10",
+                                             "2018-12-01", "2018-12-15"}));
+  EXPECT_EQ(y2023, std::vector<std::string>{});
+  EXPECT_EQ(cal.make_up_names.at(Day("2018-12-01")),
+            "Working day (for the rest day of 2018-12-24)");
 }
 
 // Every holiday of these calendars carries a name, over all their years.
