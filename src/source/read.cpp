@@ -30,6 +30,7 @@
 #include "dates/sql_date.h"
 #include "source/draft.h"
 #include "source/holiday_rules.h"
+#include "source/read_hours.h"
 #include "source/source.h"
 #include "source/source_bounds.h"
 
@@ -782,7 +783,7 @@ class Reader {
     for (auto&& [key, node] : table) {
       const std::string_view k = key.str();
       if (k != "code" && k != "name" && k != "workdays" && k != "holidays" && k != "use" &&
-          k != "join" && k != "rest_day_holidays") {
+          k != "join" && k != "rest_day_holidays" && !IsHoursKey(k)) {
         Error(node.source(), "unknown key \"" + std::string(k) +
                                  "\" in a calendar (expected code, name, workdays, holidays, "
                                  "use, join, rest_day_holidays)");
@@ -829,6 +830,10 @@ class Reader {
     if (const toml::node* use = table.get("use")) {
       draft.use = ReadNames(*use, "use", "holiday set names");
     }
+    ReadCalendarHours(table, draft.joins, cal,
+                      [this](const toml::source_region& where, std::string message) {
+                        Error(where, std::move(message));
+                      });
     return draft;
   }
 
