@@ -158,6 +158,7 @@ SourceCalendar Calendar::FromSource(std::string_view text, std::string_view file
   }
   out.calendar = FromBytes(std::move(compiled.file));
   if (out.calendar == nullptr) throw std::bad_alloc();
+  AttachHours(*out.calendar, compiled.calendars);
   return out;
 }
 

@@ -170,7 +170,8 @@ std::optional<int64_t> Schedule::WorkingTime(Instant a, Instant b) const {
 }
 
 std::optional<Instant> Schedule::Add(Instant t, int64_t d) const {
-  if (!InRange(t)) return std::nullopt;
+  // No answer lies further than the whole range (which also keeps -d in range).
+  if (!InRange(t) || d > last_ - first_ || d < first_ - last_) return std::nullopt;
   if (d == 0) return t;
   int64_t rest = d > 0 ? d : -d;
   if (d > 0) {
