@@ -80,11 +80,26 @@ const source::SourceLoader kFiles = [](const std::string& path) {
   return source::SourceFile{.found = true, .text = it->second, .error = {}};
 };
 
+// Shipped calendars: one whose sets come from another, and two that come round.
+const source::ShippedLoader kShipped = [](const std::string& code) {
+  static const std::map<std::string, std::string> files = {
+      {"XA",
+       "shipped = [\"XB\"]\n[holidays.xa]\ndates = [2024-05-01]\n"
+       "[[calendar]]\ncode = \"XA\"\nuse = [\"xa\"]\n[about]\nas_of = 2026-01-01\n"},
+      {"XB", "[holidays.xb]\nyears = [2020, 2022]\nrules = [{ month = 12, day = 25 }]\n"},
+      {"CYC", "shipped = [\"cyd\"]\n[holidays.cyc]\ndates = [2024-01-01]\n"},
+      {"CYD", "shipped = [\"CYC\"]\n"},
+  };
+  const auto it = files.find(code);
+  if (it == files.end()) return source::ShippedFile{.codes = {"CYC", "CYD", "XA", "XB"}};
+  return source::ShippedFile{.found = true, .file = code + ".toml", .text = it->second};
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const source::SourceResult read = source::ReadCalendarSource(text, "fuzz.toml", kFiles);
+  const source::SourceResult read = source::ReadCalendarSource(text, "fuzz.toml", kFiles, kShipped);
   for (const auto* list : {&read.errors, &read.warnings}) {
     for (const source::SourceError& e : *list) {
       FUZZ_CHECK(!e.message.empty() && !e.file.empty());
@@ -150,6 +165,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(source::LeaveOutRestDayHolidays(again_left).empty());
   for (size_t i = 0; i < calendars.size(); ++i) {
     FUZZ_CHECK(expanded.calendars[i].name == calendars[i].name);
+    FUZZ_CHECK(expanded.calendars[i].make_up_days == calendars[i].make_up_days);
+  }
+  // Make-up working days: ascending, each on a rest day and no holiday of its
+  // calendar, which then keeps no holiday on a rest day.
+  for (const source::SourceCalendar& c : calendars) {
+    FUZZ_CHECK(c.make_up_days.empty() || !c.keep_rest_day_holidays);
+    FUZZ_CHECK(std::adjacent_find(c.make_up_days.begin(), c.make_up_days.end(),
+                                  [](int32_t x, int32_t y) { return x >= y; }) ==
+               c.make_up_days.end());
+    for (const int32_t day : c.make_up_days) {
+      FUZZ_CHECK(!c.work_day[static_cast<size_t>(dates::WeekdayOf(day))]);
+      FUZZ_CHECK(!std::binary_search(c.holidays.begin(), c.holidays.end(), day));
+    }
   }
   return 0;
 }

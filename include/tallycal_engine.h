@@ -32,7 +32,8 @@
  *  - A calendar may also be made from a calendar source (its TOML text), as
  *    `tallycal calendar build` compiles it: tce_open_source, which reads the
  *    files the source includes through a loader the host passes (none: every
- *    include is refused).
+ *    include is refused), and tce_open_source_shipped, which also finds the
+ *    shipped calendars whose sets a source takes through a second loader.
  */
 #ifndef TALLYCAL_ENGINE_H
 #define TALLYCAL_ENGINE_H
@@ -103,6 +104,26 @@ typedef int (*tce_source_loader)(void* user_data, const char* path, const char**
 TCE_API tce_status tce_open_source(const char* text, size_t length, const char* file_name,
                                    tce_source_loader loader, void* user_data, tce_calendar** out,
                                    char** messages);
+
+/* Finds a shipped calendar for tce_open_source_shipped: `code` (zero-terminated,
+ * upper-cased) is a code that a source names in `shipped = ["GB-EAW"]`. Returns
+ * 1 with the calendar's source in *text and *length and the name its messages
+ * give it (zero-terminated; a path, against whose folder its own includes are
+ * resolved) in *file_name; 0 when the host ships no calendar of that code, with
+ * the codes it does ship in *message, joined by ", " (null or "" for none); -1
+ * when the calendar's file cannot be read, with why in *message. The texts stay
+ * the host's and must stay valid until the loader is called again or the call
+ * returns. */
+typedef int (*tce_shipped_loader)(void* user_data, const char* code, const char** file_name,
+                                  const char** text, size_t* length, const char** message);
+
+/* tce_open_source, and the holiday sets of the shipped calendars that the source
+ * names (`shipped = [...]`) found through `shipped` (called with
+ * `shipped_data`); a null `shipped` refuses them, as tce_open_source does. */
+TCE_API tce_status tce_open_source_shipped(const char* text, size_t length, const char* file_name,
+                                           tce_source_loader loader, void* user_data,
+                                           tce_shipped_loader shipped, void* shipped_data,
+                                           tce_calendar** out, char** messages);
 
 /* Ends a calendar made by tce_open or tce_open_source; a null one is nothing. */
 TCE_API void tce_close(tce_calendar* calendar);
@@ -183,6 +204,39 @@ TCE_API tce_status tce_is_working_day(const tce_calendar* calendar, int entry, i
  * result outside 1900-01-01 to 32767-12-31). */
 TCE_API tce_status tce_move(const tce_calendar* calendar, int entry, int32_t day, int32_t count,
                             int direction, int32_t* result);
+
+/* ---- what a calendar made from a source holds beyond its file */
+
+/* One holiday of an entry and its name. */
+typedef struct tce_holiday {
+  int32_t day;
+  /* The name the source gives it (zero-terminated, valid while the calendar
+   * lives), or null: a calendar made from a file holds no names. */
+  const char* name;
+} tce_holiday;
+
+/* The holidays of the entry in [from, to] (both included), ascending and each
+ * once, with their names: the first `capacity` of them into `holidays` (null
+ * with capacity 0), their whole number into *total. The holidays are those the
+ * calendar's file holds (of a source: none on the calendar's rest days). */
+TCE_API tce_status tce_holidays(const tce_calendar* calendar, int entry, int32_t from, int32_t to,
+                                tce_holiday* holidays, size_t capacity, size_t* total);
+
+/* The make-up working days of the entry (days on one of its non-working
+ * weekdays that are worked: `make_up_days` of a source) in [from, to], as
+ * tce_holidays gives holidays. A calendar file holds none, so a calendar made
+ * from a file has none, and one made from a source that has them answers
+ * differently from its bytes (tce_bytes): every working-day function here
+ * counts each as a working day. */
+TCE_API tce_status tce_make_up_days(const tce_calendar* calendar, int entry, int32_t from,
+                                    int32_t to, tce_holiday* days, size_t capacity, size_t* total);
+
+/* The name the source gives the entry's calendar (`name = "..."`) into *name,
+ * and the as-of date of the source's [about] ("YYYY-MM-DD") into *as_of: each
+ * zero-terminated, valid while the calendar lives, and empty for what the source
+ * leaves out and for a calendar made from a file, which holds neither. */
+TCE_API tce_status tce_describe(const tce_calendar* calendar, int entry, const char** name,
+                                const char** as_of);
 
 /* ---- the conventions, with the results of the tallycal command */
 

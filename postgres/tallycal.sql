@@ -18,9 +18,21 @@ CREATE TABLE tallycal.calendars (
 );
 SELECT pg_catalog.pg_extension_config_dump('tallycal.calendars', '');
 
+-- The calendar source that load_source compiled a stored image from: it holds
+-- what the image cannot, the holidays' names and make-up working days. A
+-- calendar uses it while it still compiles to the stored image (an image changed
+-- by hand leaves it behind); load_calendar drops it.
+CREATE TABLE tallycal.calendar_sources (
+  name text PRIMARY KEY,
+  source text NOT NULL
+);
+SELECT pg_catalog.pg_extension_config_dump('tallycal.calendar_sources', '');
+
 GRANT USAGE ON SCHEMA tallycal TO PUBLIC;
 REVOKE ALL ON tallycal.calendars FROM PUBLIC;
 GRANT SELECT ON tallycal.calendars TO PUBLIC;
+REVOKE ALL ON tallycal.calendar_sources FROM PUBLIC;
+GRANT SELECT ON tallycal.calendar_sources TO PUBLIC;
 
 -- What `tallycal calendar check` reports for a calendar file; empty when nothing.
 CREATE FUNCTION tallycal.calendar_problems(image bytea) RETURNS text[]
@@ -64,18 +76,33 @@ BEGIN
     VALUES (load_calendar.name, load_calendar.image, cardinality(refusing) > 0)
     ON CONFLICT ON CONSTRAINT calendars_pkey
     DO UPDATE SET image = EXCLUDED.image, forced = EXCLUDED.forced;
+  -- A file stored over a source's calendar leaves the source behind (deleted only
+  -- when there is one, so that storing a file needs no right on the sources).
+  IF EXISTS (SELECT FROM tallycal.calendar_sources AS s WHERE s.name = load_calendar.name) THEN
+    DELETE FROM tallycal.calendar_sources AS s WHERE s.name = load_calendar.name;
+  END IF;
 END
 $$;
 REVOKE EXECUTE ON FUNCTION tallycal.load_calendar(text, bytea, boolean) FROM PUBLIC;
 
 -- The calendar file that `tallycal calendar build` makes of a calendar source
--- (TOML text). An include is refused: the server reads no files for a source.
+-- (TOML text). An include is refused: the server reads no files for a source but
+-- the shipped calendars' (shipped = ["CODE"]); so is a source with make-up working
+-- days, which a calendar file cannot hold.
 CREATE FUNCTION tallycal.compile_source(source text) RETURNS bytea
   LANGUAGE c IMMUTABLE STRICT PARALLEL SAFE
   AS 'MODULE_PATHNAME', 'tallycal_compile_source';
 
+-- The image load_source stores beside a source: compile_source's, a source with
+-- make-up working days taken (the stored source answers them).
+CREATE FUNCTION tallycal.source_image(source text) RETURNS bytea
+  LANGUAGE c IMMUTABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_source_image';
+
 -- Stores (or replaces) the calendar file of a calendar source under a name, as
--- load_calendar stores a file, with its checks.
+-- load_calendar stores a file, with its checks, and the source beside it in
+-- tallycal.calendar_sources: the working-day functions then answer its make-up
+-- working days too, and holidays() gives its names.
 CREATE FUNCTION tallycal.load_source(name text, source text)
 RETURNS void
 LANGUAGE plpgsql
@@ -86,10 +113,63 @@ BEGIN
     RAISE EXCEPTION 'tallycal.load_source: name and source must not be null'
       USING ERRCODE = '22004';
   END IF;
-  PERFORM tallycal.load_calendar(load_source.name, tallycal.compile_source(load_source.source));
+  PERFORM tallycal.load_calendar(load_source.name, tallycal.source_image(load_source.source));
+  INSERT INTO tallycal.calendar_sources AS s (name, source)
+    VALUES (load_source.name, load_source.source)
+    ON CONFLICT ON CONSTRAINT calendar_sources_pkey DO UPDATE SET source = EXCLUDED.source;
 END
 $$;
 REVOKE EXECUTE ON FUNCTION tallycal.load_source(text, text) FROM PUBLIC;
+
+-- The shipped calendars, installed with the extension (one source a code, in the
+-- server's share/extension/tallycal_calendars): their codes, and the calendar
+-- file of one, compiled from its source as compile_source compiles a source (a
+-- source of one's own takes their holiday sets with shipped = ["CODE"]).
+CREATE FUNCTION tallycal.shipped_codes() RETURNS text[]
+  LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_shipped_codes';
+-- shipped_calendars() gives each with the name of its calendar of that code
+-- (else its first), the years of its holidays and its [about]'s as_of, as
+-- `tallycal calendar list` prints them (null for what it lacks).
+CREATE FUNCTION tallycal.shipped_calendars()
+  RETURNS TABLE (code text, name text, first_year integer, last_year integer, as_of date)
+  LANGUAGE c STABLE STRICT PARALLEL SAFE ROWS 50
+  AS 'MODULE_PATHNAME', 'tallycal_shipped_calendars';
+CREATE FUNCTION tallycal.compile_shipped(code text) RETURNS bytea
+  LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_compile_shipped';
+-- The source text of a shipped calendar, and the image load_shipped stores
+-- beside it (compile_shipped's, a source with make-up working days taken).
+CREATE FUNCTION tallycal.shipped_source(code text) RETURNS text
+  LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_shipped_source';
+CREATE FUNCTION tallycal.shipped_image(code text) RETURNS bytea
+  LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_shipped_image';
+
+-- Stores (or replaces) the shipped calendar `code` under a name (by default its
+-- code, upper-cased), as load_source stores a source: its image, and its source
+-- in tallycal.calendar_sources, so that its names and make-up working days are
+-- answered.
+CREATE FUNCTION tallycal.load_shipped(code text, name text DEFAULT NULL)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+  stored text;
+BEGIN
+  IF code IS NULL THEN
+    RAISE EXCEPTION 'tallycal.load_shipped: code must not be null' USING ERRCODE = '22004';
+  END IF;
+  stored := coalesce(load_shipped.name, upper(load_shipped.code));
+  PERFORM tallycal.load_calendar(stored, tallycal.shipped_image(load_shipped.code));
+  INSERT INTO tallycal.calendar_sources AS s (name, source)
+    VALUES (stored, tallycal.shipped_source(load_shipped.code))
+    ON CONFLICT ON CONSTRAINT calendar_sources_pkey DO UPDATE SET source = EXCLUDED.source;
+END
+$$;
+REVOKE EXECUTE ON FUNCTION tallycal.load_shipped(text, text) FROM PUBLIC;
 
 -- Working days. They read the table, hence STABLE.
 CREATE FUNCTION tallycal.workdays(calendar text, code text, from_date date, to_date date)
@@ -129,3 +209,9 @@ CREATE FUNCTION tallycal.art_to_units(text) RETURNS integer
   LANGUAGE c IMMUTABLE STRICT PARALLEL SAFE AS 'MODULE_PATHNAME', 'tallycal_art_to_units';
 CREATE FUNCTION tallycal.units_to_art(integer) RETURNS text
   LANGUAGE c IMMUTABLE STRICT PARALLEL SAFE AS 'MODULE_PATHNAME', 'tallycal_units_to_art';
+
+-- The holidays of a stored calendar in [from_date, to_date], with the names its
+-- source gives them (null for a calendar stored as a file, which holds none).
+CREATE FUNCTION tallycal.holidays(calendar text, code text, from_date date, to_date date)
+  RETURNS TABLE (day date, name text) LANGUAGE c STABLE STRICT PARALLEL SAFE ROWS 20
+  AS 'MODULE_PATHNAME', 'tallycal_holidays';

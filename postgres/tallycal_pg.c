@@ -21,14 +21,18 @@
  * server. */
 #include "postgres.h"
 
+#include "access/parallel.h"
 #include "access/xact.h"
 #include "catalog/namespace.h"
 #include "catalog/pg_type.h"
 #include "executor/spi.h"
 #include "fmgr.h"
+#include "funcapi.h"
 #include "mb/pg_wchar.h"
 #include "miscadmin.h"
+#include "storage/fd.h"
 #include "storage/itemptr.h"
+#include "storage/proc.h"
 #include "utils/array.h"
 #include "utils/builtins.h"
 #include "utils/date.h"
@@ -217,8 +221,13 @@ typedef struct Calendar {
   uint64 checked; /* the snapshot epoch in which the version was found visible */
   uint8_t* image;
   uint32_t size;
+  /* The source load_source stored with the image (its holidays' names and its
+   * make-up working days, which the image cannot hold), or NULL. */
+  char* source;
+  Size source_length;
   /* The engine's calendar of the image, made on the first selection and ended
-   * with the memory context. */
+   * with the memory context: from the source when it still compiles to the
+   * image, else from the image. */
   tce_calendar* engine;
 } Calendar;
 
@@ -307,8 +316,10 @@ static Calendar* visible_calendar(text* name, uint64 epoch) {
   if (plan == NULL) {
     Oid argtypes[1] = {TEXTOID};
     SPIPlanPtr prepared = SPI_prepare(
-        "SELECT image, xmin, ctid, pg_catalog.pg_relation_filenode(tableoid) "
-        "FROM tallycal.calendars WHERE name OPERATOR(pg_catalog.=) $1",
+        "SELECT image, xmin, ctid, pg_catalog.pg_relation_filenode(tableoid), "
+        "(SELECT s.source FROM tallycal.calendar_sources s "
+        "WHERE s.name OPERATOR(pg_catalog.=) c.name) "
+        "FROM tallycal.calendars c WHERE c.name OPERATOR(pg_catalog.=) $1",
         1, argtypes);
     if (prepared == NULL || SPI_keepplan(prepared) != 0)
       elog(ERROR, "tallycal: SPI_prepare failed: %s", SPI_result_code_string(SPI_result));
@@ -351,6 +362,17 @@ static Calendar* visible_calendar(text* name, uint64 epoch) {
       found->size = size > MAX_IMAGE_SIZE ? MAX_IMAGE_SIZE + 1 : (uint32_t)size;
       found->image = MemoryContextAlloc(context, size > 0 ? size : 1);
       memcpy(found->image, VARDATA_ANY(image), size);
+      {
+        bool no_source = true;
+        Datum source_datum = SPI_getbinval(row, columns, 5, &no_source);
+        if (!no_source) {
+          text* source = DatumGetTextPP(source_datum);
+          found->source_length = VARSIZE_ANY_EXHDR(source);
+          found->source = MemoryContextAlloc(context, found->source_length + 1);
+          memcpy(found->source, VARDATA_ANY(source), found->source_length);
+          found->source[found->source_length] = '\0';
+        }
+      }
       release->func = release_calendar;
       release->arg = found;
       MemoryContextRegisterResetCallback(context, release);
@@ -371,6 +393,37 @@ static Calendar* visible_calendar(text* name, uint64 epoch) {
   return found;
 }
 
+/* Makes the engine's calendar of a stored calendar: from its source when it has
+ * one that still compiles to the stored image (an UPDATE of the image alone, or
+ * shipped calendars changed since, leave the source behind), so that the
+ * source's names and make-up working days are answered; else from the image. */
+static tce_status open_source_shipped(const char* source, size_t length, const char* file_name,
+                                      tce_calendar** made, char** messages);
+
+static void open_engine(Calendar* calendar) {
+  if (calendar->source != NULL) {
+    tce_calendar* made = NULL;
+    char* messages = NULL;
+    /* The shipped calendars it takes sets of (shipped = [...]) as it was compiled. */
+    tce_status status =
+        open_source_shipped(calendar->source, calendar->source_length, "source", &made, &messages);
+    tce_free(messages);
+    if (status == TCE_NO_MEMORY)
+      ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
+    if (status == TCE_OK) {
+      size_t size = 0;
+      const uint8_t* bytes = tce_bytes(made, &size);
+      if (size == calendar->size && memcmp(bytes, calendar->image, size) == 0) {
+        calendar->engine = made;
+        return;
+      }
+    }
+    tce_close(made);
+  }
+  if (tce_open(calendar->image, calendar->size, &calendar->engine) != TCE_OK)
+    ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
+}
+
 /* What a call site remembers in fn_extra. */
 typedef struct CallSite {
   bool valid;
@@ -381,6 +434,11 @@ typedef struct CallSite {
   const tce_calendar* calendar; /* valid while `generation` is cache_generation */
   int entry;
   bool has_working_weekday;
+  /* The years of its holidays, [horizon_first, horizon_last] (none without
+   * holidays), outside which a day gets the warning of warn_outside_years. */
+  bool has_horizon;
+  int32_t horizon_first, horizon_last;
+  char entry_code[9];
 } CallSite;
 
 static bool same_text(const text* a, const text* b) {
@@ -449,9 +507,7 @@ static const CallSite* calendar_for(FunctionCallInfo fcinfo, text* name, text* c
     ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
                     errmsg("calendar \"%s\" is not a calendar file (%u bytes)", shown_text(name),
                            (unsigned)calendar->size)));
-  if (calendar->engine == NULL &&
-      tce_open(calendar->image, calendar->size, &calendar->engine) != TCE_OK)
-    ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
+  if (calendar->engine == NULL) open_engine(calendar);
   status = tce_select(calendar->engine, VARDATA_ANY(code), VARSIZE_ANY_EXHDR(code), &entry);
   if (status == TCE_OK || status == TCE_HOLIDAYS_OUTSIDE) {
     tce_entry(calendar->engine, entry, &info);
@@ -483,12 +539,98 @@ static const CallSite* calendar_for(FunctionCallInfo fcinfo, text* name, text* c
   site->calendar = calendar->engine;
   site->entry = entry;
   site->has_working_weekday = info.has_working_weekday != 0;
+  site->has_horizon = info.has_holidays != 0;
+  site->horizon_first = info.horizon_first;
+  site->horizon_last = info.horizon_last;
+  memcpy(site->entry_code, info.code, sizeof site->entry_code);
   site->name = copy_text(fcinfo->flinfo->fn_mcxt, name, site->name);
   site->code = copy_text(fcinfo->flinfo->fn_mcxt, code, site->code);
   site->epoch = epoch;
   site->generation = cache_generation;
   site->valid = true;
   return site;
+}
+
+/* ---- the holiday horizon --------------------------------------------------- */
+
+/* The calendars (stored name and code) warned of in the current statement, as
+ * the tool warns once a run and Python once a call: each backend keeps its own
+ * list, so no state is shared. */
+static TimestampTz warned_statement = 0;
+static LocalTransactionId warned_transaction = InvalidLocalTransactionId;
+static List* warned_calendars = NIL; /* of char*, in TopMemoryContext */
+
+/* The warning of the tool for a day outside the years of a calendar's holidays:
+ * `calendar "DE" lists holidays from 1995 to 2060 only; outside those years
+ * every working weekday counts`, once a statement for each stored calendar and
+ * code. */
+static void warn_outside_years(const CallSite* cal) {
+  TimestampTz statement = GetCurrentStatementStartTimestamp();
+  LocalTransactionId transaction = MyProc->lxid;
+  StringInfoData key, quoted;
+  ListCell* cell;
+  int first_year, last_year, month, day;
+
+  /* A parallel worker is quiet: each would warn on its own, as many times as the
+   * plan starts workers; the leader warns of the rows it computes. */
+  if (IsParallelWorker()) return;
+  if (statement != warned_statement || transaction != warned_transaction) {
+    list_free_deep(warned_calendars);
+    warned_calendars = NIL;
+    warned_statement = statement;
+    warned_transaction = transaction;
+  }
+  initStringInfo(&key);
+  appendBinaryStringInfo(&key, VARDATA_ANY(cal->name), VARSIZE_ANY_EXHDR(cal->name));
+  appendStringInfoChar(&key, '\0');
+  appendStringInfoString(&key, cal->entry_code);
+  foreach (cell, warned_calendars) {
+    const char* seen = lfirst(cell);
+    if (memcmp(seen, key.data, key.len + 1) == 0) return;
+  }
+  {
+    MemoryContext old = MemoryContextSwitchTo(TopMemoryContext);
+    char* kept = palloc(key.len + 1);
+    memcpy(kept, key.data, key.len + 1);
+    warned_calendars = lappend(warned_calendars, kept);
+    MemoryContextSwitchTo(old);
+  }
+  tce_date_of(cal->horizon_first, &first_year, &month, &day);
+  tce_date_of(cal->horizon_last, &last_year, &month, &day);
+  /* The code as the tool quotes it: `"` and `\` escaped, other bytes as \xNN. */
+  initStringInfo(&quoted);
+  for (const unsigned char* c = (const unsigned char*)cal->entry_code; *c != '\0'; ++c) {
+    if (*c == '"' || *c == '\\')
+      appendStringInfo(&quoted, "\\%c", *c);
+    else if (*c < 0x20 || *c >= 0x7F)
+      appendStringInfo(&quoted, "\\x%02X", *c);
+    else
+      appendStringInfoChar(&quoted, (char)*c);
+  }
+  if (first_year == last_year)
+    ereport(WARNING, (errmsg("calendar \"%s\" lists holidays in %d only; outside those years "
+                             "every working weekday counts",
+                             quoted.data, first_year)));
+  else
+    ereport(WARNING, (errmsg("calendar \"%s\" lists holidays from %d to %d only; outside those "
+                             "years every working weekday counts",
+                             quoted.data, first_year, last_year)));
+}
+
+/* Warns when the days a call looks at, [lo, hi], reach outside the years of
+ * its calendar's holidays. */
+static inline void see_days(const CallSite* cal, int32_t lo, int32_t hi) {
+  if (cal->has_horizon && (lo < cal->horizon_first || hi > cal->horizon_last))
+    warn_outside_years(cal);
+}
+
+/* The days a count from `from` to `to` looks at: [from, to) or [to, from) (a
+ * count that ends on 1 January looks at no day of that year). */
+static void see_count(const CallSite* cal, int32_t from, int32_t to) {
+  if (from == to)
+    see_days(cal, from, from);
+  else
+    see_days(cal, Min(from, to), Max(from, to) - 1);
 }
 
 /* ---- working-day functions -------------------------------------------------- */
@@ -509,6 +651,7 @@ Datum tallycal_workdays(PG_FUNCTION_ARGS) {
   int64_t count = 0;
   tce_status status = tce_count(cal->calendar, cal->entry, from, to, &count);
   if (status != TCE_OK) engine_failed(status);
+  see_count(cal, from, to);
   PG_RETURN_INT32((int32)count);
 }
 
@@ -525,6 +668,10 @@ Datum tallycal_workdays_inclusive(PG_FUNCTION_ARGS) {
                           ? tce_count_inclusive(cal->calendar, cal->entry, from, to, &count)
                           : tce_count(cal->calendar, cal->entry, from, to, &count);
   if (status != TCE_OK) engine_failed(status);
+  if (PG_GETARG_BOOL(4))
+    see_days(cal, Min(from, to), Max(from, to));
+  else
+    see_count(cal, from, to);
   PG_RETURN_INT32((int32)count);
 }
 
@@ -532,9 +679,10 @@ PG_FUNCTION_INFO_V1(tallycal_is_workday);
 Datum tallycal_is_workday(PG_FUNCTION_ARGS) {
   const CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
   int yes = 0;
-  tce_status status =
-      tce_is_working_day(cal->calendar, cal->entry, units_of_date(PG_GETARG_DATEADT(2)), &yes);
+  int32_t day = units_of_date(PG_GETARG_DATEADT(2));
+  tce_status status = tce_is_working_day(cal->calendar, cal->entry, day, &yes);
   if (status != TCE_OK) engine_failed(status);
+  see_days(cal, day, day);
   PG_RETURN_BOOL(yes != 0);
 }
 
@@ -563,6 +711,7 @@ static Datum move(FunctionCallInfo fcinfo, int direction) {
                     errmsg("%s lies outside 1900-01-01 to 9999-12-31", what),
                     errdetail("A move also has no result when the calendar's holidays leave no "
                               "working day to reach.")));
+  see_days(cal, Min(day, moved), Max(day, moved));
   PG_RETURN_DATEADT(date_of_units(moved, what));
 }
 
@@ -614,6 +763,7 @@ Datum tallycal_roll(PG_FUNCTION_ARGS) {
              errmsg("no working day from 1900-01-01 to 9999-12-31, before or after %s", shown)));
   }
   if (status != TCE_OK) engine_failed(status);
+  see_days(cal, Min(day, rolled), Max(day, rolled));
   PG_RETURN_DATEADT(date_of_units(rolled, "the rolled day"));
 }
 
@@ -639,6 +789,7 @@ Datum tallycal_nth(PG_FUNCTION_ARGS) {
                     errmsg("%04d-%02d has " INT64_FORMAT " working days, fewer than %d", year,
                            month, (int64)working, n < 0 ? -n : n)));
   if (status != TCE_OK) engine_failed(status);
+  see_days(cal, day, day);
   PG_RETURN_DATEADT(date_of_units(day, "the day found"));
 }
 
@@ -734,18 +885,153 @@ Datum tallycal_image_is_valid(PG_FUNCTION_ARGS) {
   PG_RETURN_BOOL(refusing == 0);
 }
 
+/* ---- the shipped calendars ----------------------------------------------- */
+
+/* The shipped calendars are installed with the extension, one source a code
+ * (CODE.toml), in the server's share folder; messages name them by this folder
+ * and the file's name. */
+#define SHIPPED_FOLDER "tallycal_calendars"
+#define MAX_SHIPPED_SOURCE (16 * 1024 * 1024)
+
+/* The shipped calendars known to a compile: their folder, their codes (read before
+ * the engine is called, since the loader below may not raise an error through
+ * it) and the text of the one read last. */
+typedef struct Shipped {
+  char folder[MAXPGPATH];
+  char** codes;
+  int count;
+  char* joined; /* the codes, joined by ", " */
+  char file_name[64];
+  char* text; /* malloc'd: the loader runs inside the engine */
+  char why[256];
+} Shipped;
+
+static bool shipped_is_source(const char* name) {
+  size_t n = strlen(name);
+  return n > 5 && strcmp(name + n - 5, ".toml") == 0 &&
+         !(n > 11 && strcmp(name + n - 11, ".peers.toml") == 0);
+}
+
+static int compare_codes(const void* a, const void* b) {
+  return strcmp(*(char* const*)a, *(char* const*)b);
+}
+
+/* The folder and the sorted codes of the shipped calendars (none when the
+ * folder is missing). */
+static void shipped_open(Shipped* shipped) {
+  char share[MAXPGPATH];
+  DIR* dir;
+  struct dirent* entry;
+  int capacity = 64;
+  StringInfoData joined;
+  memset(shipped, 0, sizeof *shipped);
+  get_share_path(my_exec_path, share);
+  snprintf(shipped->folder, sizeof shipped->folder, "%s/extension/%s", share, SHIPPED_FOLDER);
+  shipped->codes = palloc(sizeof(char*) * capacity);
+  dir = AllocateDir(shipped->folder);
+  while (dir != NULL && (entry = ReadDirExtended(dir, shipped->folder, DEBUG1)) != NULL) {
+    if (!shipped_is_source(entry->d_name) || strlen(entry->d_name) > 8 + 5) continue;
+    if (shipped->count == capacity) {
+      capacity *= 2;
+      shipped->codes = repalloc(shipped->codes, sizeof(char*) * capacity);
+    }
+    shipped->codes[shipped->count++] = pnstrdup(entry->d_name, strlen(entry->d_name) - 5);
+  }
+  if (dir != NULL) FreeDir(dir);
+  qsort(shipped->codes, shipped->count, sizeof(char*), compare_codes);
+  initStringInfo(&joined);
+  for (int i = 0; i < shipped->count; ++i) {
+    appendStringInfo(&joined, "%s%s", i > 0 ? ", " : "", shipped->codes[i]);
+  }
+  shipped->joined = joined.data;
+}
+
+static bool shipped_has(const Shipped* shipped, const char* code) {
+  for (int i = 0; i < shipped->count; ++i) {
+    if (strcmp(shipped->codes[i], code) == 0) return true;
+  }
+  return false;
+}
+
+/* The engine's loader of shipped calendars: reads CODE.toml of a code that the
+ * folder holds. It runs inside the engine, so it uses only the C library. */
+static int shipped_load(void* user_data, const char* code, const char** file_name,
+                        const char** text, size_t* length, const char** message) {
+  Shipped* shipped = user_data;
+  char path[MAXPGPATH];
+  FILE* f;
+  size_t size = 0, got;
+  free(shipped->text);
+  shipped->text = NULL;
+  if (!shipped_has(shipped, code)) {
+    *message = shipped->joined;
+    return 0;
+  }
+  snprintf(path, sizeof path, "%s/%s.toml", shipped->folder, code);
+  f = fopen(path, "rb");
+  if (f != NULL) {
+    shipped->text = malloc(MAX_SHIPPED_SOURCE + 1);
+    if (shipped->text != NULL) {
+      while (size <= MAX_SHIPPED_SOURCE &&
+             (got = fread(shipped->text + size, 1, MAX_SHIPPED_SOURCE + 1 - size, f)) > 0) {
+        size += got;
+      }
+    }
+    fclose(f);
+  }
+  if (f == NULL || shipped->text == NULL || size > MAX_SHIPPED_SOURCE) {
+    snprintf(shipped->why, sizeof shipped->why, "%s",
+             f == NULL               ? strerror(errno)
+             : shipped->text == NULL ? "out of memory"
+                                     : "too long");
+    *message = shipped->why;
+    return -1;
+  }
+  snprintf(shipped->file_name, sizeof shipped->file_name, "%s/%s.toml", SHIPPED_FOLDER, code);
+  *file_name = shipped->file_name;
+  *text = shipped->text;
+  *length = size;
+  return 1;
+}
+
+/* The number of make-up working days of every entry of a calendar. */
+static size_t make_up_days_of(const tce_calendar* calendar) {
+  size_t all = 0;
+  for (int entry = 0; entry < 8; ++entry) {
+    size_t total = 0;
+    if (tce_make_up_days(calendar, entry, INT32_MIN, INT32_MAX, NULL, 0, &total) == TCE_OK)
+      all += total;
+  }
+  return all;
+}
+
+/* tce_open_source of a source named `file_name`, includes refused and the
+ * shipped calendars it takes sets of read from their folder. */
+static tce_status open_source_shipped(const char* source, size_t length, const char* file_name,
+                                      tce_calendar** made, char** messages) {
+  Shipped shipped;
+  tce_status status;
+  shipped_open(&shipped);
+  status = tce_open_source_shipped(source, length, file_name, NULL, NULL, shipped_load, &shipped,
+                                   made, messages);
+  free(shipped.text);
+  return status;
+}
+
 /* The calendar file that `tallycal calendar build` makes of a calendar source
- * (holidays on rest days left out, which a WARNING says), as bytea. A source
- * that includes a file is refused: the server reads no files for it. Errors
- * name the source "source" with their line and column. */
-PG_FUNCTION_INFO_V1(tallycal_compile_source);
-Datum tallycal_compile_source(PG_FUNCTION_ARGS) {
-  text* source = PG_GETARG_TEXT_PP(0);
+ * (holidays on rest days left out, which a WARNING says unless `quiet`), as
+ * bytea. A source that includes a file is refused: the server reads no files for
+ * it, but for the shipped calendars whose sets it takes (shipped = [...]). With
+ * `refuse_make_up_days` a source with make-up working days is refused, as the
+ * build refuses it; without, its image leaves them out (the image that
+ * load_source stores beside such a source). Errors name the source `file_name`
+ * with their line and column. */
+static bytea* compile_text(const char* source, size_t length, const char* file_name, bool quiet,
+                           bool refuse_make_up_days) {
   tce_calendar* made = NULL;
   char* messages = NULL;
   bytea* volatile out = NULL;
-  tce_status status = tce_open_source(VARDATA_ANY(source), VARSIZE_ANY_EXHDR(source), "source",
-                                      NULL, NULL, &made, &messages);
+  tce_status status = open_source_shipped(source, length, file_name, &made, &messages);
   char* copy = messages != NULL ? pstrdup(messages) : NULL;
   tce_free(messages);
   if (status == TCE_SOURCE_ERROR) {
@@ -762,7 +1048,12 @@ Datum tallycal_compile_source(PG_FUNCTION_ARGS) {
   {
     size_t size = 0;
     const uint8_t* bytes = tce_bytes(made, &size);
-    for (char* line = copy; line != NULL;) {
+    if (refuse_make_up_days && make_up_days_of(made) > 0)
+      ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                      errmsg("calendar source is refused: its calendars have make-up working days, "
+                             "which a calendar file cannot hold"),
+                      errhint("Store the source itself with tallycal.load_source().")));
+    for (char* line = quiet ? NULL : copy; line != NULL;) {
       char* end = strchr(line, '\n');
       if (end != NULL) *end = '\0';
       ereport(WARNING, (errmsg("%s", line)));
@@ -775,5 +1066,198 @@ Datum tallycal_compile_source(PG_FUNCTION_ARGS) {
   PG_FINALLY();
   { tce_close(made); }
   PG_END_TRY();
-  PG_RETURN_BYTEA_P(out);
+  return out;
+}
+
+/* The source of the shipped calendar `code` (any case), palloc'd, and the name
+ * its messages give it; an unknown code is an error naming the shipped codes. */
+static char* shipped_source_of(text* code_text, size_t* length, char** file_name) {
+  char* code = pnstrdup(VARDATA_ANY(code_text), VARSIZE_ANY_EXHDR(code_text));
+  Shipped shipped;
+  const char* found_name = NULL;
+  const char* source = NULL;
+  const char* message = NULL;
+  int found;
+  char* copy;
+  for (char* c = code; *c != '\0'; ++c) {
+    if (*c >= 'a' && *c <= 'z') *c = (char)(*c - 'a' + 'A');
+  }
+  shipped_open(&shipped);
+  found = shipped_load(&shipped, code, &found_name, &source, length, &message);
+  if (found == 0) {
+    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                    errmsg("no shipped calendar \"%s\"", shown_text(code_text)),
+                    errdetail("The shipped calendars are: %s.",
+                              shipped.count > 0 ? shipped.joined : "none")));
+  }
+  if (found < 0) {
+    ereport(ERROR, (errcode(ERRCODE_UNDEFINED_FILE),
+                    errmsg("cannot read shipped calendar \"%s\": %s", code, message)));
+  }
+  copy = pnstrdup(source, *length);
+  free(shipped.text);
+  *file_name = pstrdup(found_name);
+  return copy;
+}
+
+/* The calendar file of the shipped calendar `code` (any case), compiled from its
+ * source as compile_source compiles a source, and refused as it is for make-up
+ * working days; what the build says of it (the holidays on rest days it leaves
+ * out) is the catalogue's, not the caller's, so it is not told. */
+PG_FUNCTION_INFO_V1(tallycal_compile_shipped);
+Datum tallycal_compile_shipped(PG_FUNCTION_ARGS) {
+  size_t length = 0;
+  char* file_name = NULL;
+  char* source = shipped_source_of(PG_GETARG_TEXT_PP(0), &length, &file_name);
+  PG_RETURN_BYTEA_P(compile_text(source, length, file_name, true, true));
+}
+
+/* The image load_shipped stores beside the shipped calendar's source: as
+ * compile_shipped's, make-up working days left out (the stored source answers
+ * them). */
+PG_FUNCTION_INFO_V1(tallycal_shipped_image);
+Datum tallycal_shipped_image(PG_FUNCTION_ARGS) {
+  size_t length = 0;
+  char* file_name = NULL;
+  char* source = shipped_source_of(PG_GETARG_TEXT_PP(0), &length, &file_name);
+  PG_RETURN_BYTEA_P(compile_text(source, length, file_name, true, false));
+}
+
+/* The source text of the shipped calendar `code` (any case). */
+PG_FUNCTION_INFO_V1(tallycal_shipped_source);
+Datum tallycal_shipped_source(PG_FUNCTION_ARGS) {
+  size_t length = 0;
+  char* file_name = NULL;
+  char* source = shipped_source_of(PG_GETARG_TEXT_PP(0), &length, &file_name);
+  PG_RETURN_TEXT_P(cstring_to_text_with_len(source, (int)length));
+}
+
+/* The codes of the shipped calendars, sorted, as text[]. */
+PG_FUNCTION_INFO_V1(tallycal_shipped_codes);
+Datum tallycal_shipped_codes(PG_FUNCTION_ARGS) {
+  Shipped shipped;
+  Datum* items;
+  shipped_open(&shipped);
+  items = palloc(sizeof(Datum) * (shipped.count > 0 ? shipped.count : 1));
+  for (int i = 0; i < shipped.count; ++i) {
+    items[i] = PointerGetDatum(cstring_to_text(shipped.codes[i]));
+  }
+  PG_RETURN_ARRAYTYPE_P(construct_array(items, shipped.count, TEXTOID, -1, false, TYPALIGN_INT));
+}
+
+/* The row of shipped_calendars() for the shipped calendar `code`. */
+static void put_shipped_row(ReturnSetInfo* rsinfo, const char* code) {
+  text* code_text = cstring_to_text(code);
+  size_t length = 0;
+  char* file_name = NULL;
+  char* source = shipped_source_of(code_text, &length, &file_name);
+  tce_calendar* made = NULL;
+  char* messages = NULL;
+  tce_status status = open_source_shipped(source, length, file_name, &made, &messages);
+  Datum values[5];
+  bool nulls[5] = {false, true, true, true, true};
+  int entry = 0;
+  tce_entry_info info;
+  const char* name = NULL;
+  const char* as_of = NULL;
+  int32_t as_of_units = 0;
+
+  if (status != TCE_OK) {
+    char* first = messages != NULL ? pstrdup(messages) : pstrdup(tce_status_text(status));
+    char* end = strchr(first, '\n');
+    tce_free(messages);
+    if (end != NULL) *end = '\0';
+    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                    errmsg("shipped calendar \"%s\" is refused: %s", code, first)));
+  }
+  tce_free(messages);
+  /* Nothing below raises an error: the calendar is ended at the end. */
+  if (tce_select(made, code, strlen(code), &entry) != TCE_OK) entry = 0;
+  tce_entry(made, entry, &info);
+  tce_describe(made, entry, &name, &as_of);
+  values[0] = PointerGetDatum(code_text);
+  if (name[0] != '\0') {
+    values[1] = PointerGetDatum(cstring_to_text(name));
+    nulls[1] = false;
+  }
+  if (info.has_holidays) {
+    int year, month, day;
+    tce_date_of(info.first_holiday, &year, &month, &day);
+    values[2] = Int32GetDatum(year);
+    tce_date_of(info.last_holiday, &year, &month, &day);
+    values[3] = Int32GetDatum(year);
+    nulls[2] = nulls[3] = false;
+  }
+  if (as_of[0] != '\0' && tce_sql_to_units(as_of, strlen(as_of), &as_of_units) == TCE_OK &&
+      as_of_units >= first_day_units() && as_of_units <= last_day_units()) {
+    int year, month, day;
+    tce_date_of(as_of_units, &year, &month, &day);
+    if (tce_is_gregorian_date(year, month, day)) {
+      values[4] = DateADTGetDatum(date2j(year, month, day) - POSTGRES_EPOCH_JDATE);
+      nulls[4] = false;
+    }
+  }
+  tce_close(made);
+  tuplestore_putvalues(rsinfo->setResult, rsinfo->setDesc, values, nulls);
+}
+
+/* shipped_calendars(): (code, name, first_year, last_year, as_of) of each
+ * shipped calendar, sorted by code, as `tallycal calendar list` gives them: its
+ * calendar of that code (else its first), the years of its holidays as the
+ * built file keeps them, its [about]'s as_of; null for what it lacks. A source
+ * that does not compile is an error, as it is for load_shipped. */
+PG_FUNCTION_INFO_V1(tallycal_shipped_calendars);
+Datum tallycal_shipped_calendars(PG_FUNCTION_ARGS) {
+  ReturnSetInfo* rsinfo = (ReturnSetInfo*)fcinfo->resultinfo;
+  Shipped shipped;
+  shipped_open(&shipped);
+  InitMaterializedSRF(fcinfo, 0);
+  for (int i = 0; i < shipped.count; ++i) put_shipped_row(rsinfo, shipped.codes[i]);
+  return (Datum)0;
+}
+
+/* The calendar file that `tallycal calendar build` makes of a calendar source,
+ * as compile_text makes it, a source with make-up working days refused. */
+PG_FUNCTION_INFO_V1(tallycal_compile_source);
+Datum tallycal_compile_source(PG_FUNCTION_ARGS) {
+  text* source = PG_GETARG_TEXT_PP(0);
+  PG_RETURN_BYTEA_P(
+      compile_text(VARDATA_ANY(source), VARSIZE_ANY_EXHDR(source), "source", false, true));
+}
+
+/* The image load_source stores beside a source: compile_source's, make-up
+ * working days left out (the stored source answers them). */
+PG_FUNCTION_INFO_V1(tallycal_source_image);
+Datum tallycal_source_image(PG_FUNCTION_ARGS) {
+  text* source = PG_GETARG_TEXT_PP(0);
+  PG_RETURN_BYTEA_P(
+      compile_text(VARDATA_ANY(source), VARSIZE_ANY_EXHDR(source), "source", false, false));
+}
+
+/* holidays(calendar, code, from, to): the holidays of a stored calendar in
+ * [from, to], (day, name); the names are a stored source's, null for a
+ * calendar stored as a file. */
+PG_FUNCTION_INFO_V1(tallycal_holidays);
+Datum tallycal_holidays(PG_FUNCTION_ARGS) {
+  const CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
+  int32_t from = units_of_date(PG_GETARG_DATEADT(2));
+  int32_t to = units_of_date(PG_GETARG_DATEADT(3));
+  ReturnSetInfo* rsinfo = (ReturnSetInfo*)fcinfo->resultinfo;
+  size_t total = 0;
+  tce_holiday* days;
+  tce_status status = tce_holidays(cal->calendar, cal->entry, from, to, NULL, 0, &total);
+
+  if (status != TCE_OK) engine_failed(status);
+  days = palloc(sizeof(tce_holiday) * (total > 0 ? total : 1));
+  status = tce_holidays(cal->calendar, cal->entry, from, to, days, total, &total);
+  if (status != TCE_OK) engine_failed(status);
+  InitMaterializedSRF(fcinfo, 0);
+  for (size_t i = 0; i < total; ++i) {
+    Datum values[2];
+    bool nulls[2] = {false, days[i].name == NULL};
+    values[0] = DateADTGetDatum(date_of_units(days[i].day, "a holiday"));
+    values[1] = days[i].name != NULL ? PointerGetDatum(cstring_to_text(days[i].name)) : (Datum)0;
+    tuplestore_putvalues(rsinfo->setResult, rsinfo->setDesc, values, nulls);
+  }
+  return (Datum)0;
 }

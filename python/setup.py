@@ -12,6 +12,7 @@ import sys
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
+from setuptools.command.build_py import build_py
 
 HERE = pathlib.Path(__file__).resolve().parent
 PROJECT = HERE.parent
@@ -35,5 +36,18 @@ class CMakeBuild(build_ext):
         shutil.copyfile(built[0], target)
 
 
+class BuildPy(build_py):
+    """The package's Python files, and the shipped calendars as tallycal/calendars/:
+    the project's data/calendars/CODE.toml (not the .peers.toml files beside them)."""
+
+    def run(self):
+        super().run()
+        target = pathlib.Path(self.build_lib) / "tallycal" / "calendars"
+        target.mkdir(parents=True, exist_ok=True)
+        for source in sorted((PROJECT / "data" / "calendars").glob("*.toml")):
+            if not source.name.endswith(".peers.toml"):
+                shutil.copyfile(source, target / source.name)
+
+
 setup(ext_modules=[Extension("tallycal._tallycal", sources=[])],
-      cmdclass={"build_ext": CMakeBuild})
+      cmdclass={"build_ext": CMakeBuild, "build_py": BuildPy})

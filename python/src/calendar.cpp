@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "dates.h"
 #include "engine/calendar.h"
 #include "engine/conventions.h"
+#include "source/source.h"
 
 namespace tallycal::python {
 
@@ -100,6 +102,78 @@ bool IsPandas(py::handle o) {
 py::object PandasCall(py::object calendar, const char* call, py::handle code, py::handle a,
                       py::handle b) {
   return py::module_::import("tallycal.pandas").attr("_call")(calendar, call, code, a, b);
+}
+
+// ---- the shipped calendars
+
+// The shipped calendar of `code` (upper-cased), which the package holds as
+// tallycal/calendars/CODE.toml: through the package's own tallycal._shipped_source,
+// which gives (file name, text), or the list of the codes shipped when there is no
+// calendar of that code. An OSError reading it is the reason it cannot be read.
+source::ShippedFile LoadShipped(const std::string& code) {
+  source::ShippedFile f;
+  try {
+    py::object found = py::module_::import("tallycal").attr("_shipped_source")(code);
+    if (py::isinstance<py::tuple>(found)) {
+      f.found = true;
+      f.file = found[py::int_(0)].cast<std::string>();
+      f.text = found[py::int_(1)].cast<std::string>();
+    } else {
+      f.codes = found.cast<std::vector<std::string>>();
+    }
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_OSError)) throw;
+    f.error = py::str(e.value()).cast<std::string>();
+  }
+  return f;
+}
+
+std::string UpperCode(std::string code) {
+  for (char& c : code) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  }
+  return code;
+}
+
+// The shipped calendar `code` as the package's source holds it, or UnknownCode
+// naming the codes shipped (OSError when it cannot be read).
+source::ShippedFile FindShipped(const std::string& code) {
+  source::ShippedFile f = LoadShipped(UpperCode(code));
+  if (f.found) return f;
+  if (!f.error.empty())
+    Raise(PyExc_OSError, "shipped calendar " + Repr(py::str(code)) + ": " + f.error);
+  std::string codes;
+  for (const std::string& c : f.codes) codes += (codes.empty() ? "" : ", ") + c;
+  Raise(g_unknown_code, "no shipped calendar " + Repr(py::str(code)) + "; the shipped codes are " +
+                            (codes.empty() ? "none" : codes));
+}
+
+// (code, name, first year, last year, as-of date) of the shipped calendar
+// `code`, None for what it lacks: its calendar of that code (else its first),
+// the years of its holidays as the built file keeps them, its [about]'s as_of.
+py::tuple DescribeShipped(const std::string& code) {
+  const source::ShippedFile f = FindShipped(code);
+  source::SourceResult read = source::ReadCalendarSource(f.text, f.file, {}, LoadShipped);
+  if (!read.errors.empty()) {
+    Raise(g_calendar_error, "shipped calendar " + f.file +
+                                " has errors: " + source::FormatError(read.errors.front()));
+  }
+  source::LeaveOutRestDayHolidays(read.calendars);
+  const std::string upper = UpperCode(code);
+  const source::SourceCalendar* cal = read.calendars.empty() ? nullptr : &read.calendars.front();
+  for (const source::SourceCalendar& c : read.calendars) {
+    if (c.code == upper) cal = &c;
+  }
+  py::object name = py::none(), first = py::none(), last = py::none(), as_of = py::none();
+  if (cal != nullptr && !cal->name.empty()) name = py::str(cal->name);
+  if (cal != nullptr && !cal->holidays.empty()) {
+    first = py::int_(engine::DateOf(cal->holidays.front()).year);
+    last = py::int_(engine::DateOf(cal->holidays.back()).year);
+  }
+  if (!read.about.as_of.empty()) {
+    as_of = py::module_::import("datetime").attr("date").attr("fromisoformat")(read.about.as_of);
+  }
+  return py::make_tuple(py::str(upper), name, first, last, as_of);
 }
 
 // ---- the holiday horizon
@@ -222,6 +296,21 @@ class Calendar {
     for (uint8_t i = 0; i < 8; ++i) views_.emplace_back(image_->entry(i));
   }
 
+  // Answers by `made`, the engine's calendar of the same bytes with what only a
+  // source holds (make-up working days), instead of the one made of the bytes.
+  void Adopt(std::unique_ptr<engine::Calendar> made) {
+    image_ = std::move(made);
+    views_.clear();
+    for (uint8_t i = 0; i < 8; ++i) views_.emplace_back(image_->entry(i));
+  }
+
+  // The make-up working days of each entry; empty lists for a calendar file.
+  std::array<std::vector<int32_t>, 8> MakeUpDays() const {
+    std::array<std::vector<int32_t>, 8> out;
+    for (uint8_t i = 0; i < 8; ++i) out[i] = image_->entry(i).make_up_days();
+    return out;
+  }
+
   static std::shared_ptr<Calendar> FromPath(py::object path, bool force) {
     py::object file_path = py::module_::import("os").attr("fspath")(path);
     py::object f = py::module_::import("io").attr("open")(file_path, "rb");
@@ -246,6 +335,11 @@ class Calendar {
     return Compile(text, name, true, Quoted(name), file_path);
   }
 
+  static std::shared_ptr<Calendar> Shipped(const std::string& code) {
+    const source::ShippedFile f = FindShipped(code);
+    return Compile(f.text, f.file, true, Quoted(f.file), py::str(f.file), false);
+  }
+
   static std::shared_ptr<Calendar> FromToml(const std::string& text, py::object base_dir) {
     if (base_dir.is_none()) return Compile(text, "<toml>", false, "source", py::none());
     const std::string dir =
@@ -257,19 +351,34 @@ class Calendar {
   // A pickled Calendar: its file's bytes, checked again as from_bytes checks
   // them, under the path it was first loaded from (the file is not read).
   // A calendar from a source also carries its holiday names.
+  // A calendar from a source also carries its holiday names and its make-up
+  // working days (by entry).
   static std::shared_ptr<Calendar> FromPickle(const py::bytes& data, bool force, py::object path,
-                                              py::object names) {
+                                              py::object names, py::object make_up) {
     const std::string_view view = data;
     std::string name = path.is_none() ? "image" : Quoted(py::str(path).cast<std::string>());
-    auto cal = std::make_shared<Calendar>(std::vector<uint8_t>(view.begin(), view.end()), force,
-                                          std::move(name), std::move(path));
+    std::vector<uint8_t> bytes(view.begin(), view.end());
+    auto cal = std::make_shared<Calendar>(bytes, force, std::move(name), std::move(path));
     if (!names.is_none()) cal->names_ = names.cast<HolidayNames>();
+    if (!make_up.is_none()) {
+      std::unique_ptr<engine::Calendar> made = engine::Calendar::FromBytes(
+          std::move(bytes), make_up.cast<std::array<std::vector<int32_t>, 8>>());
+      if (made == nullptr) throw std::bad_alloc();
+      cal->Adopt(std::move(made));
+    }
     return cal;
   }
 
   py::tuple reduce() const {
     // A function of the package's Python part: pickle refers to it by name.
     py::object restore = py::module_::import("tallycal").attr("_restore");
+    const std::array<std::vector<int32_t>, 8> make_up = MakeUpDays();
+    const bool has_make_up = std::any_of(make_up.begin(), make_up.end(),
+                                         [](const std::vector<int32_t>& d) { return !d.empty(); });
+    if (has_make_up) {
+      return py::make_tuple(
+          restore, py::make_tuple(image(), force_, path_, py::cast(names_), py::cast(make_up)));
+    }
     if (names_.empty()) return py::make_tuple(restore, py::make_tuple(image(), force_, path_));
     return py::make_tuple(restore, py::make_tuple(image(), force_, path_, py::cast(names_)));
   }
@@ -726,8 +835,11 @@ class Calendar {
 
   // The calendar `calendar build` makes of a source named `file_name`, its
   // includes read from the file system when `files`.
+  // What the build says of a shipped calendar's source (the holidays on rest
+  // days it leaves out) is the catalogue's business, so `warn` is false for one.
   static std::shared_ptr<Calendar> Compile(const std::string& text, const std::string& file_name,
-                                           bool files, std::string name, py::object path) {
+                                           bool files, std::string name, py::object path,
+                                           bool warn = true) {
     source::SourceLoader load;
     if (files) {
       load = [](const std::string& include) {
@@ -744,7 +856,7 @@ class Calendar {
         return f;
       };
     }
-    engine::SourceCalendar made = engine::Calendar::FromSource(text, file_name, load);
+    engine::SourceCalendar made = engine::Calendar::FromSource(text, file_name, load, LoadShipped);
     if (made.calendar == nullptr) {
       std::string message = "calendar source " + name + " has errors:";
       py::tuple list(made.errors.size());
@@ -757,7 +869,7 @@ class Calendar {
       PyErr_SetObject(g_calendar_error, error.ptr());
       throw py::error_already_set();
     }
-    for (const std::string& w : made.warnings) {
+    for (const std::string& w : warn ? made.warnings : std::vector<std::string>{}) {
       if (PyErr_WarnEx(PyExc_UserWarning, w.c_str(), 2) != 0) {
         throw py::error_already_set();
       }
@@ -766,6 +878,8 @@ class Calendar {
     auto cal = std::make_shared<Calendar>(std::vector<uint8_t>(bytes.begin(), bytes.end()), false,
                                           std::move(name), std::move(path));
     cal->names_ = std::move(made.holiday_names);
+    // The source's own calendar, which holds its make-up working days.
+    if (made.make_up_days) cal->Adopt(std::move(made.calendar));
     return cal;
   }
 
@@ -791,6 +905,9 @@ class Calendar {
 }  // namespace
 
 void BindCalendar(py::module_& m) {
+  m.def("_describe_shipped", &DescribeShipped, "code"_a,
+        "(code, name, first year, last year, as_of) of a shipped calendar, for "
+        "shipped_calendars().");
   py::class_<Calendar, std::shared_ptr<Calendar>>(m, "Calendar", R"doc(
 A calendar file held in memory, with the working-day calls on its calendars.
 
@@ -824,11 +941,22 @@ checked as Calendar(path, force) checks a file. The bytes are copied.
       .def_static("from_source", &Calendar::FromSource, "path"_a, R"doc(
 A Calendar compiled from a calendar source (TOML) as `tallycal calendar build`
 compiles it: the same file, holidays on rest days left out (each such note is a
-UserWarning). The files it includes are read relative to the file naming them.
+UserWarning). The files it includes are read relative to the file naming them;
+the shipped calendars whose sets it takes (shipped = ["GB-EAW"]) are the
+package's (see shipped_calendars()).
 CalendarError when the source has errors (all of them in its `errors` tuple,
 as "file:line:column: message"); OSError when the source cannot be read.
 
 >>> cal = tallycal.Calendar.from_source("data/sample.toml"))doc")
+      .def_static("shipped", &Calendar::Shipped, "code"_a, R"doc(
+The shipped calendar of `code` (any case; see tallycal.shipped_calendars()),
+compiled from its source in the package (tallycal/calendars/CODE.toml) as
+from_source compiles a file; its path is that file. UnknownCode (a KeyError)
+naming the shipped codes when there is none of that code.
+
+>>> cal = tallycal.Calendar.shipped("GB-EAW")
+>>> cal.count("GB-EAW", "2024-12-01", "2025-01-01")
+20)doc")
       .def_static("from_toml", &Calendar::FromToml, "text"_a, "base_dir"_a = py::none(), R"doc(
 A Calendar compiled from the text of a calendar source, as from_source compiles
 a file. The files it includes are read relative to base_dir (any path-like); with
@@ -970,9 +1098,9 @@ the month has fewer working days.
 datetime.date(2024, 12, 31))doc");
 
   m.def("_from_pickle", &Calendar::FromPickle, "data"_a, "force"_a, "path"_a,
-        "names"_a = py::none(),
-        "Unpickles a Calendar: Calendar.from_bytes(data, force), remembering its path and "
-        "holiday names.");
+        "names"_a = py::none(), "make_up"_a = py::none(),
+        "Unpickles a Calendar: Calendar.from_bytes(data, force), remembering its path, "
+        "holiday names and make-up working days.");
 }
 
 }  // namespace tallycal::python

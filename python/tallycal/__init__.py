@@ -49,13 +49,62 @@ Conventions:
   weekday counts. A calendar without holidays gives none.
 * A :class:`Calendar` never changes once loaded and may be shared between
   threads; vectorised calls release the GIL while they compute.
+* The calendars shipped with the package (national, market and settlement
+  calendars, each named by its code) are listed by :func:`shipped_calendars`;
+  ``Calendar.shipped("GB-EAW")`` compiles one from its source, and a source of
+  one's own takes their holiday sets with ``shipped = ["GB-EAW"]``.
 * The package calls no export of libtallycal.so.1 and shares no state with it.
 """
-from ._tallycal import (Calendar, CalendarError, UnknownCode, _from_pickle, art_to_units,
-                        sql_to_units, units_to_art, units_to_sql)
+import collections
+from importlib import resources
+
+from ._tallycal import (Calendar, CalendarError, UnknownCode, _describe_shipped, _from_pickle,
+                        art_to_units, sql_to_units, units_to_art, units_to_sql)
 
 __all__ = ["Calendar", "CalendarError", "UnknownCode", "sql_to_units", "units_to_sql",
-           "art_to_units", "units_to_art"]
+           "art_to_units", "units_to_art", "shipped_calendars", "ShippedCalendar"]
+
+ShippedCalendar = collections.namedtuple("ShippedCalendar",
+                                         ["code", "name", "first_year", "last_year", "as_of"])
+ShippedCalendar.__doc__ = """A shipped calendar: its code ("GB-EAW"), its name, the first and
+last year of its holidays (outside them every working weekday counts, with a
+UserWarning) and the date its data was checked against its documents
+(datetime.date); None for what its source does not say."""
+
+
+def _shipped_folder():
+    return resources.files(__name__) / "calendars"
+
+
+def _shipped_codes():
+    """The codes of the calendars the package ships: its calendars/CODE.toml files."""
+    folder = _shipped_folder()
+    if not folder.is_dir():
+        return []
+    return sorted(entry.name[:-len(".toml")] for entry in folder.iterdir()
+                  if entry.name.endswith(".toml") and not entry.name.endswith(".peers.toml"))
+
+
+def _shipped_source(code):
+    """(file name, source text) of the shipped calendar `code` (upper case), or the list
+    of the shipped codes when there is none of that code."""
+    codes = _shipped_codes()
+    if code not in codes:
+        return codes
+    source = _shipped_folder() / (code + ".toml")
+    return (str(source), source.read_bytes())
+
+
+def shipped_calendars():
+    """The calendars shipped with the package, by code: a list of ShippedCalendar
+    (code, name, first_year, last_year, as_of), as `tallycal calendar list` prints
+    them. Calendar.shipped(code) gives one as a Calendar.
+
+    >>> "GB-EAW" in [c.code for c in tallycal.shipped_calendars()]
+    True
+    """
+    return [ShippedCalendar(*_describe_shipped(code)) for code in _shipped_codes()]
+
 
 for _name in __all__:
     try:
@@ -65,7 +114,7 @@ for _name in __all__:
 del _name
 
 
-def _restore(data, force, path, names=None):
+def _restore(data, force, path, names=None, make_up=None):
     """Unpickles a Calendar: its file's bytes, checked again as from_bytes checks them,
-    and the holiday names of a calendar from a source."""
-    return _from_pickle(data, force, path, names)
+    and the holiday names and make-up working days of a calendar from a source."""
+    return _from_pickle(data, force, path, names, make_up)

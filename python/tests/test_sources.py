@@ -241,3 +241,34 @@ def test_holidays_as_frame(named):
     assert frame["name"].iloc[-1] is None
     empty = named.holidays("UK", "2030-01-01", "2030-12-31", as_frame=True)
     assert list(empty.columns) == ["date", "name"] and len(empty) == 0
+
+
+MAKE_UP = FIXTURES / "makeup.toml"
+
+
+def test_make_up_days_are_working_days():
+    # Sunday 2024-02-04 and 2024-02-18 are worked; 12 to 16 February are holidays.
+    cal = tallycal.Calendar.from_source(MAKE_UP)
+    assert cal.is_workday("CN", "2024-02-04") and cal.is_workday("CN", "2024-02-18")
+    assert not cal.is_workday("CN", "2024-02-11") and not cal.is_workday("CN", "2024-02-12")
+    assert cal.count("CN", "2024-02-01", "2024-02-29") == 17
+    assert cal.add("CN", "2024-02-09", 1) == D("2024-02-18")
+    assert cal.sub("CN", "2024-02-19", 1) == D("2024-02-18")
+    assert cal.roll("CN", "2024-02-03") == D("2024-02-04")
+    assert cal.nth("CN", 2024, 2, 3) == D("2024-02-04")
+    days = np.array(["2024-02-03", "2024-02-04", "2024-02-05"], dtype="datetime64[D]")
+    assert list(cal.is_workday("CN", days)) == [False, True, True]
+    # The file it makes has no place for them.
+    assert not tallycal.Calendar.from_bytes(cal.image).is_workday("CN", "2024-02-04")
+    assert tallycal.Calendar.from_toml(MAKE_UP.read_text()).is_workday("CN", "2024-02-18")
+
+
+def test_holidays_and_pickles_of_a_calendar_with_make_up_days():
+    import pickle
+    cal = tallycal.Calendar.from_source(MAKE_UP)
+    assert cal.holidays("CN", "2024-02-01", "2024-02-13") == [
+        (D("2024-02-12"), "Spring Festival"), (D("2024-02-13"), None)]
+    again = pickle.loads(pickle.dumps(cal))
+    assert again.is_workday("CN", "2024-02-04")
+    assert again.count("CN", "2024-02-01", "2024-02-29") == 17
+    assert again.holidays("CN", "2024-02-12", "2024-02-12") == [(D("2024-02-12"), "Spring Festival")]

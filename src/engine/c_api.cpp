@@ -1,7 +1,9 @@
 // The C interface of include/tallycal_engine.h over the engine's calendar. Every
 // function that can meet an exception catches it here: none crosses into C.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 #include <span>
 #include <string>
@@ -76,6 +78,17 @@ tce_status CheckBytes(std::span<const uint8_t> bytes, int entry, char** messages
                 messages, count, refusing);
 }
 
+// The first `capacity` of `days` with their names into `out`; returns how many
+// days there are.
+size_t NamedDays(const std::vector<int32_t>& days, const std::map<int32_t, std::string>& names,
+                 tce_holiday* out, size_t capacity) {
+  for (size_t i = 0; i < days.size() && i < capacity; ++i) {
+    const auto name = names.find(days[i]);
+    out[i] = {days[i], name != names.end() ? name->second.c_str() : nullptr};
+  }
+  return days.size();
+}
+
 // Runs `body`, turning what it throws into a status.
 template <typename Body>
 tce_status Guarded(Body&& body) {
@@ -132,6 +145,14 @@ tce_status tce_open(const uint8_t* bytes, size_t size, tce_calendar** out) {
 tce_status tce_open_source(const char* text, size_t length, const char* file_name,
                            tce_source_loader loader, void* user_data, tce_calendar** out,
                            char** messages) {
+  return tce_open_source_shipped(text, length, file_name, loader, user_data, nullptr, nullptr, out,
+                                 messages);
+}
+
+tce_status tce_open_source_shipped(const char* text, size_t length, const char* file_name,
+                                   tce_source_loader loader, void* user_data,
+                                   tce_shipped_loader shipped, void* shipped_data,
+                                   tce_calendar** out, char** messages) {
   *messages = nullptr;
   return Guarded([&] {
     tallycal::source::SourceLoader load;
@@ -150,8 +171,34 @@ tce_status tce_open_source(const char* text, size_t length, const char* file_nam
         return f;
       };
     }
+    tallycal::source::ShippedLoader find;
+    if (shipped != nullptr) {
+      find = [shipped, shipped_data](const std::string& code) {
+        const char* name = nullptr;
+        const char* source = nullptr;
+        const char* message = nullptr;
+        size_t size = 0;
+        tallycal::source::ShippedFile f;
+        const int found = shipped(shipped_data, code.c_str(), &name, &source, &size, &message);
+        if (found == 1) {
+          f.found = true;
+          f.file = name != nullptr ? name : code;
+          f.text.assign(source, size);
+        } else if (found == 0) {
+          // ", "-joined codes.
+          for (std::string_view rest = message != nullptr ? message : ""; !rest.empty();) {
+            const size_t comma = rest.find(", ");
+            f.codes.emplace_back(rest.substr(0, comma));
+            rest = comma == std::string_view::npos ? "" : rest.substr(comma + 2);
+          }
+        } else {
+          f.error = message != nullptr ? message : "cannot be read";
+        }
+        return f;
+      };
+    }
     engine::SourceCalendar made =
-        engine::Calendar::FromSource(std::string_view(text, length), file_name, load);
+        engine::Calendar::FromSource(std::string_view(text, length), file_name, load, find);
     if (made.calendar == nullptr) {
       const tce_status s = JoinLines(made.errors, messages);
       return s != TCE_OK ? s : TCE_SOURCE_ERROR;
@@ -217,6 +264,16 @@ tce_status tce_entry(const tce_calendar* calendar, int entry, tce_entry_info* in
   i.horizon_first = e.horizon_first();
   i.horizon_last = e.horizon_last();
   *info = i;
+  return TCE_OK;
+}
+
+tce_status tce_describe(const tce_calendar* calendar, int entry, const char** name,
+                        const char** as_of) {
+  if (calendar == nullptr || entry < 0 || entry >= static_cast<int>(cal::kEntryCount)) {
+    return TCE_BAD_ARGUMENT;
+  }
+  *name = calendar->calendar->entry(static_cast<cal::CalendarIndex>(entry)).name().c_str();
+  *as_of = calendar->calendar->as_of().c_str();
   return TCE_OK;
 }
 
@@ -342,6 +399,37 @@ tce_status tce_list(const tce_calendar* calendar, int entry, int32_t from, int32
     const size_t n = std::min(capacity, list.size());
     if (n > 0) std::memcpy(days, list.data(), n * sizeof(int32_t));
     *total = list.size();
+    return TCE_OK;
+  });
+}
+
+tce_status tce_holidays(const tce_calendar* calendar, int entry, int32_t from, int32_t to,
+                        tce_holiday* holidays, size_t capacity, size_t* total) {
+  const engine::Entry* e = nullptr;
+  if (const tce_status s = EntryOf(calendar, entry, e); s != TCE_OK) return s;
+  return Guarded([&] {
+    // A file's run may be in any order and repeat a day.
+    std::vector<int32_t> days;
+    for (int32_t i = 0; i < e->holiday_count(); ++i) {
+      const int32_t day = e->holiday(i);
+      if (day >= from && day <= to) days.push_back(day);
+    }
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    *total = NamedDays(days, e->holiday_names(), holidays, capacity);
+    return TCE_OK;
+  });
+}
+
+tce_status tce_make_up_days(const tce_calendar* calendar, int entry, int32_t from, int32_t to,
+                            tce_holiday* days, size_t capacity, size_t* total) {
+  const engine::Entry* e = nullptr;
+  if (const tce_status s = EntryOf(calendar, entry, e); s != TCE_OK) return s;
+  return Guarded([&] {
+    const std::vector<int32_t>& all = e->make_up_days();
+    const std::vector<int32_t> inside(std::lower_bound(all.begin(), all.end(), from),
+                                      std::upper_bound(all.begin(), all.end(), to));
+    *total = NamedDays(inside, e->make_up_names(), days, capacity);
     return TCE_OK;
   });
 }

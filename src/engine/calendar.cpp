@@ -49,7 +49,20 @@ int32_t Entry::Below(int32_t day) const {
   return below_[static_cast<size_t>(i)];
 }
 
+int64_t Entry::MakeUpDaysIn(int32_t lo, int32_t hi) const {
+  return std::lower_bound(make_up_.begin(), make_up_.end(), hi) -
+         std::lower_bound(make_up_.begin(), make_up_.end(), lo);
+}
+
 int64_t Entry::Count(int32_t from, int32_t to) const {
+  // The count of the file's calendar, and each make-up day once.
+  if (!make_up_.empty()) {
+    return FileCount(from, to) + (from <= to ? MakeUpDaysIn(from, to) : -MakeUpDaysIn(to, from));
+  }
+  return FileCount(from, to);
+}
+
+int64_t Entry::FileCount(int32_t from, int32_t to) const {
   if (!tabled_) return cal::CountWorkDaysExact(work_, from, to);
   // Without branches on the order of the two days (random inputs mispredict them).
   const bool negate = from > to;
@@ -61,11 +74,71 @@ int64_t Entry::Count(int32_t from, int32_t to) const {
 }
 
 bool Entry::IsWorkingDay(int32_t day) const {
-  return cal::IsWorkingDay(work_, day);
+  return cal::IsWorkingDay(work_, day) ||
+         (!make_up_.empty() && std::binary_search(make_up_.begin(), make_up_.end(), day));
+}
+
+bool Entry::MoveWithMakeUpDays(int32_t day, int count, bool forward, int32_t& result) const {
+  if (count < 0) {
+    count = -count;
+    forward = !forward;
+  }
+  if (!has_working_weekday_ || day < dates::kFirstDay || day > dates::kLastDay) return false;
+  // A source's calendar holds no holiday on a rest day (the rest-day policy, and
+  // make-up days refuse "keep"), so the count rises by one on each working day
+  // and by nothing on any other: the searches below find the day where it
+  // reaches the number asked for.
+  if (forward) {
+    // The first x from `day` on with count + 1 working days in [day, x].
+    const int64_t need = int64_t{count} + 1;
+    const auto reached = [&](int64_t x) { return Count(day, static_cast<int32_t>(x + 1)) >= need; };
+    int64_t lo = day, step = 8 * need, hi = std::min<int64_t>(day + step, dates::kLastDay);
+    while (!reached(hi)) {
+      if (hi == dates::kLastDay) return false;
+      lo = hi + 1;
+      step *= 2;
+      hi = std::min<int64_t>(hi + step, dates::kLastDay);
+    }
+    while (lo < hi) {  // reached(hi), and not reached below lo
+      const int64_t mid = lo + (hi - lo) / 2;
+      if (reached(mid)) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    result = static_cast<int32_t>(hi);
+    return true;
+  }
+  // Back: the last x with `need` working days in [x, end), `day` itself counted
+  // only for count 0 (the roll back onto a working day).
+  const int64_t end = count == 0 ? int64_t{day} + 1 : day;
+  const int64_t need = std::max(count, 1);
+  const auto reached = [&](int64_t x) {
+    return Count(static_cast<int32_t>(x), static_cast<int32_t>(end)) >= need;
+  };
+  int64_t hi = end - 1, step = 8 * need, lo = std::max<int64_t>(end - step, dates::kFirstDay);
+  while (!reached(lo)) {
+    if (lo == dates::kFirstDay) return false;
+    hi = lo - 1;
+    step *= 2;
+    lo = std::max<int64_t>(lo - step, dates::kFirstDay);
+  }
+  while (lo < hi) {  // reached(lo), and not reached above hi
+    const int64_t mid = hi - (hi - lo) / 2;
+    if (reached(mid)) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  result = static_cast<int32_t>(lo);
+  return true;
 }
 
 bool Entry::Move(int32_t day, int count, bool forward, int32_t& result) const {
   if (count < -32767 || count > 32767) return false;
+  if (!make_up_.empty()) return MoveWithMakeUpDays(day, count, forward, result);
   const auto n = static_cast<int16_t>(count);
   return forward ? cal::AddWorkDaysFast(work_, *moves_, day, n, result)
                  : cal::SubtractWorkDaysFast(work_, *moves_, day, n, result);
@@ -100,6 +173,23 @@ std::unique_ptr<Calendar> Calendar::FromBytes(std::vector<uint8_t> bytes) {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+std::unique_ptr<Calendar> Calendar::FromBytes(
+    std::vector<uint8_t> bytes,
+    const std::array<std::vector<int32_t>, cal::kEntryCount>& make_up_days) {
+  std::unique_ptr<Calendar> made = FromBytes(std::move(bytes));
+  if (made == nullptr) return made;
+  for (size_t i = 0; i < cal::kEntryCount; ++i) {
+    Entry& entry = made->entries_[i];
+    if (!entry.usable_) continue;
+    for (const int32_t day : make_up_days[i]) {
+      if (entry.work_.IsWorkingWeekday(day) || entry.Count(day, day + 1) != 0) continue;
+      if (!entry.make_up_.empty() && entry.make_up_.back() >= day) continue;
+      entry.make_up_.push_back(day);
+    }
+  }
+  return made;
 }
 
 Calendar::Calendar(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
@@ -139,9 +229,10 @@ Calendar::Calendar(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
 }
 
 SourceCalendar Calendar::FromSource(std::string_view text, std::string_view file_name,
-                                    const source::SourceLoader& load) {
+                                    const source::SourceLoader& load,
+                                    const source::ShippedLoader& shipped) {
   SourceCalendar out;
-  source::CompiledSource compiled = source::CompileCalendarSource(text, file_name, load);
+  source::CompiledSource compiled = source::CompileCalendarSource(text, file_name, load, shipped);
   for (const source::SourceError& e : compiled.errors) out.errors.push_back(FormatError(e));
   for (const source::SourceError& w : compiled.warnings) out.warnings.push_back(FormatError(w));
   for (const source::LeftOutHolidays& l : compiled.left_out) {
@@ -153,11 +244,20 @@ SourceCalendar Calendar::FromSource(std::string_view text, std::string_view file
                          std::to_string(compiled.file.size()) + " bytes)");
     return out;
   }
-  for (source::SourceCalendar& c : compiled.calendars) {
-    out.holiday_names[c.code] = std::move(c.holiday_names);
-  }
   out.calendar = FromBytes(std::move(compiled.file));
   if (out.calendar == nullptr) throw std::bad_alloc();
+  // The file holds the calendars in the source's order, one entry each.
+  for (size_t i = 0; i < compiled.calendars.size() && i < cal::kEntryCount; ++i) {
+    source::SourceCalendar& c = compiled.calendars[i];
+    Entry& entry = out.calendar->entries_[i];
+    entry.make_up_ = std::move(c.make_up_days);
+    entry.make_up_names_ = std::move(c.make_up_names);
+    entry.holiday_names_ = c.holiday_names;
+    entry.name_ = std::move(c.name);
+    out.make_up_days = out.make_up_days || !entry.make_up_.empty();
+    out.holiday_names[c.code] = std::move(c.holiday_names);
+  }
+  out.calendar->as_of_ = std::move(compiled.about.as_of);
   AttachHours(*out.calendar, compiled.calendars);
   return out;
 }

@@ -53,18 +53,38 @@ class Entry {
   int32_t holiday_count() const { return work_.holiday_count; }
   int32_t holiday(int32_t i) const { return work_.Holiday(i); }
 
-  // Precondition for these: usable().
+  // The make-up working days of a calendar made from a source (days on a
+  // non-working weekday that are worked), ascending; none for a file.
+  const std::vector<int32_t>& make_up_days() const { return make_up_; }
+  // The names a source gives the holidays and make-up days; none for a file.
+  const std::map<int32_t, std::string>& holiday_names() const { return holiday_names_; }
+  const std::map<int32_t, std::string>& make_up_names() const { return make_up_names_; }
+  // The name a source gives the calendar (`name = "..."`); empty for a file.
+  const std::string& name() const { return name_; }
+
+  // Precondition for these: usable(). Each make-up day is a working day, counted
+  // as one; without make-up days the results are the exports'.
   // Working days in [from, to), negated when to < from; exact (not 16-bit).
   int64_t Count(int32_t from, int32_t to) const;
   bool IsWorkingDay(int32_t day) const;
   // `day` moved by `count` (-32767..32767) working days as DCALADD (forward) or
   // DCALSUB move it on this calendar; false when the move gives no result (no
   // working weekday, no end of the stepping, or a day outside 1900-01-01 to
-  // 32767-12-31).
+  // 32767-12-31). With make-up days, as DCALADD and DCALSUB move on a calendar
+  // made from a source: forward (a negative count moves back) the working days
+  // from `day` on are counted and the result is the first working day after the
+  // count-th; back, `day` itself is not counted and the result is the count-th
+  // working day before it (count 0: the last working day on or before `day`).
   bool Move(int32_t day, int count, bool forward, int32_t& result) const;
 
  private:
   friend class Calendar;
+  // Move on a calendar with make-up days, by searches on the count.
+  bool MoveWithMakeUpDays(int32_t day, int count, bool forward, int32_t& result) const;
+  // Make-up days in [lo, hi).
+  int64_t MakeUpDaysIn(int32_t lo, int32_t hi) const;
+  // The count of the file's calendar alone.
+  int64_t FileCount(int32_t from, int32_t to) const;
   // Builds the count's tables below.
   void BuildCountTables();
   // Holidays less than `day`, from `below_`: days before the run clamp to its
@@ -86,6 +106,9 @@ class Entry {
   bool consistent_ = false;
   bool has_holidays_ = false;
   std::string code_;
+  std::vector<int32_t> make_up_;  // ascending; none for a file
+  std::map<int32_t, std::string> holiday_names_, make_up_names_;
+  std::string name_;
   int32_t horizon_first_ = 0, horizon_last_ = 0;
   int32_t first_holiday_ = 0, last_holiday_ = 0;
 };
@@ -115,6 +138,9 @@ struct SourceCalendar {
   // The names of each calendar's holidays, by its code, as the built file keeps
   // the holidays (none on rest days): the file has no place for them.
   std::map<std::string, std::map<int32_t, std::string>> holiday_names;
+  // Whether any calendar has make-up working days: the calendar answers them, but
+  // its bytes (the file `calendar build` would write) cannot hold them.
+  bool make_up_days = false;
 };
 
 // The problems of a calendar file that refuse it (the checks' notes left out),
@@ -129,18 +155,32 @@ class Calendar {
   // takes the file regardless.
   static std::unique_ptr<Calendar> FromBytes(std::vector<uint8_t> bytes);
 
+  // The same with make-up working days by entry (each ascending, each once), as
+  // FromSource gives them: what a host restores of a calendar it made from a
+  // source (a pickle). A day on a working weekday or a holiday of its entry, which
+  // no source gives, is left out; so are the days of an entry whose holidays lie
+  // outside the file.
+  static std::unique_ptr<Calendar> FromBytes(
+      std::vector<uint8_t> bytes,
+      const std::array<std::vector<int32_t>, calendar::kEntryCount>& make_up_days);
+
   // A calendar compiled from a source, as `tallycal calendar build` compiles it
-  // (CompileCalendarSource: the rest-day policy applied), the included files read
-  // through `load` (an empty loader refuses every include). `file_name` names the
+  // (CompileCalendarSource: the rest-day policy applied), with the names and the
+  // make-up working days that only the source holds, the included files read
+  // through `load` (an empty loader refuses every include) and the shipped
+  // calendars it names through `shipped` (empty: refused). `file_name` names the
   // source in the messages and is the folder includes are resolved against.
   static SourceCalendar FromSource(std::string_view text, std::string_view file_name,
-                                   const source::SourceLoader& load);
+                                   const source::SourceLoader& load,
+                                   const source::ShippedLoader& shipped = {});
 
   std::span<const uint8_t> bytes() const { return bytes_; }
 
   // Select() of these bytes.
   Selection Select(std::string_view code) const { return engine::Select(bytes_, code); }
   const Entry& entry(calendar::CalendarIndex index) const { return entries_[index]; }
+  // The as-of date of the source's [about] ("YYYY-MM-DD"); empty for a file.
+  const std::string& as_of() const { return as_of_; }
 
   // Every problem of the file (the checks of `tallycal calendar check`).
   std::vector<calendar::Problem> Problems(const calendar::CheckOptions& options = {}) const;
@@ -158,6 +198,7 @@ class Calendar {
   std::vector<uint8_t> bytes_;
   std::unique_ptr<calendar::ImageIndex> index_;
   std::array<Entry, calendar::kEntryCount> entries_{};
+  std::string as_of_;
   std::array<std::unique_ptr<const hours::Schedule>, calendar::kEntryCount> hours_{};
 };
 

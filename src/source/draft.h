@@ -21,6 +21,14 @@ struct Place {
   int column = 0;
 };
 
+// A make-up working day as read, with its place for the checks of the calendars
+// that take it.
+struct MakeUpDay {
+  int32_t day = 0;
+  Place place;
+  std::string name;  // empty when it has none
+};
+
 struct HolidaySet {
   Place place;
   std::vector<int32_t> days;  // the set on its own: ascending, each once
@@ -35,6 +43,7 @@ struct HolidaySet {
   std::map<int32_t, std::string> date_names;  // of the one-off dates that have one
   std::map<int32_t, std::string> names;       // of `days` that have one
   std::set<size_t> out_of_range_named;        // rules already named in an error
+  std::vector<MakeUpDay> make_up;             // make_up_days, as read
 };
 
 struct Reference {  // a set named by `use`, or a calendar by `join`
@@ -47,6 +56,8 @@ struct CalendarDraft {
   std::vector<Reference> use;
   std::vector<HolidaySet*> sets;  // the sets `use` names, each once
   std::vector<Reference> join;
+  std::vector<MakeUpDay> make_up;  // the calendar's own make_up_days
+  Place place;                     // of its [[calendar]] table
   bool joins = false;
   Place join_place;
   int state = 0;  // while joins and sets are resolved: 0 not yet, 1 under way, 2 done

@@ -250,6 +250,24 @@ std::string PrintCalendarSource(const std::vector<SourceCalendar>& calendars) {
       }
     }
     out += cal.holidays.empty() ? "]\n" : "\n]\n";
+    if (cal.make_up_days.empty()) continue;
+    // Make-up working days as the holidays are printed, each named one on a line.
+    out += "make_up_days = [";
+    on_line = 0;
+    for (const int32_t m : cal.make_up_days) {
+      const std::string sql(dates::FormatSqlDate(m).View());
+      const auto name = cal.make_up_names.find(m);
+      const bool named = name != cal.make_up_names.end();
+      if (on_line == 6 || (named && on_line > 0)) on_line = 0;
+      out += on_line == 0 ? "\n  " : " ";
+      out += m > last_civil ? "\"" + sql + "\"," : sql + ",";
+      ++on_line;
+      if (named) {
+        out += "  # " + name->second;
+        on_line = 6;
+      }
+    }
+    out += "\n]\n";
   }
   return out;
 }

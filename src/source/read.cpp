@@ -119,13 +119,18 @@ std::string IncludePath(const std::string& from, const std::string& path) {
   return (std::filesystem::path(from).parent_path() / p).lexically_normal().generic_string();
 }
 
+// What a file is to the source being built: the source itself, a file it includes
+// (holiday sets and more includes), or a shipped calendar's source, of which only
+// the holiday sets are taken.
+enum class FileRole { kMain, kIncluded, kShipped };
+
 class Reader {
  public:
-  explicit Reader(const SourceLoader* load) : load_(load) {}
+  Reader(const SourceLoader* load, const ShippedLoader* shipped) : load_(load), shipped_(shipped) {}
 
   SourceResult Read(std::string_view text, std::string_view file_name) {
     main_file_ = file_name;
-    ReadFile(text, main_file_, true);
+    ReadFile(text, main_file_, FileRole::kMain);
     if (!main_parsed_) return std::move(result_);
     ResolveDrafts(drafts_, sets_, set_order_, main_file_, result_);
     return std::move(result_);
@@ -148,7 +153,7 @@ class Reader {
   // Reads one file of the source. `owned_text`, when given, holds `text` and is
   // released once the text is parsed: while the file's includes are read, only the
   // parsed trees of the files being read are kept (bounded by kMaxSourceValues).
-  void ReadFile(std::string_view text, const std::string& file, bool main,
+  void ReadFile(std::string_view text, const std::string& file, FileRole role,
                 std::string* owned_text = nullptr) {
     const std::string outer = file_;
     file_ = file;
@@ -167,29 +172,37 @@ class Reader {
       if (!parsed) {
         Error(parsed.error().source(), std::string(parsed.error().description()));
       } else {
-        if (main) main_parsed_ = true;
-        ReadRoot(parsed.table(), main);
+        if (role == FileRole::kMain) main_parsed_ = true;
+        ReadRoot(parsed.table(), role);
       }
     }
     stack_.pop_back();
     file_ = outer;
   }
 
-  void ReadRoot(const toml::table& root, bool main) {
+  void ReadRoot(const toml::table& root, FileRole role) {
+    const bool main = role == FileRole::kMain;
     for (auto&& [key, node] : root) {
       const std::string_view k = key.str();
-      if (k == "calendar" && !main) {
+      if (k == "calendar" && role == FileRole::kIncluded) {
         Error(node.source(),
               "[[calendar]] tables belong in the source being built; an included file holds "
               "holiday sets");
-      } else if (k != "calendar" && k != "include" && k != "holidays" && k != "about") {
+      } else if (k != "calendar" && k != "include" && k != "shipped" && k != "holidays" &&
+                 k != "about") {
+        // The message predates `shipped`, which it leaves out; its wording is kept.
         Error(node.source(),
               "unknown key \"" + std::string(k) +
                   "\" (expected include, [about], [holidays.NAME] and [[calendar]] tables)");
       }
     }
-    if (const toml::node* about = root.get("about")) ReadAbout(*about, main);
+    // Of a shipped calendar only the sets are taken: its [about] and calendars are
+    // its own.
+    if (const toml::node* about = root.get("about"); about && role != FileRole::kShipped) {
+      ReadAbout(*about, main);
+    }
     if (const toml::node* include = root.get("include")) ReadIncludes(*include);
+    if (const toml::node* shipped = root.get("shipped")) ReadShipped(*shipped);
     if (const toml::node* sets = root.get("holidays")) ReadSets(*sets);
     if (!main) return;
     const toml::node* list = root.get("calendar");
@@ -270,11 +283,7 @@ class Reader {
       }
       const std::string path = IncludePath(file_, text->get());
       if (std::find(stack_.begin(), stack_.end(), path) != stack_.end()) {
-        std::string chain;
-        for (auto it = std::find(stack_.begin(), stack_.end(), path); it != stack_.end(); ++it) {
-          chain += *it + " -> ";
-        }
-        Error(element.source(), "include cycle: " + chain + path);
+        Error(element.source(), "include cycle: " + Chain(path) + path);
         continue;
       }
       if (loaded_.count(path) != 0) continue;  // already read through another include
@@ -295,7 +304,74 @@ class Reader {
         Error(element.source(), "cannot read \"" + path + "\": " + loaded.error);
         continue;
       }
-      ReadFile(loaded.text, path, false, &loaded.text);
+      ReadFile(loaded.text, path, FileRole::kIncluded, &loaded.text);
+    }
+  }
+
+  // "a -> b -> " from `path` (being read) to the file being read now.
+  std::string Chain(const std::string& path) const {
+    std::string chain;
+    for (auto it = std::find(stack_.begin(), stack_.end(), path); it != stack_.end(); ++it) {
+      chain += *it + " -> ";
+    }
+    return chain;
+  }
+
+  // shipped = ["CODE", ...]: the holiday sets of the shipped calendars of those
+  // codes, found through the host's loader. A shipped calendar is read once, and
+  // one that comes round to a file being read is a cycle, as with includes.
+  void ReadShipped(const toml::node& node) {
+    const toml::array* list = node.as_array();
+    if (list == nullptr) {
+      Error(node.source(), "\"shipped\" must be an array of calendar codes ([\"GB-EAW\"])");
+      return;
+    }
+    for (const toml::node& element : *list) {
+      const toml::value<std::string>* text = element.as_string();
+      if (text == nullptr || text->get().empty() ||
+          text->get().size() > static_cast<size_t>(calendar::kCodeLength)) {
+        Error(element.source(),
+              "a shipped calendar is named by its code, 1 to 8 characters (\"GB-EAW\")");
+        continue;
+      }
+      std::string code = text->get();
+      for (char& c : code) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+      }
+      if (shipped_ == nullptr || !*shipped_) {
+        Error(element.source(), "cannot take the shipped calendar \"" + code +
+                                    "\" here (no shipped calendars can be read)");
+        continue;
+      }
+      ShippedFile found = (*shipped_)(code);
+      if (!found.found) {
+        if (!found.error.empty()) {
+          Error(element.source(),
+                "cannot read the shipped calendar \"" + code + "\": " + found.error);
+          continue;
+        }
+        std::sort(found.codes.begin(), found.codes.end());
+        Error(element.source(), "no shipped calendar \"" + code + "\" (shipped: " +
+                                    (found.codes.empty() ? "none" : Listed(found.codes, ", ")) +
+                                    ")");
+        continue;
+      }
+      const std::string path =
+          std::filesystem::path(found.file).lexically_normal().generic_string();
+      if (std::find(stack_.begin(), stack_.end(), path) != stack_.end()) {
+        Error(element.source(), "shipped cycle: " + Chain(path) + path);
+        continue;
+      }
+      if (loaded_.count(path) != 0) continue;  // already read through another file
+      if (stack_.size() > kMaxIncludeDepth) {
+        std::string chain;
+        for (const std::string& f : stack_) chain += f + " -> ";
+        Error(element.source(), "shipped calendars nested more than " +
+                                    std::to_string(kMaxIncludeDepth) + " deep: " + chain + path);
+        continue;
+      }
+      loaded_.insert(path);
+      ReadFile(found.text, found.file, FileRole::kShipped, &found.text);
     }
   }
 
@@ -336,7 +412,9 @@ class Reader {
     set.place = At(table.source());
     for (auto&& [key, node] : table) {
       const std::string_view k = key.str();
-      if (k != "years" && k != "weekend" && k != "dates" && k != "omit" && k != "rules") {
+      // make_up_days is not in the list of the error, whose text stays as it was.
+      if (k != "years" && k != "weekend" && k != "dates" && k != "omit" && k != "rules" &&
+          k != "make_up_days") {
         Error(node.source(), "unknown key \"" + std::string(k) +
                                  "\" in a holiday set (expected years, weekend, dates, omit, "
                                  "rules)");
@@ -430,6 +508,8 @@ class Reader {
         set.omit.insert(day.units);
       }
     }
+    if (const toml::node* make_up = table.get("make_up_days"))
+      set.make_up = ReadMakeUpDays(*make_up);
     made.insert(set.dates.begin(), set.dates.end());
     set.days.assign(made.begin(), made.end());
     for (int32_t day : set.omit) {
@@ -438,6 +518,21 @@ class Reader {
     }
     for (const auto& [day, name] : set.date_names) AddName(set.names, day, name);
     return set;
+  }
+
+  // make_up_days = [2024-02-04, { date = 2024-02-18, name = "..." }]: the dates as
+  // holidays take them, each once.
+  std::vector<MakeUpDay> ReadMakeUpDays(const toml::node& node) {
+    std::vector<MakeUpDay> out;
+    std::set<int32_t> seen;
+    for (Day& day : ReadDays(node, "make_up_days", "a make-up day", true)) {
+      if (!seen.insert(day.units).second) {
+        Error(day.place, "make-up day " + DayText(day.units) + " is listed twice");
+        continue;
+      }
+      out.push_back({day.units, day.place, std::move(day.name)});
+    }
+    return out;
   }
 
   static std::string RuleYearsText(const HolidayRule& rule) {
@@ -779,11 +874,12 @@ class Reader {
 
   CalendarDraft ReadCalendar(const toml::table& table, std::set<std::string>& codes) {
     CalendarDraft draft;
+    draft.place = At(table.source());
     SourceCalendar& cal = draft.cal;
     for (auto&& [key, node] : table) {
       const std::string_view k = key.str();
       if (k != "code" && k != "name" && k != "workdays" && k != "holidays" && k != "use" &&
-          k != "join" && k != "rest_day_holidays" && !IsHoursKey(k)) {
+          k != "join" && k != "rest_day_holidays" && k != "make_up_days" && !IsHoursKey(k)) {
         Error(node.source(), "unknown key \"" + std::string(k) +
                                  "\" in a calendar (expected code, name, workdays, holidays, "
                                  "use, join, rest_day_holidays)");
@@ -829,6 +925,9 @@ class Reader {
     }
     if (const toml::node* use = table.get("use")) {
       draft.use = ReadNames(*use, "use", "holiday set names");
+    }
+    if (const toml::node* make_up = table.get("make_up_days")) {
+      draft.make_up = ReadMakeUpDays(*make_up);
     }
     ReadCalendarHours(table, draft.joins, cal,
                       [this](const toml::source_region& where, std::string message) {
@@ -926,6 +1025,7 @@ class Reader {
   }
 
   const SourceLoader* load_;
+  const ShippedLoader* shipped_;
   std::string main_file_;           // the source being built
   std::string file_;                // the file being read
   std::vector<std::string> stack_;  // the files being read, outermost first
@@ -942,12 +1042,17 @@ class Reader {
 }  // namespace
 
 SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name,
+                                const SourceLoader& load, const ShippedLoader& shipped) {
+  return Reader(&load, &shipped).Read(text, file_name);
+}
+
+SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name,
                                 const SourceLoader& load) {
-  return Reader(&load).Read(text, file_name);
+  return Reader(&load, nullptr).Read(text, file_name);
 }
 
 SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name) {
-  return Reader(nullptr).Read(text, file_name);
+  return Reader(nullptr, nullptr).Read(text, file_name);
 }
 
 }  // namespace tallycal::source

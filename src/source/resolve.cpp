@@ -7,13 +7,17 @@
 #include <utility>
 #include <vector>
 
+#include "calendar/file_check.h"
 #include "calendar/file_format.h"
 #include "dates/day_units.h"
+#include "dates/sql_date.h"
 #include "source/draft.h"
 
 namespace tallycal::source {
 
 namespace {
+
+constexpr const char* kWeekdayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 class Resolver {
  public:
@@ -75,6 +79,7 @@ class Resolver {
     if (draft.state != 0) return;
     draft.state = 1;
     std::set<std::string> joined;  // a calendar named twice is joined once
+    std::vector<const CalendarDraft*> joined_drafts;
     for (const Reference& r : draft.join) {
       if (!joined.insert(r.name).second) continue;
       auto it = std::find_if(drafts_.begin(), drafts_.end(), [&](const CalendarDraft& d) {
@@ -90,6 +95,7 @@ class Resolver {
         continue;
       }
       Finish(*it);
+      joined_drafts.push_back(&*it);
       for (int d = 0; d < 7; ++d)
         draft.cal.work_day[d] = draft.cal.work_day[d] && it->cal.work_day[d];
       draft.cal.holidays.insert(draft.cal.holidays.end(), it->cal.holidays.begin(),
@@ -107,7 +113,67 @@ class Resolver {
     std::vector<int32_t>& h = draft.cal.holidays;
     std::sort(h.begin(), h.end());
     h.erase(std::unique(h.begin(), h.end()), h.end());
+    TakeMakeUpDays(draft, joined_drafts);
     draft.state = 2;
+  }
+
+  // The calendar's make-up working days: its own and its sets', each on one of its
+  // non-working weekdays and none a holiday of it; and, for a joined calendar, each
+  // make-up day of a calendar it joins on which every calendar it joins works (a
+  // joined calendar works where each of them works) and that is no holiday of its
+  // own. Precondition: the holidays are final, ascending.
+  void TakeMakeUpDays(CalendarDraft& draft, const std::vector<const CalendarDraft*>& joined) {
+    SourceCalendar& cal = draft.cal;
+    const auto rest_day = [](const SourceCalendar& c, int32_t day) {
+      return !c.work_day[static_cast<size_t>(dates::WeekdayOf(day))];
+    };
+    const auto holiday = [](const SourceCalendar& c, int32_t day) {
+      return std::binary_search(c.holidays.begin(), c.holidays.end(), day);
+    };
+    std::set<int32_t> days;
+    const auto take = [&](int32_t day, const std::string& name) {
+      days.insert(day);
+      if (!name.empty()) AddName(cal.make_up_names, day, name);
+    };
+    std::vector<const MakeUpDay*> given;
+    for (const MakeUpDay& m : draft.make_up) given.push_back(&m);
+    for (const HolidaySet* set : draft.sets) {
+      for (const MakeUpDay& m : set->make_up) given.push_back(&m);
+    }
+    for (const MakeUpDay* m : given) {
+      const std::string text = DayText(m->day);
+      if (holiday(cal, m->day)) {
+        Error(m->place, "make-up day " + text + " is also a holiday of calendar \"" + cal.code +
+                            "\"; a day is either worked or not");
+      } else if (!rest_day(cal, m->day)) {
+        Warning(m->place, "make-up day " + text + " falls on a " +
+                              kWeekdayNames[dates::WeekdayOf(m->day)] + ", which calendar \"" +
+                              cal.code + "\" works anyway; it is left out");
+      } else {
+        take(m->day, m->name);
+      }
+    }
+    for (const CalendarDraft* j : joined) {
+      for (const int32_t day : j->cal.make_up_days) {
+        if (days.count(day) != 0 || holiday(cal, day) || !rest_day(cal, day)) continue;
+        const bool all_work =
+            std::all_of(joined.begin(), joined.end(), [&](const CalendarDraft* k) {
+              const SourceCalendar& c = k->cal;
+              return std::binary_search(c.make_up_days.begin(), c.make_up_days.end(), day) ||
+                     (!rest_day(c, day) && !holiday(c, day));
+            });
+        if (!all_work) continue;
+        const auto name = j->cal.make_up_names.find(day);
+        take(day, name != j->cal.make_up_names.end() ? name->second : std::string());
+      }
+    }
+    if (!days.empty() && cal.keep_rest_day_holidays) {
+      Error(draft.place, "calendar \"" + cal.code +
+                             "\" has make-up working days, which rest_day_holidays = \"keep\" "
+                             "cannot go with (it keeps a calendar file's counts, and a file "
+                             "holds no make-up days)");
+    }
+    cal.make_up_days.assign(days.begin(), days.end());
   }
 
   // The days of the calendar's sets into its holidays. Where a set observes by
@@ -169,6 +235,10 @@ class Resolver {
   void Error(const Place& place, std::string message) {
     result_.errors.push_back({place.file, place.line, place.column, std::move(message)});
   }
+  void Warning(const Place& place, std::string message) {
+    result_.warnings.push_back({place.file, place.line, place.column, std::move(message)});
+  }
+  static std::string DayText(int32_t day) { return std::string(dates::FormatSqlDate(day).View()); }
 
   std::vector<CalendarDraft>& drafts_;
   std::map<std::string, HolidaySet>& sets_;
@@ -203,9 +273,28 @@ std::vector<LeftOutHolidays> LeaveOutRestDayHolidays(std::vector<SourceCalendar>
   return out;
 }
 
+bool HasMakeUpDays(const std::vector<SourceCalendar>& calendars) {
+  return std::any_of(calendars.begin(), calendars.end(),
+                     [](const SourceCalendar& c) { return !c.make_up_days.empty(); });
+}
+
+std::string MakeUpDaysRefusal(const std::vector<SourceCalendar>& calendars,
+                              std::string_view source_name) {
+  std::string out;
+  for (const SourceCalendar& cal : calendars) {
+    if (cal.make_up_days.empty()) continue;
+    out += std::string(out.empty() ? "" : "; ") + "calendar \"" + cal.code + "\" has " +
+           std::to_string(cal.make_up_days.size()) + " make-up working " +
+           (cal.make_up_days.size() == 1 ? "day" : "days") + " (" +
+           calendar::ListDays(cal.make_up_days, 3) + ")";
+  }
+  return out + ", which a calendar file cannot hold; nothing written. Use the source itself (-f " +
+         std::string(source_name) + ")";
+}
+
 CompiledSource CompileCalendarSource(std::string_view text, std::string_view file_name,
-                                     const SourceLoader& load) {
-  SourceResult read = ReadCalendarSource(text, file_name, load);
+                                     const SourceLoader& load, const ShippedLoader& shipped) {
+  SourceResult read = ReadCalendarSource(text, file_name, load, shipped);
   CompiledSource out{.calendars = {},
                      .errors = std::move(read.errors),
                      .warnings = std::move(read.warnings),

@@ -47,6 +47,11 @@ struct SourceCalendar {
   // The names of the holidays that have one (of its rules, sets and one-off days;
   // "Christmas Day (observed)" for an observed day): only the source holds them.
   std::map<int32_t, std::string> holiday_names{};
+  // Make-up working days: days on one of its non-working weekdays that are worked
+  // (China's and South Korea's adjusted weekends), ascending, each once, none a
+  // holiday. Only the source holds them: a calendar file has no place for them.
+  std::vector<int32_t> make_up_days{};
+  std::map<int32_t, std::string> make_up_names{};  // of those that have a name
   // Its working hours, when it has any (read_hours.cpp).
   std::optional<CalendarHours> hours{};
 };
@@ -91,14 +96,45 @@ struct SourceFile {
 // normalised, so that "a/../b.toml" and "b.toml" are one file.
 using SourceLoader = std::function<SourceFile(const std::string& path)>;
 
+// What a host gives for a shipped calendar that a source names by its code
+// (`shipped = ["GB-EAW"]`): the source of that calendar and the name its messages
+// give it (a path: its own includes are resolved against its folder), or, when
+// the host ships no calendar of that code, every code it does ship.
+struct ShippedFile {
+  bool found = false;
+  std::string file{};
+  std::string text{};
+  std::vector<std::string> codes{};  // when !found: the codes shipped, for the error
+  std::string error{};  // when !found: why a shipped calendar's file cannot be read, if so
+};
+
+// Finds the shipped calendar of a code, upper-cased as calendar codes are. The
+// library ships nothing itself: each host knows where its calendars are.
+using ShippedLoader = std::function<ShippedFile(const std::string& code)>;
+
 // Reads a calendar source in TOML: [[calendar]] tables, [holidays.NAME] sets of
-// dates and rules, and `include` of files holding more sets, read through `load`.
-// Every error is collected; a result with any error must not be written.
+// dates and rules, `include` of files holding more sets, read through `load`, and
+// `shipped` calendars, whose holiday sets (only those: their calendars and
+// [about] are skipped) are found through `shipped` (empty: refused). Every error
+// is collected; a result with any error must not be written.
+SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name,
+                                const SourceLoader& load, const ShippedLoader& shipped);
+
+// The same without shipped calendars: a source that names one is refused.
 SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name,
                                 const SourceLoader& load);
 
 // The same without a loader: a source that includes a file is refused.
 SourceResult ReadCalendarSource(std::string_view text, std::string_view file_name);
+
+// True when any of the calendars has make-up working days, which a calendar file
+// cannot hold.
+bool HasMakeUpDays(const std::vector<SourceCalendar>& calendars);
+
+// Why `calendar build` refuses such calendars: "calendar "CN" has make-up working
+// days (2024-02-04 Sun, ...), which a calendar file cannot hold; ...".
+std::string MakeUpDaysRefusal(const std::vector<SourceCalendar>& calendars,
+                              std::string_view source_name);
 
 // The holidays that LeaveOutRestDayHolidays took out of one calendar.
 struct LeftOutHolidays {
@@ -130,7 +166,8 @@ std::vector<std::string> HoursInFileRefusals(const std::vector<SourceCalendar>& 
 
 // The calendar file bytes of valid calendars (as ReadCalendarSource gives them),
 // through the library's encoder: the names are left out, as the file has no place
-// for them.
+// for them, and so are make-up working days (a caller that writes a file refuses
+// calendars that have them: HasMakeUpDays).
 std::vector<uint8_t> WriteCalendarFile(const std::vector<SourceCalendar>& calendars);
 
 struct ShowResult {
@@ -162,11 +199,12 @@ struct CompiledSource {
   SourceAbout about{};                    // the source's [about] table
 };
 
-// Reads a source (through `load` for its includes; pass an empty loader to refuse
-// them), leaves out the holidays on rest days and encodes the file: what `calendar
-// build` writes, with what it says on the way.
+// Reads a source (through `load` for its includes and `shipped` for its shipped
+// calendars; pass an empty loader to refuse them), leaves out the holidays on rest
+// days and encodes the file: what `calendar build` writes, with what it says on
+// the way.
 CompiledSource CompileCalendarSource(std::string_view text, std::string_view file_name,
-                                     const SourceLoader& load);
+                                     const SourceLoader& load, const ShippedLoader& shipped = {});
 
 }  // namespace tallycal::source
 

@@ -38,6 +38,28 @@ static int Load(void* user_data, const char* path, const char** text, size_t* le
   return 1;
 }
 
+/* Ships one calendar, XMAS, whose source also holds a calendar of its own (which
+ * a source taking its sets skips); MISSING is shipped but cannot be read. */
+static int Shipped(void* user_data, const char* code, const char** file_name, const char** text,
+                   size_t* length, const char** message) {
+  static const char kXmas[] =
+      "[about]\nas_of = 2027-01-01\n[holidays.xmas]\ndates = [2024-12-25]\n"
+      "[[calendar]]\ncode = \"XMAS\"\nuse = [\"xmas\"]\n";
+  ++*(int*)user_data;
+  if (strcmp(code, "MISSING") == 0) {
+    *message = "Permission denied";
+    return -1;
+  }
+  if (strcmp(code, "XMAS") != 0) {
+    *message = "MISSING, XMAS";
+    return 0;
+  }
+  *file_name = "shipped/XMAS.toml";
+  *text = kXmas;
+  *length = sizeof kXmas - 1;
+  return 1;
+}
+
 static void Put16(uint8_t* at, unsigned value) {
   at[0] = (uint8_t)(value & 0xFF);
   at[1] = (uint8_t)(value >> 8);
@@ -153,6 +175,112 @@ int main(void) {
                            &messages) == TCE_SOURCE_ERROR &&
            messages != NULL && strncmp(messages, "x.toml:2:", 9) == 0);
     tce_free(messages);
+  }
+
+  /* The same calendar again from a shipped calendar's set (named in lower case),
+   * and the errors of a code that is not shipped or cannot be read. */
+  {
+    static const char kSource[] =
+        "shipped = ['xmas']\n[[calendar]]\ncode = \"USA\"\n"
+        "workdays = [\"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\"]\nuse = [\"xmas\"]\n";
+    static const char kUnknown[] = "shipped = ['XMS', 'MISSING']\n[[calendar]]\ncode = \"A\"\n";
+    int calls = 0;
+    const uint8_t* bytes = NULL;
+    size_t size = 0;
+    cal = NULL;
+    EXPECT(tce_open_source_shipped(kSource, sizeof kSource - 1, "cal.toml", NULL, NULL, Shipped,
+                                   &calls, &cal, &messages) == TCE_OK &&
+           cal != NULL && messages == NULL && calls == 1);
+    if (cal != NULL) {
+      bytes = tce_bytes(cal, &size);
+      EXPECT(size == sizeof file && memcmp(bytes, file, size) == 0);
+    }
+    tce_close(cal);
+    cal = NULL;
+    EXPECT(
+        tce_open_source_shipped(kUnknown, sizeof kUnknown - 1, "cal.toml", NULL, NULL, Shipped,
+                                &calls, &cal, &messages) == TCE_SOURCE_ERROR &&
+        cal == NULL && messages != NULL &&
+        strstr(messages, "cal.toml:1:12: no shipped calendar \"XMS\" (shipped: MISSING, XMAS)\n") !=
+            NULL &&
+        strstr(messages,
+               "cal.toml:1:19: cannot read the shipped calendar \"MISSING\": Permission "
+               "denied") != NULL);
+    tce_free(messages);
+    EXPECT(tce_open_source(kSource, sizeof kSource - 1, "cal.toml", NULL, NULL, &cal, &messages) ==
+               TCE_SOURCE_ERROR &&
+           messages != NULL && strstr(messages, "cal.toml:1:12: cannot take the shipped") != NULL);
+    tce_free(messages);
+  }
+
+  /* A source's names and make-up working days: the calendar answers them, its
+   * bytes (a calendar file) hold neither. */
+  {
+    static const char kSource[] =
+        "[[calendar]]\ncode = \"CN\"\nworkdays = [\"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\"]\n"
+        "holidays = [{ date = 2024-02-12, name = \"Spring Festival\" }, 2024-02-13]\n"
+        "make_up_days = [{ date = 2024-02-04, name = \"Working day\" }, 2024-02-18]\n";
+    tce_holiday named[4];
+    tce_calendar* file_cal = NULL;
+    const uint8_t* bytes = NULL;
+    size_t size = 0;
+    cal = NULL;
+    EXPECT(tce_open_source(kSource, sizeof kSource - 1, "cn.toml", NULL, NULL, &cal, &messages) ==
+               TCE_OK &&
+           cal != NULL);
+    EXPECT(tce_holidays(cal, 0, Day("2024-02-01"), Day("2024-02-29"), named, 4, &total) == TCE_OK &&
+           total == 2 && named[0].day == Day("2024-02-12") && named[0].name != NULL &&
+           strcmp(named[0].name, "Spring Festival") == 0 && named[1].name == NULL);
+    EXPECT(tce_holidays(cal, 0, Day("2024-02-13"), Day("2024-02-13"), NULL, 0, &total) == TCE_OK &&
+           total == 1);
+    EXPECT(tce_make_up_days(cal, 0, Day("2024-02-01"), Day("2024-02-29"), named, 1, &total) ==
+               TCE_OK &&
+           total == 2 && named[0].day == Day("2024-02-04") &&
+           strcmp(named[0].name, "Working day") == 0);
+    EXPECT(tce_is_working_day(cal, 0, Day("2024-02-04"), &yes) == TCE_OK && yes == 1);
+    EXPECT(tce_move(cal, 0, Day("2024-02-03"), 0, 1, &day) == TCE_OK && day == Day("2024-02-04"));
+    EXPECT(tce_count(cal, 0, Day("2024-02-01"), Day("2024-02-29"), &n) == TCE_OK && n == 20);
+    bytes = tce_bytes(cal, &size);
+    EXPECT(tce_open(bytes, size, &file_cal) == TCE_OK);
+    EXPECT(tce_holidays(file_cal, 0, Day("2024-02-01"), Day("2024-02-29"), named, 4, &total) ==
+               TCE_OK &&
+           total == 2 && named[0].name == NULL);
+    EXPECT(tce_make_up_days(file_cal, 0, Day("2024-02-01"), Day("2024-02-29"), NULL, 0, &total) ==
+               TCE_OK &&
+           total == 0);
+    EXPECT(tce_is_working_day(file_cal, 0, Day("2024-02-04"), &yes) == TCE_OK && yes == 0);
+    EXPECT(tce_holidays(NULL, 0, 0, 0, NULL, 0, &total) == TCE_BAD_ARGUMENT);
+    tce_close(file_cal);
+    tce_close(cal);
+  }
+  /* A source's calendar name and the as-of date of its [about]; a calendar file
+   * holds neither. */
+  {
+    static const char kSource[] =
+        "[about]\nas_of = 2026-01-01\nsources = [\"Act\"]\n[[calendar]]\ncode = \"A\"\n"
+        "name = \"A land\"\nworkdays = [\"Mon\"]\n[[calendar]]\ncode = \"B\"\n"
+        "workdays = [\"Mon\"]\n";
+    const char* name = NULL;
+    const char* as_of = NULL;
+    tce_calendar* file_cal = NULL;
+    const uint8_t* bytes = NULL;
+    size_t size = 0;
+    cal = NULL;
+    EXPECT(tce_open_source(kSource, sizeof kSource - 1, "a.toml", NULL, NULL, &cal, &messages) ==
+               TCE_OK &&
+           cal != NULL);
+    tce_free(messages);
+    EXPECT(tce_describe(cal, 0, &name, &as_of) == TCE_OK && strcmp(name, "A land") == 0 &&
+           strcmp(as_of, "2026-01-01") == 0);
+    EXPECT(tce_describe(cal, 1, &name, &as_of) == TCE_OK && strcmp(name, "") == 0 &&
+           strcmp(as_of, "2026-01-01") == 0);
+    EXPECT(tce_describe(cal, 8, &name, &as_of) == TCE_BAD_ARGUMENT);
+    bytes = tce_bytes(cal, &size);
+    EXPECT(tce_open(bytes, size, &file_cal) == TCE_OK);
+    EXPECT(tce_describe(file_cal, 0, &name, &as_of) == TCE_OK && strcmp(name, "") == 0 &&
+           strcmp(as_of, "") == 0);
+    tce_close(file_cal);
+    tce_close(cal);
   }
   return failures == 0 ? 0 : 1;
 }

@@ -25,8 +25,10 @@ compared, so a peer's holiday on our weekend is no difference.
 The peers: python3-workalendar (a class path), python3-holidays
 (holidays.CountryHoliday with prov and state), quantlib-python (an expression of
 module QuantLib's names) and npm's date-holidays (country[.state[.region]], run
-once for all calendars by holidays.js beside this file, from --node-modules or
-TALLYCAL_PEERS_NPM). A peer that cannot be imported is an error, never a skip.
+once for all calendars by npm/holidays.js beside this file, from --node-modules,
+else TALLYCAL_PEERS_NPM, else BUILD/peers-npm/node_modules for the tool
+BUILD/tools/tallycal, where CTest's peers.npm installs it). A peer that cannot be
+loaded is an error, never a skip; so is a calendar without its .peers.toml.
 """
 
 import argparse
@@ -301,17 +303,25 @@ def listed(calendar):
 
 def groups(unlisted, names):
     """The unlisted days in blocks to paste: our holidays by name ("(observed)"
-    days with the day they observe), our working days by month and day when that
-    recurs, the rest together; in the order of their first day."""
+    days with the day they observe), our working days by the date or the n-th
+    weekday of the month they share with more of them, the rest together; in the
+    order of their first day."""
     keyed = collections.defaultdict(list)
-    recurs = collections.Counter((d.month, d.day) for d, o in unlisted.items() if o == "working")
+    working = [d for d, o in unlisted.items() if o == "working"]
+
+    def fixed(d):
+        return "working", d.month, d.day
+
+    def nth(d):  # the n-th weekday of the month
+        return "working", d.month, d.weekday(), (d.day - 1) // 7
+
+    counts = collections.Counter(key(d) for d in working for key in (fixed, nth))
     for d in sorted(unlisted):
         if unlisted[d] == "holiday":
             key = ("holiday", names.get(d.isoformat(), "").replace(" (observed)", ""))
-        elif recurs[d.month, d.day] > 1:
-            key = ("working", d.month, d.day)
         else:
-            key = ("working",)
+            key = max((fixed(d), nth(d)), key=lambda k: counts[k])
+            key = key if counts[key] > 1 else ("working",)
         keyed[key].append(d)
     return sorted(keyed.values())
 
@@ -344,6 +354,9 @@ def compare(args):
     for calendar in calendars:
         ours = working_days(args.tool, calendar)
         known = listed(calendar)
+        if not os.path.exists(calendar.peers_path):
+            raise Failure("%s: no such file; every calendar has one, without [peers] tables "
+                          "when no peer covers it" % calendar.peers_path)
         if not calendar.peers.get("peers"):
             summary.append("%s: no peer covers it" % calendar.code)
         for kind in calendar.peers.get("peers", {}):

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "dates/sql_date.h"
@@ -206,6 +207,87 @@ TEST(CalendarSource, CompileIsReadLeaveOutAndWrite) {
             "cal.toml:1:12: cannot include \"sets/extra.toml\" here (no files can be read)");
   EXPECT_TRUE(refused.file.empty());
   EXPECT_TRUE(refused.calendars.empty());
+}
+
+// Shipped calendars as a host gives them, by code: XA takes the sets of XB, whose
+// own shipped XC comes round to XB again in CYC.
+ShippedFile ShippedFixture(const std::string& code) {
+  static const std::map<std::string, std::string> kShipped = {
+      {"XA",
+       "shipped = [\"XB\"]\n[about]\nas_of = 2026-01-01\n[holidays.xa]\n"
+       "dates = [{ date = 2024-05-01, name = \"Labour Day\" }]\n"
+       "[[calendar]]\ncode = \"XA\"\nname = \"A land\"\nuse = [\"xa\", \"xb\"]\n"},
+      {"XB", "[holidays.xb]\ndates = [{ date = 2024-12-25, name = \"Christmas Day\" }]\n"},
+      {"CYC", "shipped = [\"CYD\"]\n[holidays.cyc]\ndates = [2024-01-01]\n"},
+      {"CYD", "shipped = [\"cyc\"]\n[holidays.cyd]\ndates = [2024-01-02]\n"},
+      {"BAD", "[holidays.bad]\ndates = [2024-13-01]\n"},
+  };
+  const auto it = kShipped.find(code);
+  if (it == kShipped.end()) {
+    ShippedFile none;
+    for (const auto& [c, text] : kShipped) none.codes.push_back(c);
+    return none;
+  }
+  return {.found = true, .file = "shipped/" + code + ".toml", .text = it->second};
+}
+
+// A user's source takes a shipped calendar's sets (and those it takes in turn) by
+// code, skipping its calendars and [about], and adds a day of its own.
+TEST(CalendarSource, ShippedTakesTheSetsOfShippedCalendars) {
+  const std::string source =
+      "shipped = [\"xa\"]\n[[calendar]]\ncode = \"MINE\"\n"
+      "workdays = [\"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\"]\n"
+      "use = [\"xa\", \"xb\"]\nholidays = [2024-08-01]\n";
+  const SourceResult r = ReadCalendarSource(source, "cal.toml", SourceLoader{}, ShippedFixture);
+  ASSERT_TRUE(r.errors.empty()) << FormatError(r.errors[0]);
+  EXPECT_TRUE(r.warnings.empty());
+  EXPECT_TRUE(r.about.as_of.empty());  // the shipped calendar's [about] is its own
+  ASSERT_EQ(r.calendars.size(), 1u);
+  EXPECT_EQ(r.calendars[0].code, "MINE");
+  std::vector<std::string> days;
+  for (int32_t d : r.calendars[0].holidays) days.emplace_back(dates::FormatSqlDate(d).View());
+  EXPECT_EQ(days, (std::vector<std::string>{"2024-05-01", "2024-08-01", "2024-12-25"}));
+  EXPECT_EQ(r.calendars[0].holiday_names.at(Day("2024-12-25")), "Christmas Day");
+}
+
+TEST(CalendarSource, ShippedErrorsSayWhichCodeAndWhere) {
+  const std::string cal = "[[calendar]]\ncode = \"A\"\nworkdays = [\"Mon\"]\n";
+  struct Case {
+    std::string source;
+    std::vector<std::string> errors;
+  };
+  const std::vector<Case> cases = {
+      {"shipped = [\"XZ\"]\n" + cal,
+       {"cal.toml:1:12: no shipped calendar \"XZ\" (shipped: BAD, CYC, CYD, XA, XB)"}},
+      {"shipped = \"XA\"\n" + cal,
+       {"cal.toml:1:11: \"shipped\" must be an array of calendar codes ([\"GB-EAW\"])"}},
+      {"shipped = [\"\", \"NINECHARS\", 3]\n" + cal,
+       {"cal.toml:1:12: a shipped calendar is named by its code, 1 to 8 characters (\"GB-EAW\")",
+        "cal.toml:1:16: a shipped calendar is named by its code, 1 to 8 characters (\"GB-EAW\")",
+        "cal.toml:1:29: a shipped calendar is named by its code, 1 to 8 characters (\"GB-EAW\")"}},
+      {"shipped = [\"CYC\"]\n" + cal,
+       {"shipped/CYD.toml:1:12: shipped cycle: shipped/CYC.toml -> shipped/CYD.toml -> "
+        "shipped/CYC.toml"}},
+      // An error in a shipped calendar's source has its own file and place.
+      {"shipped = [\"BAD\"]\n" + cal,
+       {"shipped/BAD.toml:2:17: Error while parsing date: expected month between 1 and 12 "
+        "(inclusive), saw 13"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> errors;
+    for (const SourceError& e :
+         ReadCalendarSource(c.source, "cal.toml", SourceLoader{}, ShippedFixture).errors) {
+      errors.push_back(FormatError(e));
+    }
+    EXPECT_EQ(errors, c.errors) << c.source;
+  }
+  // Without a host's shipped calendars the key is refused, with its place.
+  const CompiledSource refused =
+      CompileCalendarSource("shipped = [\"XB\"]\n" + cal, "cal.toml", SourceLoader{});
+  ASSERT_FALSE(refused.errors.empty());
+  EXPECT_EQ(FormatError(refused.errors[0]),
+            "cal.toml:1:12: cannot take the shipped calendar \"XB\" here (no shipped calendars "
+            "can be read)");
 }
 
 TEST(CalendarSource, ShowWritesNonGregorianDaysQuoted) {

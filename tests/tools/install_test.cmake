@@ -32,11 +32,17 @@ foreach(f lib/libtallycal.so lib/libtallycal.so.1 include/tallycal.h bin/tallyca
           share/tallycal/sample.toml share/man/man1/tallycal.1 share/man/man5/tallycal-source.5
           share/bash-completion/completions/tallycal lib/libtallycal_engine.so
           lib/libtallycal_engine.so.1 include/tallycal_engine.h lib/pkgconfig/tallycal_engine.pc
-          lib/cmake/tallycal_engine/tallycal_engineConfig.cmake)
+          lib/cmake/tallycal_engine/tallycal_engineConfig.cmake
+          share/tallycal/calendars/GB-EAW.toml share/tallycal/calendars/DE.toml
+          share/tallycal/calendars/US.toml)
   if(NOT f IN_LIST installed)
     message(FATAL_ERROR "not installed: ${f}; installed: ${installed}")
   endif()
 endforeach()
+# The shipped calendars without the peer comparisons beside them in the source.
+if(installed MATCHES "share/tallycal/calendars/[^;]*\\.peers\\.toml")
+  message(FATAL_ERROR "peer files installed: ${installed}")
+endif()
 set(sample sample.cal)
 
 # The installed tool finds its library and its sample calendar on its own, and
@@ -89,5 +95,24 @@ file(RENAME ${prefix} ${moved})
 run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${moved}/bin/tallycal is-workday 2024-12-27)
 if(NOT run_out STREQUAL "yes\n")
   message(FATAL_ERROR "moved tallycal printed '${run_out}'")
+endif()
+
+# ... and its shipped calendars, with no clone and no TALLYCAL_CALENDARS.
+set(no_clone ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH --unset=TALLYCAL_CALENDARS)
+run(${no_clone} ${moved}/bin/tallycal calendar list)
+if(NOT run_out MATCHES "(^|\n)GB-EAW +[^\n]+ 1995-2060 ")
+  message(FATAL_ERROR "moved tallycal calendar list printed '${run_out}'")
+endif()
+run(${no_clone} ${moved}/bin/tallycal holidays --shipped GB-EAW 2024)
+if(NOT run_out MATCHES "^2024-01-01 Mon [^\n]+\n(.*\n)?2024-12-26 Thu [^\n]+\n$")
+  message(FATAL_ERROR "moved tallycal holidays printed '${run_out}'")
+endif()
+run(${no_clone} ${moved}/bin/tallycal calendar view --shipped GB-EAW 2024-12)
+if(NOT run_out MATCHES "December 2024\n.*23 24 25\\*26\\*27 28\\.29\\.\n")
+  message(FATAL_ERROR "moved tallycal calendar view printed '${run_out}'")
+endif()
+run(${no_clone} ${moved}/bin/tallycal add -s GB-EAW 2024-12-24 1)
+if(NOT run_out STREQUAL "2024-12-27\n")
+  message(FATAL_ERROR "moved tallycal add -s printed '${run_out}'")
 endif()
 message(STATUS "install test passed")

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/calendar.h"
 #include "engine/conventions.h"
 #include "tallycal.h"
 #include "tool_status.h"
@@ -126,10 +127,29 @@ CalendarChoice WithoutConventions(const CalendarChoice& calendar) {
   return plain;
 }
 
+// The primitives of a request: the exports', or the engine's for a source with
+// make-up working days (CalendarChoice::engine).
+class Primitives {
+ public:
+  explicit Primitives(const CalendarChoice& calendar) : calls_(calendar) {
+    if (calendar.engine == nullptr) return;
+    const engine::Selection chosen = calendar.engine->Select(calendar.code);
+    if (chosen.outcome == engine::SelectOutcome::kSelected) {
+      entry_.emplace(calendar.engine->entry(chosen.index));
+    }
+  }
+  engine::DayMoves& get() { return entry_ ? static_cast<engine::DayMoves&>(*entry_) : calls_; }
+
+ private:
+  Calls calls_;
+  std::optional<engine::EntryMoves> entry_;
+};
+
 RequestResult IsWorkday(const std::vector<std::string>& f, const CalendarChoice& calendar) {
   const std::optional<Date> day = ReadDate(f[0]);
   if (!day) return NotADate("DATE", f[0]);
-  Calls calls(calendar);
+  Primitives primitives(calendar);
+  engine::DayMoves& calls = primitives.get();
   const bool yes = engine::Conventions(calls).IsWorkday(day->units);
   RequestResult r = Success(yes ? "yes" : "no");
   r.exit_code = yes ? kExitOk : kExitFailed;
@@ -140,7 +160,8 @@ RequestResult IsWorkday(const std::vector<std::string>& f, const CalendarChoice&
 RequestResult Roll(const std::vector<std::string>& f, const CalendarChoice& calendar) {
   const std::optional<Date> day = ReadDate(f[0]);
   if (!day) return NotADate("DATE", f[0]);
-  Calls calls(calendar);
+  Primitives primitives(calendar);
+  engine::DayMoves& calls = primitives.get();
   engine::Conventions conventions(calls);
   const std::optional<int32_t> rolled =
       conventions.RollBy(day->units, ConventionOf(calendar.conventions.roll));
@@ -176,7 +197,8 @@ RequestResult InclusiveDif(const std::vector<std::string>& f, const CalendarChoi
   if (std::from_chars(text.data(), text.data() + text.size(), count).ec != std::errc()) {
     return Failure("dif gave " + Quoted(text), kExitFailed);
   }
-  Calls calls(calendar);
+  Primitives primitives(calendar);
+  engine::DayMoves& calls = primitives.get();
   count = engine::Conventions(calls).InclusiveCount(count, from->units, to->units);
   if (!flags.wrap && (count < INT16_MIN || count > INT16_MAX)) {
     return Failure("the inclusive count " + std::to_string(count) + " lies outside -32768..32767",
@@ -195,7 +217,8 @@ RequestResult List(const std::vector<std::string>& f, const CalendarChoice& cale
   RequestResult r = Success("");
   r.is_list = true;
   r.days = {from->units, to->units};
-  Calls calls(calendar);
+  Primitives primitives(calendar);
+  engine::DayMoves& calls = primitives.get();
   for (const int32_t day :
        engine::Conventions(calls).List(from->units, to->units, calendar.conventions.inclusive)) {
     r.result += (r.result.empty() ? "" : "\n") + DateOf(day).text;
@@ -220,7 +243,8 @@ RequestResult Nth(const std::vector<std::string>& f, const CalendarChoice& calen
     return Failure("MONTH " + Quoted(month) + " is not a month (YYYY-MM, 1900-01 to 9999-12)",
                    kExitUsage);
   }
-  Calls calls(calendar);
+  Primitives primitives(calendar);
+  engine::DayMoves& calls = primitives.get();
   engine::Conventions conventions(calls);
   const engine::NthDay nth =
       conventions.Nth(n, std::atoi(month.c_str()), std::atoi(month.c_str() + 5));

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "conventions.h"
+#include "engine/calendar.h"
 #include "tallycal.h"
 #include "tool_status.h"
 
@@ -82,6 +83,83 @@ bool ExactCount(const CalendarChoice& calendar, int32_t from, int32_t to, Reply&
   return true;
 }
 
+// The entry of the engine's calendar that the request's code selects; null (with
+// the reply failed) for none, which the checks of codes before make rare.
+const engine::Entry* EngineEntry(const CalendarChoice& calendar, Reply& reply) {
+  const engine::Selection chosen = calendar.engine->Select(calendar.code);
+  if (chosen.outcome != engine::SelectOutcome::kSelected) {
+    Fail(reply, "no calendar " + Quoted(calendar.code) + " in the source", kExitFailed);
+    return nullptr;
+  }
+  return &calendar.engine->entry(chosen.index);
+}
+
+// dif, add and sub on a source with make-up working days: the engine's count and
+// move, given and checked as the exports' results are.
+void AnswerByEngine(Operation operation, std::span<const std::string_view> f,
+                    const CalendarChoice& calendar, const RequestFlags& flags, Reply& reply) {
+  const bool dif = operation == Operation::kDif;
+  int32_t from = 0, to = 0;
+  if (DSQLTOUNITS(f[0].data(), &from) != 1) return NotSql(reply, dif ? "FROM" : "DATE", f[0]);
+  if (dif) {
+    if (DSQLTOUNITS(f[1].data(), &to) != 1) return NotSql(reply, "TO", f[1]);
+    const engine::Entry* entry = EngineEntry(calendar, reply);
+    if (entry == nullptr) return;
+    const int64_t exact = entry->Count(from, to);
+    const auto wrapped = static_cast<int16_t>(static_cast<uint16_t>(exact & 0xFFFF));
+    if (flags.wrap) {
+      NumberResult(reply, wrapped);
+    } else if (exact < INT16_MIN || exact > INT16_MAX) {
+      Fail(reply,
+           "the count " + std::to_string(exact) +
+               " lies outside -32768..32767; the library's 16-bit count wraps it to " +
+               std::to_string(wrapped) + " (--wrap prints that)",
+           kExitFailed);
+    } else {
+      NumberResult(reply, exact);
+    }
+    reply.days[0] = std::min(from, to);
+    reply.days[1] = from == to ? from : std::max(from, to) - 1;
+    reply.day_count = 2;
+    return;
+  }
+  int64_t n = 0;
+  if (!ParseWhole(f[1], -32768, 32767, n)) {
+    return Fail(reply, "COUNT " + Quoted(f[1]) + " is not a whole number from -32768 to 32767",
+                kExitUsage);
+  }
+  if (n == INT16_MIN) {
+    return Fail(reply,
+                "COUNT -32768 cannot be used: the library moves by the count's 16-bit "
+                "negation, which -32768 does not have (move by -32767 and then by -1)",
+                kExitUsage);
+  }
+  const engine::Entry* entry = EngineEntry(calendar, reply);
+  if (entry == nullptr) return;
+  const bool add = operation == Operation::kAdd;
+  reply.days[0] = from;
+  reply.day_count = 1;
+  int32_t moved = 0;
+  if (!entry->Move(from, static_cast<int>(n), add, moved)) {
+    return Fail(reply,
+                std::string(add ? "add" : "sub") +
+                    ": the move cannot end, or it would leave 1900-01-01..32767-12-31",
+                kExitFailed);
+  }
+  char* text = reply.text;
+  DUNITSTOSQL(text, &moved);
+  int32_t back = 0;
+  const bool is_date = DSQLTOUNITS(text, &back) == 1;
+  if (!is_date && !flags.raw) {
+    return Fail(reply,
+                "the result lies after 9999-12-31, where the library writes the year as ****: " +
+                    Quoted(text) + " (--raw prints it)",
+                kExitFailed);
+  }
+  reply.result = text;
+  if (is_date) reply.days[reply.day_count++] = moved;
+}
+
 }  // namespace
 
 bool IsPlainRequest(Operation operation, const CalendarChoice& calendar) {
@@ -121,6 +199,10 @@ void AnswerPlain(Operation operation, std::span<const std::string_view> f,
   reply.error.clear();
   reply.exit_code = kExitOk;
   reply.day_count = 0;
+  if (calendar.engine != nullptr && (operation == Operation::kDif || operation == Operation::kAdd ||
+                                     operation == Operation::kSub)) {
+    return AnswerByEngine(operation, f, calendar, flags, reply);
+  }
   switch (operation) {
     case Operation::kDif: {
       int32_t from = 0, to = 0;

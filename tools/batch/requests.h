@@ -14,6 +14,10 @@
 #include "operations.h"
 #include "quoting.h"
 
+namespace tallycal::engine {
+class Calendar;
+}
+
 namespace tallycal::tool {
 
 // The calendar a working-day request runs on: a loaded handle and the code as the
@@ -21,6 +25,10 @@ namespace tallycal::tool {
 struct CalendarChoice {
   const uint16_t* handle = nullptr;
   std::string code;
+  // A source whose calendars have make-up working days, which no calendar file
+  // holds: its requests are answered by the engine's calendar instead of the
+  // exports (the handle holds its file without them, for the checks of codes).
+  const engine::Calendar* engine = nullptr;
   // How the request applies the conventions (--convention, --inclusive); the
   // defaults are the library's own behaviour.
   struct Conventions {

@@ -11,6 +11,7 @@
 #include "engine/calendar_file.h"
 #include "input_file.h"
 #include "quoting.h"
+#include "shipped_calendars.h"
 #include "source_names.h"
 #include "tallycal.h"
 #include "tool_status.h"
@@ -93,7 +94,7 @@ int CalendarBuild(const std::string& source, const std::string& output, std::ost
     read_files.push_back({file->device, file->inode, path + ", which the source includes"});
     return SourceFile{.found = true, .text = std::move(file->bytes), .error = {}};
   };
-  const SourceResult read = ReadCalendarSource(text.bytes, source, load);
+  const SourceResult read = ReadCalendarSource(text.bytes, source, load, LoadShippedCalendar);
   for (const SourceError& e : read.errors) Warn(err, FormatError(e));
   if (!read.errors.empty()) return kExitUsage;
   const std::vector<std::string> refusals = HoursInFileRefusals(read.calendars);
@@ -103,6 +104,12 @@ int CalendarBuild(const std::string& source, const std::string& output, std::ost
   for (SourceError w : read.warnings) {
     w.message = "warning: " + w.message;
     Warn(err, FormatError(w));
+  }
+  // A calendar file has no place for make-up working days: a file written without
+  // them would answer differently from the source.
+  if (source::HasMakeUpDays(read.calendars)) {
+    Warn(err, source + ": " + source::MakeUpDaysRefusal(read.calendars, source));
+    return kExitUsage;
   }
   std::vector<SourceCalendar> calendars = read.calendars;
   for (const LeftOutHolidays& left : LeaveOutRestDayHolidays(calendars)) {

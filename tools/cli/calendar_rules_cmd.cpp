@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "input_file.h"
+#include "shipped_calendars.h"
 #ifdef TALLYCAL_HAVE_ICAL
 #include "source/ical_import.h"
 #endif
@@ -54,7 +55,7 @@ int RunCalendarExpand(const std::string& source, std::ostream& out, std::ostream
     err << "tallycal: cannot read " << source << ": " << file.error << "\n";
     return kInputError;
   }
-  const SourceResult read = ReadCalendarSource(file.text, source, load);
+  const SourceResult read = ReadCalendarSource(file.text, source, load, LoadShippedCalendar);
   for (SourceError w : read.warnings) {
     w.message = "warning: " + w.message;
     err << "tallycal: " << FormatError(w) << "\n";

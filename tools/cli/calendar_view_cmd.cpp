@@ -1,6 +1,7 @@
 #include "calendar_view_cmd.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -61,17 +62,22 @@ MonthBlock Month(const SourceCalendar& cal, int year, int month, bool with_year,
     const int32_t day = first + d - 1;
     const int weekday = ((day % 7) + 7) % 7;
     const bool holiday = std::binary_search(cal.holidays.begin(), cal.holidays.end(), day);
-    const bool rest = !cal.work_day[static_cast<size_t>(weekday)];
+    // A make-up working day is worked: no rest day, and in the legend as
+    // `holidays` lists it.
+    const bool make_up = std::binary_search(cal.make_up_days.begin(), cal.make_up_days.end(), day);
+    const bool rest = !cal.work_day[static_cast<size_t>(weekday)] && !make_up;
     std::string number = (d < 10 ? " " : "") + std::to_string(d);
     if (colour && (holiday || rest)) {
       row += (holiday ? kHoliday : kRestDay) + number + kReset + " ";
     } else {
       row += number + (colour ? ' ' : holiday ? '*' : rest ? '.' : ' ');
     }
-    if (holiday) {
+    if (holiday || make_up) {
       std::string line = engine::UnitsToSql(day) + ' ' + kWeekdays[weekday];
-      const auto name = cal.holiday_names.find(day);
-      if (name != cal.holiday_names.end()) line += ' ' + name->second;
+      if (make_up) line += " [working day]";
+      const std::map<int32_t, std::string>& names = make_up ? cal.make_up_names : cal.holiday_names;
+      const auto name = names.find(day);
+      if (name != names.end()) line += ' ' + name->second;
       block.legend.push_back(line);
     }
     if (++column == 7 || d == days) {

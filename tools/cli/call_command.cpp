@@ -7,26 +7,48 @@
 #include <span>
 
 #include "batch.h"
+#include "calendar_rules_cmd.h"
 #include "date_warnings.h"
+#include "engine/calendar.h"
 #include "engine/calendar_file.h"
 #include "file_use.h"
 #include "input_file.h"
 #include "loaded_calendar.h"
+#include "shipped_calendars.h"
 #include "tool_status.h"
 
 namespace tallycal::tool {
 
 namespace {
 
-InputFile ReadCalendarFile(const std::string& path) {
-  return ReadInputFile(path, engine::kMaxFileSize, "calendar file");
+// A calendar source rather than a calendar file: a path ending in ".toml".
+bool IsSourcePath(const std::string& path) {
+  return path.size() > 5 && path.compare(path.size() - 5, 5, ".toml") == 0;
 }
 
-// The calendar file of a working-day command: -f, else the one TALLYCAL_FILE
-// names (an empty value counts as none), else the sample calendar, which a
-// warning names unless --quiet (a default the user did not choose should not
-// pass unseen).
+size_t ReadLimit(const std::string& path) {
+  return IsSourcePath(path) ? kMaxSourceSize : engine::kMaxFileSize;
+}
+
+InputFile ReadCalendarFile(const std::string& path) {
+  return ReadInputFile(path, ReadLimit(path), IsSourcePath(path) ? "source" : "calendar file");
+}
+
+// The source of the shipped calendar `code`, answered as a source given with -f
+// (its path ends in .toml).
+InputFile ReadShipped(const std::string& code, std::string& path) {
+  path = ShippedSourcePath(code);
+  SourceFile file = LoadSourceFile(path);
+  if (!file.found) throw InputError{"cannot read " + path + ": " + file.error};
+  return InputFile{.bytes = std::move(file.text)};
+}
+
+// The calendar file of a working-day command: -f, or -s's shipped calendar, else
+// the one TALLYCAL_FILE names (an empty value counts as none), else the sample
+// calendar, which a warning names unless --quiet (a default the user did not
+// choose should not pass unseen).
 InputFile ReadCallCalendar(const CallOptions& options, std::ostream& err, std::string& path) {
+  if (!options.shipped.empty()) return ReadShipped(options.shipped, path);
   if (!options.file.empty()) {
     path = options.file;
     return ReadCalendarFile(path);
@@ -35,7 +57,7 @@ InputFile ReadCallCalendar(const CallOptions& options, std::ostream& err, std::s
   if (named != nullptr && *named != '\0') {
     path = named;
     std::string why;
-    std::optional<InputFile> file = TryReadInputFile(path, engine::kMaxFileSize, why);
+    std::optional<InputFile> file = TryReadInputFile(path, ReadLimit(path), why);
     if (!file) {
       throw InputError{"cannot read calendar file " + path + " (from TALLYCAL_FILE): " + why};
     }
@@ -46,6 +68,25 @@ InputFile ReadCallCalendar(const CallOptions& options, std::ostream& err, std::s
     Warn(err, "warning: no --file and no TALLYCAL_FILE: using the sample calendar " + path);
   }
   return ReadCalendarFile(path);
+}
+
+// The calendar of a source (-f SOURCE.toml, or -s's shipped calendar), compiled
+// as `calendar build` compiles it (its includes read relative to it, the shipped
+// calendars it names from their folder); throws InputError with its errors.
+// What the build warns of (holidays on rest days left out, a set no calendar
+// uses) leaves every answer as it is and is left to `calendar build` and
+// `calendar expand` to show.
+std::unique_ptr<engine::Calendar> CompileCallSource(const std::string& path,
+                                                    std::vector<uint8_t> text) {
+  engine::SourceCalendar made = engine::Calendar::FromSource(
+      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path,
+      LoadSourceFile, LoadShippedCalendar);
+  if (made.calendar == nullptr) {
+    std::string errors;
+    for (const std::string& e : made.errors) errors += (errors.empty() ? "" : "\ntallycal: ") + e;
+    throw InputError{errors};
+  }
+  return std::move(made.calendar);
 }
 
 // Throws CallError when the gate refuses the bytes of `path` for `code`.
@@ -67,6 +108,7 @@ int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std
                      (described.fields.size() == 1 ? "" : "s") +
                      ", or - to read requests from standard input"};
   }
+  std::unique_ptr<engine::Calendar> compiled;  // from a source (-f SOURCE.toml, -s CODE)
   std::unique_ptr<LoadedCalendar> loaded;
   std::string loaded_path;
   CalendarChoice calendar{nullptr, options.code};
@@ -77,6 +119,18 @@ int RunCall(const CallOptions& options, std::istream& in, std::ostream& out, std
     InputFile file = ReadCallCalendar(options, err, path);
     std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.end());
     file.bytes.clear();
+    if (IsSourcePath(path)) {
+      // The source's file is answered by the exports as any other, unless its
+      // calendars have make-up working days, which only the engine's calendar holds.
+      compiled = CompileCallSource(path, std::move(bytes));
+      const std::span<const uint8_t> built = compiled->bytes();
+      bytes.assign(built.begin(), built.end());
+      bool make_up = false;
+      for (uint8_t i = 0; i < engine::kEntryCount; ++i) {
+        make_up = make_up || !compiled->entry(i).make_up_days().empty();
+      }
+      if (make_up) calendar.engine = compiled.get();
+    }
     RefuseUnusable(bytes, options.code, options.force, path);
     loaded_path = path;
     loaded = std::make_unique<LoadedCalendar>(std::move(bytes), path);

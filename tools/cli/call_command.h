@@ -20,7 +20,8 @@ namespace tallycal::tool {
 struct CallOptions {
   Operation operation = Operation::kDif;
   std::vector<std::string> args;  // the fields, or "-" for batch mode
-  std::string file;               // empty: the sample calendar
+  std::string file;               // empty: the shipped calendar, else the sample calendar
+  std::string shipped;            // the code of a shipped calendar, instead of a file
   std::string code;
   std::string format = "text";  // batch output: "text" or "json"
   bool force = false;           // use a calendar file that the checks refuse

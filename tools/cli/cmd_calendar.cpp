@@ -7,10 +7,13 @@
 #include <string>
 
 #include "calendar_commands.h"
+#include "calendar_list_cmd.h"
 #include "calendar_rules_cmd.h"
 #include "calendar_view_cmd.h"
 #include "help.h"
 #include "holidays_cmd.h"
+#include "shipped_calendars.h"
+#include "tool_status.h"
 
 namespace tallycal::tool {
 
@@ -19,6 +22,11 @@ namespace {
 constexpr const char* kSourceWarningsHelp =
     "Warnings, on stderr with file:line:column, leave a source valid: a holiday set no\n"
     "calendar uses, weekend = [], a rule whose from/to lie outside its set's years.\n";
+
+constexpr const char* kBuildHelp =
+    "A source whose calendars have make-up working days (make_up_days) is refused with 2,\n"
+    "nothing written: a calendar file cannot hold them. The working-day commands take\n"
+    "the source itself (-f SOURCE.toml).\n";
 
 constexpr const char* kImportHelp =
     "RDATE, EXDATE and RECURRENCE-ID are compared as instants in the event's zone (a\n"
@@ -32,7 +40,8 @@ constexpr const char* kHolidaysHelp =
     "One line per holiday: date, weekday and name (\"2022-12-27 Tue Christmas Day\n"
     "(observed)\"), no name for a day the source names not; the holidays are those\n"
     "calendar build keeps (none on the calendar's rest days). A calendar file holds\n"
-    "no names, so the calendar comes from its source.\n";
+    "no names, so the calendar comes from its source. Its make-up working days (worked\n"
+    "days on its rest days) are listed among them, marked: \"2024-02-04 Sun [working day]\".\n";
 
 constexpr const char* kViewHelp =
     "Weeks start on Monday (ISO 8601). A holiday is marked * after its day and a rest\n"
@@ -41,7 +50,8 @@ constexpr const char* kViewHelp =
     "holidays with their names, as `holidays` lists them. Colour by default (auto) when\n"
     "standard output is a terminal and NO_COLOR is unset or empty. A year is three\n"
     "months across when COLUMNS (else the terminal's width, else 80) is 80 or more,\n"
-    "else one. A calendar file holds no names, so the calendar comes from its source.\n";
+    "else one. A calendar file holds no names, so the calendar comes from its source.\n"
+    "A make-up working day is no rest day, and is listed below as `holidays` lists it.\n";
 
 // The columns a year may fill: COLUMNS when it is a number, else the terminal's.
 int ViewWidth() {
@@ -58,21 +68,40 @@ int ViewWidth() {
   return 80;
 }
 
+constexpr const char* kListHelp =
+    "The shipped calendars are the sources in share/tallycal/calendars beside the bin\n"
+    "folder of tallycal, or in the folder that TALLYCAL_CALENDARS names. Columns: code,\n"
+    "name, the years of its holidays, the date its data was checked (as_of). Give a\n"
+    "code to --shipped (-s) instead of --file, or take its holiday sets into a source\n"
+    "of your own with shipped = [\"CODE\"].\n";
+
+constexpr const char* kShippedHelp =
+    "the shipped calendar of CODE (tallycal calendar list) instead of --file";
+
 bool ViewColour(const std::string& mode) {
   if (mode != "auto") return mode == "always";
   const char* no_colour = std::getenv("NO_COLOR");
   return isatty(STDOUT_FILENO) && (no_colour == nullptr || *no_colour == '\0');
 }
 
+// The source of a command that takes -f SOURCE or -s CODE (one of them).
+std::string SourceOf(const std::string& file, const std::string& shipped, const char* command) {
+  if (!shipped.empty()) return ShippedSourcePath(shipped);
+  if (file.empty()) {
+    throw InputError{std::string(command) + " needs -f SOURCE or -s CODE (a shipped calendar)"};
+  }
+  return file;
+}
+
 }  // namespace
 
 CalendarCommands::CalendarCommands(CLI::App& app) {
   calendar_ = app.add_subcommand(
-      "calendar", "build, show, check, expand, import or view calendar sources and files");
+      "calendar", "build, show, check, expand, import, view or list calendar sources and files");
   calendar_->require_subcommand(1);
   calendar_->footer(kExitCodesHelp);
   build_ = calendar_->add_subcommand("build", "build a calendar file from TOML source");
-  build_->footer(std::string(kSourceWarningsHelp) + kExitCodesHelp);
+  build_->footer(std::string(kSourceWarningsHelp) + kBuildHelp + kExitCodesHelp);
   build_->add_option("SOURCE", source_, "TOML source file")->required();
   build_
       ->add_option("-o,--output", output_,
@@ -104,16 +133,23 @@ CalendarCommands::CalendarCommands(CLI::App& app) {
   import_->footer(std::string(kImportHelp) + kExitCodesHelp);
   view_ = calendar_->add_subcommand(
       "view", "show a month or a year of a calendar as weeks, its holidays and rest days marked");
-  view_->add_option("-f,--file", view_source_, "TOML calendar source")->required();
+  CLI::Option* view_file = view_->add_option("-f,--file", view_source_, "TOML calendar source");
+  view_->add_option("-s,--shipped", view_shipped_, kShippedHelp)->excludes(view_file);
   view_->add_option("--calendar", view_code_,
                     "the calendar's code (needed when the source holds more than one)");
   view_->add_option("--color", view_colour_, "always, never or auto (the default: on a terminal)")
       ->check(CLI::IsMember({"always", "never", "auto"}));
   view_->add_option("PERIOD", view_period_, "YEAR (2024) or YYYY-MM (2024-05)")->required();
   view_->footer(std::string(kViewHelp) + kSourceWarningsHelp + kExitCodesHelp);
+  list_ = calendar_->add_subcommand("list", "list the shipped calendars: code, name, years, as-of");
+  list_->add_option("--format", list_format_, "text (the default) or json")
+      ->check(CLI::IsMember({"text", "json"}));
+  list_->footer(std::string(kListHelp) + kExitCodesHelp);
   holidays_ = app.add_subcommand(
       "holidays", "list a calendar's holidays in a year or from FROM to TO, with their names");
-  holidays_->add_option("-f,--file", holidays_source_, "TOML calendar source")->required();
+  CLI::Option* holidays_file =
+      holidays_->add_option("-f,--file", holidays_source_, "TOML calendar source");
+  holidays_->add_option("-s,--shipped", holidays_shipped_, kShippedHelp)->excludes(holidays_file);
   holidays_->add_option("--calendar", holidays_code_,
                         "the calendar's code (needed when the source holds more than one)");
   holidays_->add_option("RANGE", holidays_range_, "YEAR, or FROM TO (YYYY-MM-DD, both included)")
@@ -130,12 +166,15 @@ std::optional<int> CalendarCommands::Run(std::ostream& out, std::ostream& err) c
   }
   if (expand_->parsed()) return RunCalendarExpand(source_, out, err);
   if (import_->parsed()) return RunCalendarImport(ics_, set_name_, years_, out, err);
+  if (list_->parsed()) return RunCalendarList(list_format_, out, err);
   if (view_->parsed()) {
-    return RunCalendarView(view_source_, view_code_, view_period_,
-                           {.colour = ViewColour(view_colour_), .width = ViewWidth()}, out, err);
+    return RunCalendarView(SourceOf(view_source_, view_shipped_, "calendar view"), view_code_,
+                           view_period_, {.colour = ViewColour(view_colour_), .width = ViewWidth()},
+                           out, err);
   }
   if (holidays_->parsed()) {
-    return RunHolidays(holidays_source_, holidays_code_, holidays_range_, out, err);
+    return RunHolidays(SourceOf(holidays_source_, holidays_shipped_, "holidays"), holidays_code_,
+                       holidays_range_, out, err);
   }
   return std::nullopt;
 }

@@ -1,5 +1,5 @@
 // The calendar subcommands on the command line (calendar build, show, check,
-// expand, import and view, and holidays): their options and help, and the call of the
+// expand, import, view and list, and holidays): their options and help, and the call of the
 // one parsed.
 #ifndef TALLYCAL_TOOLS_CMD_CALENDAR_H
 #define TALLYCAL_TOOLS_CMD_CALENDAR_H
@@ -28,9 +28,10 @@ class CalendarCommands {
   std::string source_, output_, file_;
   std::string rest_day_holidays_ = "refuse";
   std::string ics_, set_name_, years_;
-  std::string holidays_source_, holidays_code_;
+  std::string holidays_source_, holidays_shipped_, holidays_code_;
   std::vector<std::string> holidays_range_;
-  std::string view_source_, view_code_, view_period_;
+  std::string view_source_, view_shipped_, view_code_, view_period_;
+  std::string list_format_ = "text";
   std::string view_colour_ = "auto";
   CLI::App* calendar_ = nullptr;
   CLI::App* build_ = nullptr;
@@ -39,6 +40,7 @@ class CalendarCommands {
   CLI::App* expand_ = nullptr;
   CLI::App* import_ = nullptr;
   CLI::App* view_ = nullptr;
+  CLI::App* list_ = nullptr;
   CLI::App* holidays_ = nullptr;
 };
 

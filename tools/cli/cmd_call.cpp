@@ -40,10 +40,17 @@ CallCommands::CallCommands(CLI::App& app) {
                 "\nExample: " + described.example + "\n\n" + kExitCodesHelp);
     sub->add_option("ARGS", call_.args, ("the arguments" + fields + ", or -").c_str())->required();
     if (described.needs_calendar) {
-      sub->add_option("-f,--file", call_.file,
-                      "calendar file (default: the file that the environment variable "
-                      "TALLYCAL_FILE names, else the sample calendar installed with tallycal, "
-                      "named by a warning)");
+      CLI::Option* file =
+          sub->add_option("-f,--file", call_.file,
+                          "calendar file, or a calendar source (a name ending in .toml, compiled "
+                          "as calendar build compiles it, make-up working days included) "
+                          "(default: the file that the environment variable "
+                          "TALLYCAL_FILE names, else the sample calendar installed with tallycal, "
+                          "named by a warning)");
+      sub->add_option("-s,--shipped", call_.shipped,
+                      "the shipped calendar of CODE (tallycal calendar list), answered as its "
+                      "source is with --file, instead of --file")
+          ->excludes(file);
       sub->add_option("-c,--code", call_.code,
                       "calendar code, upper-cased and blank-padded to 8 characters (default: "
                       "the empty code, which selects the file's first calendar); a code the "

@@ -1,11 +1,13 @@
 #include "holidays_cmd.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <ostream>
 
 #include "engine/date_text.h"
 #include "engine/gregorian.h"
+#include "shipped_calendars.h"
 
 namespace tallycal::tool {
 
@@ -45,7 +47,7 @@ std::optional<SourceCalendar> ReadNamedCalendar(const std::string& source, const
     err << "tallycal: cannot read " << source << ": " << file.error << "\n";
     return std::nullopt;
   }
-  SourceResult read = ReadCalendarSource(file.text, source, load);
+  SourceResult read = ReadCalendarSource(file.text, source, load, LoadShippedCalendar);
   for (SourceError w : read.warnings) {
     w.message = "warning: " + w.message;
     err << "tallycal: " << FormatError(w) << "\n";
@@ -115,11 +117,17 @@ int RunHolidays(const std::string& source, const std::string& code,
 
   const std::optional<SourceCalendar> cal = ReadNamedCalendar(source, code, err, load);
   if (!cal) return kInputError;
-  for (const int32_t day : cal->holidays) {
+  // The make-up working days among them, in date order, marked "[working day]".
+  std::map<int32_t, bool> days;  // day: is a make-up day
+  for (const int32_t day : cal->holidays) days.emplace(day, false);
+  for (const int32_t day : cal->make_up_days) days.emplace(day, true);
+  for (const auto& [day, make_up] : days) {
     if (day < from || day > to) continue;
     out << engine::UnitsToSql(day) << ' ' << kWeekdays[((day % 7) + 7) % 7];
-    const auto name = cal->holiday_names.find(day);
-    if (name != cal->holiday_names.end()) out << ' ' << name->second;
+    if (make_up) out << " [working day]";
+    const std::map<int32_t, std::string>& names = make_up ? cal->make_up_names : cal->holiday_names;
+    const auto name = names.find(day);
+    if (name != names.end()) out << ' ' << name->second;
     out << '\n';
   }
   out.flush();

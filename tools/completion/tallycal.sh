@@ -1,7 +1,8 @@
 # bash completion for tallycal: subcommands, their options, the values of
-# --convention, --format and --color (of calendar view), and the calendar codes of
+# --convention, --format and --color (of calendar view), the calendar codes of
 # the file given with -f (else of the one TALLYCAL_FILE names, the command's own
-# default). The build
+# default), and the codes of the shipped calendars for -s/--shipped (as
+# `tallycal calendar list` gives them). The build
 # writes the values of --format in from tools/batch/batch_formats.def.
 # shellcheck shell=bash
 
@@ -10,6 +11,10 @@ _tallycal_codes() {
   [ -r "$file" ] || return 0
   "${_tallycal_command:-tallycal}" calendar show "$file" 2>/dev/null |
     sed -n 's/^code = "\(.*\)"$/\1/p'
+}
+
+_tallycal_shipped() {
+  "${_tallycal_command:-tallycal}" calendar list 2>/dev/null | sed -n 's/^\([^ ]*\) .*/\1/p'
 }
 
 _tallycal() {
@@ -22,13 +27,21 @@ _tallycal() {
     mapfile -t COMPREPLY < <(compgen -W "$subcommands --help --version" -- "$cur")
     return 0
   fi
+  if [ "$prev" = -s ] || [ "$prev" = --shipped ]; then
+    mapfile -t COMPREPLY < <(compgen -W "$(_tallycal_shipped)" -- "$cur")
+    return 0
+  fi
   if [ "$sub" = calendar ]; then
     if [ "$COMP_CWORD" -eq 2 ]; then
-      mapfile -t COMPREPLY < <(compgen -W "build show check expand import view" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "build show check expand import view list" -- "$cur")
+    elif [ "${COMP_WORDS[2]}" = list ] && [ "$prev" = --format ]; then
+      mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+    elif [ "${COMP_WORDS[2]}" = list ] && [[ $cur == -* ]]; then
+      mapfile -t COMPREPLY < <(compgen -W "--format --help" -- "$cur")
     elif [ "${COMP_WORDS[2]}" = view ] && [ "$prev" = --color ]; then
       mapfile -t COMPREPLY < <(compgen -W "always never auto" -- "$cur")
     elif [ "${COMP_WORDS[2]}" = view ] && [[ $cur == -* ]]; then
-      mapfile -t COMPREPLY < <(compgen -W "-f --file --calendar --color --help" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "-f --file -s --shipped --calendar --color --help" -- "$cur")
     else
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     fi
@@ -36,7 +49,7 @@ _tallycal() {
   fi
   if [ "$sub" = holidays ]; then
     if [[ $cur == -* ]]; then
-      mapfile -t COMPREPLY < <(compgen -W "-f --file --calendar --help" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "-f --file -s --shipped --calendar --help" -- "$cur")
     elif [ "$prev" = -f ] || [ "$prev" = --file ]; then
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     fi
@@ -72,11 +85,11 @@ _tallycal() {
   esac
   local options="--help --format --delimiter --header --columns --result-name --comment --empty --trim -q --quiet"
   case $sub in
-    dif) options+=" -f --file -c --code --force --inclusive --wrap" ;;
-    list) options+=" -f --file -c --code --force --inclusive" ;;
-    add | sub) options+=" -f --file -c --code --force --convention --raw" ;;
-    roll) options+=" -f --file -c --code --force --convention" ;;
-    is-workday | nth) options+=" -f --file -c --code --force" ;;
+    dif) options+=" -f --file -s --shipped -c --code --force --inclusive --wrap" ;;
+    list) options+=" -f --file -s --shipped -c --code --force --inclusive" ;;
+    add | sub) options+=" -f --file -s --shipped -c --code --force --convention --raw" ;;
+    roll) options+=" -f --file -s --shipped -c --code --force --convention" ;;
+    is-workday | nth) options+=" -f --file -s --shipped -c --code --force" ;;
     to-sql | to-art) options+=" --raw" ;;
   esac
   if [[ $cur == -* ]]; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The bash completion of tallycal: subcommands, options, option values and the
-# codes of the file given with -f or named by TALLYCAL_FILE. Usage: completion_test.sh
-# COMPLETION TOOL CALENDAR
+# codes of the file given with -f or named by TALLYCAL_FILE, and the shipped
+# calendars' codes for -s (those of the folder SHIPPED). Usage: completion_test.sh
+# COMPLETION TOOL CALENDAR SHIPPED
 set -euo pipefail
 unset TALLYCAL_FILE
 # shellcheck source=/dev/null
@@ -31,6 +32,12 @@ expect "tallycal holidays --c" "--calendar"
 expect "tallycal calendar v" "view"
 expect "tallycal calendar view --color " "always never auto"
 expect "tallycal calendar view -f x.toml --c" "--calendar --color"
+expect "tallycal calendar l" "list"
+expect "tallycal calendar list --format " "text json"
+expect "tallycal holidays --sh" "--shipped"
+expect "tallycal dif --sh" "--shipped"
+TALLYCAL_CALENDARS=$4 expect "tallycal holidays -s XA" "XA"
+TALLYCAL_CALENDARS=$4 expect "tallycal add --shipped " "XA XB"
 expect "tallycal roll --convention modified-f" "modified-following"
 expect "tallycal dif --inc" "--inclusive"
 expect "tallycal add --format " "text json"
