@@ -63,8 +63,9 @@ typedef enum tce_status {
   TCE_NO_RESULT = 4,           /* the dates hold no such working day */
   TCE_BAD_ARGUMENT = 5,        /* a date, count or entry outside its range */
   TCE_NO_MEMORY = 6,
-  TCE_FAILED = 7,      /* anything else that went wrong inside */
-  TCE_SOURCE_ERROR = 8 /* a calendar source that does not compile */
+  TCE_FAILED = 7,       /* anything else that went wrong inside */
+  TCE_SOURCE_ERROR = 8, /* a calendar source that does not compile */
+  TCE_NO_HOURS = 9      /* the entry has no working hours */
 } tce_status;
 
 /* A short English text for a status (any int: "failed" for one that is no
@@ -300,6 +301,64 @@ TCE_API void tce_date_of(int32_t units, int* year, int* month, int* day);
  * by 100 unless by 400; a date is a month 1 to 12 and a day within it. */
 TCE_API int tce_is_gregorian_leap_year(int year);
 TCE_API int tce_is_gregorian_date(int year, int month, int day);
+
+/* ---- working hours
+ *
+ * A calendar made from a source whose calendar has working hours (timezone,
+ * hours, hours_on, special_hours) answers on instants: signed 64-bit seconds
+ * since 1970-01-01T00:00:00Z. Hours apply to the days 1900-01-01 to 2099-12-31;
+ * an instant outside (before the local midnight of the first, after that of the
+ * day after the last) is TCE_BAD_ARGUMENT. Each function is TCE_NO_HOURS for an
+ * entry without hours and TCE_HOLIDAYS_OUTSIDE as the working-day functions are.
+ * Meaning: docs/working-hours.md. */
+
+/* 1 when the entry has working hours, else 0 (also for a bad calendar or entry). */
+TCE_API int tce_has_hours(const tce_calendar* calendar, int entry);
+
+/* The working time in [start, end) in seconds, negative when end < start. */
+TCE_API tce_status tce_working_time(const tce_calendar* calendar, int entry, int64_t start,
+                                    int64_t end, int64_t* seconds);
+
+/* seconds > 0: the earliest instant u >= t with that working time in [t, u);
+ * seconds < 0: the latest u <= t with -seconds in [u, t); t for 0.
+ * TCE_NO_RESULT when the hours end first. */
+TCE_API tce_status tce_add_working_time(const tce_calendar* calendar, int entry, int64_t t,
+                                        int64_t seconds, int64_t* result);
+
+/* *yes is 1 when the calendar is open at t (open at an opening instant, closed at
+ * a closing one), else 0. */
+TCE_API tce_status tce_is_open(const tce_calendar* calendar, int entry, int64_t t, int* yes);
+
+/* The first opening or closing instant strictly after t; the last one strictly
+ * before it. Touching or overlapping intervals are one session: its close is the
+ * end of the whole stretch. TCE_NO_RESULT when there is none within the hours. */
+TCE_API tce_status tce_next_open(const tce_calendar* calendar, int entry, int64_t t,
+                                 int64_t* result);
+TCE_API tce_status tce_next_close(const tce_calendar* calendar, int entry, int64_t t,
+                                  int64_t* result);
+TCE_API tce_status tce_previous_open(const tce_calendar* calendar, int entry, int64_t t,
+                                     int64_t* result);
+TCE_API tce_status tce_previous_close(const tce_calendar* calendar, int entry, int64_t t,
+                                      int64_t* result);
+
+/* The sessions that open on the days (day numbers) in [from, to), each whole:
+ * their open and close instants, pairs in order, into `instants` (room for
+ * `capacity` pairs); *count is the number of sessions, also when more than
+ * `capacity` (then the first `capacity` are written). TCE_BAD_ARGUMENT for days
+ * outside 1900-01-01 to 2100-01-01 or to < from. */
+TCE_API tce_status tce_sessions(const tce_calendar* calendar, int entry, int32_t from, int32_t to,
+                                int64_t* instants, size_t capacity, size_t* count);
+
+/* The zone's offset from UTC at t, in seconds (local time = t + offset), for
+ * writing t in the calendar's zone. */
+TCE_API tce_status tce_utc_offset(const tce_calendar* calendar, int entry, int64_t t,
+                                  int32_t* offset);
+
+/* A local time of the calendar's zone (seconds since 1970-01-01T00:00:00 on its
+ * wall clock) as an instant: its only or first occurrence; in a skipped stretch
+ * the first instant after it. */
+TCE_API tce_status tce_local_to_instant(const tce_calendar* calendar, int entry, int64_t local,
+                                        int64_t* t);
 
 #ifdef __cplusplus
 }

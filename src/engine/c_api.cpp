@@ -10,15 +10,12 @@
 #include <vector>
 
 #include "calendar/file_check.h"
+#include "engine/c_api_calendar.h"
 #include "engine/calendar.h"
 #include "engine/conventions.h"
 #include "engine/date_text.h"
 #include "engine/gregorian.h"
 #include "tallycal_engine.h"
-
-struct tce_calendar {
-  std::unique_ptr<tallycal::engine::Calendar> calendar;
-};
 
 namespace {
 
@@ -126,6 +123,8 @@ const char* tce_status_text(int status) {
       return "out of memory";
     case TCE_SOURCE_ERROR:
       return "the calendar source has errors";
+    case TCE_NO_HOURS:
+      return "the calendar has no working hours";
     case TCE_FAILED:
       break;
   }

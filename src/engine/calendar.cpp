@@ -258,6 +258,7 @@ SourceCalendar Calendar::FromSource(std::string_view text, std::string_view file
     out.holiday_names[c.code] = std::move(c.holiday_names);
   }
   out.calendar->as_of_ = std::move(compiled.about.as_of);
+  AttachHours(*out.calendar, compiled.calendars);
   return out;
 }
 

@@ -25,6 +25,7 @@
 #include "calendar/file_format.h"
 #include "engine/conventions.h"
 #include "engine/select.h"
+#include "hours/hours.h"
 #include "source/source.h"
 
 namespace tallycal::engine {
@@ -187,13 +188,23 @@ class Calendar {
   // tool's gate before it uses a file).
   std::vector<calendar::Problem> ProblemsForUse(calendar::CalendarIndex index) const;
 
+  // The working hours of entry `index`, over its working days; null when it has
+  // none (only a calendar made from a source can have them: hours_calendar.cpp).
+  const hours::Schedule* hours(calendar::CalendarIndex index) const { return hours_[index].get(); }
+
  private:
+  friend void AttachHours(Calendar& calendar, std::vector<source::SourceCalendar>& calendars);
   explicit Calendar(std::vector<uint8_t> bytes);
   std::vector<uint8_t> bytes_;
   std::unique_ptr<calendar::ImageIndex> index_;
   std::array<Entry, calendar::kEntryCount> entries_{};
   std::string as_of_;
+  std::array<std::unique_ptr<const hours::Schedule>, calendar::kEntryCount> hours_{};
 };
+
+// Gives each entry of `calendar` the hours of the source calendar of its code
+// (taken out of `calendars`), over the entry's working days.
+void AttachHours(Calendar& calendar, std::vector<source::SourceCalendar>& calendars);
 
 }  // namespace tallycal::engine
 

@@ -30,6 +30,7 @@
 #include "dates/sql_date.h"
 #include "source/draft.h"
 #include "source/holiday_rules.h"
+#include "source/read_hours.h"
 #include "source/source.h"
 #include "source/source_bounds.h"
 
@@ -878,7 +879,7 @@ class Reader {
     for (auto&& [key, node] : table) {
       const std::string_view k = key.str();
       if (k != "code" && k != "name" && k != "workdays" && k != "holidays" && k != "use" &&
-          k != "join" && k != "rest_day_holidays" && k != "make_up_days") {
+          k != "join" && k != "rest_day_holidays" && k != "make_up_days" && !IsHoursKey(k)) {
         Error(node.source(), "unknown key \"" + std::string(k) +
                                  "\" in a calendar (expected code, name, workdays, holidays, "
                                  "use, join, rest_day_holidays)");
@@ -928,6 +929,10 @@ class Reader {
     if (const toml::node* make_up = table.get("make_up_days")) {
       draft.make_up = ReadMakeUpDays(*make_up);
     }
+    ReadCalendarHours(table, draft.joins, cal,
+                      [this](const toml::source_region& where, std::string message) {
+                        Error(where, std::move(message));
+                      });
     return draft;
   }
 

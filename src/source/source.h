@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,8 +23,16 @@
 
 #include "calendar/file_check.h"
 #include "calendar/file_writer.h"
+#include "hours/hours.h"
 
 namespace tallycal::source {
+
+// A calendar's working hours (the keys timezone, hours, hours_on, special_hours):
+// the zone's offsets and the hours of its days. Only the source holds them.
+struct CalendarHours {
+  hours::ZoneRules zone;
+  hours::HoursData data;
+};
 
 // One calendar as the source describes it: what the file encodes (code, weekdays,
 // holidays) and a name that only the source holds.
@@ -43,6 +52,8 @@ struct SourceCalendar {
   // holiday. Only the source holds them: a calendar file has no place for them.
   std::vector<int32_t> make_up_days{};
   std::map<int32_t, std::string> make_up_names{};  // of those that have a name
+  // Its working hours, when it has any (read_hours.cpp).
+  std::optional<CalendarHours> hours{};
 };
 
 using calendar::CheckCalendarFile;
@@ -147,6 +158,11 @@ std::string FormatLeftOut(const LeftOutHolidays& left_out);
 // exactly `calendars`: what the rules, sets and joins of a source came to. Days
 // after 2100-02-28, where the numbering leaves the civil calendar, are quoted.
 std::string PrintCalendarSource(const std::vector<SourceCalendar>& calendars);
+
+// For each calendar with working hours, which a calendar file has no place for:
+// "calendar "SUPPORT" has working hours, which a calendar file cannot hold (the
+// hosts read it from its source)". Empty when none has them.
+std::vector<std::string> HoursInFileRefusals(const std::vector<SourceCalendar>& calendars);
 
 // The calendar file bytes of valid calendars (as ReadCalendarSource gives them),
 // through the library's encoder: the names are left out, as the file has no place

@@ -97,6 +97,9 @@ int CalendarBuild(const std::string& source, const std::string& output, std::ost
   const SourceResult read = ReadCalendarSource(text.bytes, source, load, LoadShippedCalendar);
   for (const SourceError& e : read.errors) Warn(err, FormatError(e));
   if (!read.errors.empty()) return kExitUsage;
+  const std::vector<std::string> refusals = HoursInFileRefusals(read.calendars);
+  for (const std::string& r : refusals) Warn(err, source + ": " + r + "; nothing written");
+  if (!refusals.empty()) return kExitUsage;
   RefuseInputAsOutput(output, read_files);
   for (SourceError w : read.warnings) {
     w.message = "warning: " + w.message;

@@ -62,6 +62,9 @@ int RunCalendarExpand(const std::string& source, std::ostream& out, std::ostream
   }
   for (const SourceError& e : read.errors) err << "tallycal: " << FormatError(e) << "\n";
   if (!read.errors.empty()) return kInputError;
+  const std::vector<std::string> refusals = HoursInFileRefusals(read.calendars);
+  for (const std::string& r : refusals) err << "tallycal: " << source << ": " << r << "\n";
+  if (!refusals.empty()) return kInputError;
   // As `calendar build` does, so that building the expansion gives the same file.
   std::vector<SourceCalendar> calendars = read.calendars;
   for (const LeftOutHolidays& left : LeaveOutRestDayHolidays(calendars)) {

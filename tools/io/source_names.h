@@ -9,6 +9,7 @@ namespace tallycal::tool {
 using source::CodeSource;
 using source::FormatError;
 using source::FormatLeftOut;
+using source::HoursInFileRefusals;
 using source::LeaveOutRestDayHolidays;
 using source::LeftOutHolidays;
 using source::PrintCalendarSource;

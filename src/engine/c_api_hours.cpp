@@ -1,0 +1,138 @@
+// The working-hours calls of the C interface over each entry's schedule.
+#include <algorithm>
+#include <new>
+#include <optional>
+
+#include "engine/c_api_calendar.h"
+#include "hours/hours.h"
+#include "tallycal_engine.h"
+
+namespace {
+
+namespace cal = tallycal::calendar;
+namespace hours = tallycal::hours;
+
+tce_status ScheduleOf(const tce_calendar* c, int entry, const hours::Schedule*& out) {
+  if (c == nullptr || entry < 0 || entry >= static_cast<int>(cal::kEntryCount)) {
+    return TCE_BAD_ARGUMENT;
+  }
+  const auto index = static_cast<cal::CalendarIndex>(entry);
+  if (!c->calendar->entry(index).usable()) return TCE_HOLIDAYS_OUTSIDE;
+  out = c->calendar->hours(index);
+  return out != nullptr ? TCE_OK : TCE_NO_HOURS;
+}
+
+// An instant's answer: TCE_BAD_ARGUMENT outside the hours, TCE_NO_RESULT when
+// the hours hold none.
+template <typename T, typename Ask>
+tce_status Answer(const tce_calendar* c, int entry, int64_t t, T* out, Ask&& ask) {
+  const hours::Schedule* s = nullptr;
+  if (const tce_status status = ScheduleOf(c, entry, s); status != TCE_OK) return status;
+  if (t < s->first() || t > s->last()) return TCE_BAD_ARGUMENT;
+  try {
+    std::optional<T> result = ask(*s);
+    if (!result) return TCE_NO_RESULT;
+    *out = *result;
+    return TCE_OK;
+  } catch (const std::bad_alloc&) {
+    return TCE_NO_MEMORY;
+  } catch (...) {
+    return TCE_FAILED;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int tce_has_hours(const tce_calendar* calendar, int entry) {
+  const hours::Schedule* s = nullptr;
+  return ScheduleOf(calendar, entry, s) == TCE_OK ? 1 : 0;
+}
+
+tce_status tce_working_time(const tce_calendar* calendar, int entry, int64_t start, int64_t end,
+                            int64_t* seconds) {
+  const hours::Schedule* s = nullptr;
+  if (const tce_status status = ScheduleOf(calendar, entry, s); status != TCE_OK) return status;
+  if (end < s->first() || end > s->last()) return TCE_BAD_ARGUMENT;
+  return Answer(calendar, entry, start, seconds,
+                [&](const hours::Schedule& h) { return h.WorkingTime(start, end); });
+}
+
+tce_status tce_add_working_time(const tce_calendar* calendar, int entry, int64_t t, int64_t seconds,
+                                int64_t* result) {
+  return Answer(calendar, entry, t, result,
+                [&](const hours::Schedule& h) { return h.Add(t, seconds); });
+}
+
+tce_status tce_is_open(const tce_calendar* calendar, int entry, int64_t t, int* yes) {
+  return Answer(calendar, entry, t, yes, [&](const hours::Schedule& h) -> std::optional<int> {
+    std::optional<bool> open = h.IsOpen(t);
+    if (!open) return std::nullopt;
+    return *open ? 1 : 0;
+  });
+}
+
+tce_status tce_next_open(const tce_calendar* calendar, int entry, int64_t t, int64_t* result) {
+  return Answer(calendar, entry, t, result,
+                [&](const hours::Schedule& h) { return h.NextOpen(t); });
+}
+
+tce_status tce_next_close(const tce_calendar* calendar, int entry, int64_t t, int64_t* result) {
+  return Answer(calendar, entry, t, result,
+                [&](const hours::Schedule& h) { return h.NextClose(t); });
+}
+
+tce_status tce_previous_open(const tce_calendar* calendar, int entry, int64_t t, int64_t* result) {
+  return Answer(calendar, entry, t, result,
+                [&](const hours::Schedule& h) { return h.PreviousOpen(t); });
+}
+
+tce_status tce_previous_close(const tce_calendar* calendar, int entry, int64_t t, int64_t* result) {
+  return Answer(calendar, entry, t, result,
+                [&](const hours::Schedule& h) { return h.PreviousClose(t); });
+}
+
+tce_status tce_sessions(const tce_calendar* calendar, int entry, int32_t from, int32_t to,
+                        int64_t* instants, size_t capacity, size_t* count) {
+  const hours::Schedule* s = nullptr;
+  if (const tce_status status = ScheduleOf(calendar, entry, s); status != TCE_OK) return status;
+  try {
+    std::optional<std::vector<hours::Session>> sessions = s->Sessions(from, to);
+    if (!sessions) return TCE_BAD_ARGUMENT;
+    const size_t n = std::min(capacity, sessions->size());
+    for (size_t i = 0; i < n; ++i) {
+      instants[2 * i] = (*sessions)[i].open;
+      instants[2 * i + 1] = (*sessions)[i].close;
+    }
+    *count = sessions->size();
+    return TCE_OK;
+  } catch (const std::bad_alloc&) {
+    return TCE_NO_MEMORY;
+  } catch (...) {
+    return TCE_FAILED;
+  }
+}
+
+tce_status tce_utc_offset(const tce_calendar* calendar, int entry, int64_t t, int32_t* offset) {
+  return Answer(
+      calendar, entry, t, offset,
+      [&](const hours::Schedule& h) -> std::optional<int32_t> { return h.zone().OffsetAt(t); });
+}
+
+tce_status tce_local_to_instant(const tce_calendar* calendar, int entry, int64_t local,
+                                int64_t* t) {
+  const hours::Schedule* s = nullptr;
+  if (const tce_status status = ScheduleOf(calendar, entry, s); status != TCE_OK) return status;
+  // Local times far outside the hours days are refused before they are resolved.
+  if (local < hours::LocalMidnight(hours::kFirstHoursDay) - hours::kDaySeconds ||
+      local > hours::LocalMidnight(hours::kLastHoursDay + 2)) {
+    return TCE_BAD_ARGUMENT;
+  }
+  const int64_t instant = hours::ResolveLocal(s->zone(), local);
+  if (instant < s->first() || instant > s->last()) return TCE_BAD_ARGUMENT;
+  *t = instant;
+  return TCE_OK;
+}
+
+}  // extern "C"
