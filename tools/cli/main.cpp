@@ -15,6 +15,7 @@
 
 #include "cmd_calendar.h"
 #include "cmd_call.h"
+#include "cmd_hours.h"
 #include "conventions.h"
 #include "help.h"
 #include "nearest_name.h"
@@ -37,6 +38,7 @@ int Main(int argc, char** argv) {
   app.footer(kExitCodesHelp);
   CalendarCommands calendar(app);
   CallCommands calls(app);
+  HoursCommands hours(app);
   app.positionals_at_end(false);
 
   // A mistyped subcommand: the nearest one.
@@ -68,6 +70,7 @@ int Main(int argc, char** argv) {
   bool yes_or_no = false;  // is-workday and nth: every error exits 2
   auto dispatch = [&]() -> int {
     if (const std::optional<int> code = calendar.Run(out, std::cerr)) return *code;
+    if (const std::optional<int> code = hours.Run(out, std::cerr)) return *code;
     if (const std::optional<Operation> operation = calls.Parsed()) {
       yes_or_no = AnswersYesOrNo(*operation);
       if (yes_or_no) StdoutBuffer::failure_code = kExitUsage;

@@ -26,4 +26,94 @@ TEST(TallycalHours, CalendarFileOfHoursRefused) {
   });
 }
 
+// The worked examples of docs/working-hours.md, as the command answers them.
+TEST(TallycalHours, AnswersOnTheSupportDesk) {
+  const std::string s = " -f support.toml ";
+  RunCliCases({
+      {.copies = {"support.toml"},
+       .script = "$T hours add" + s + "2026-03-26T16:30 4h && $T hours add" + s +
+                 "2026-03-26T16:30:00Z PT4H --utc && $T hours add" + s + "'2026-03-26 17:00' 0:30",
+       .out = "2026-03-27T11:30:00+00:00\n2026-03-27T11:30:00Z\n2026-03-26T17:30:00+00:00\n"},
+      {.copies = {"support.toml"},
+       .script = "$T hours between" + s + "2026-03-27T16:00 2026-03-30T10:00 && $T hours between" +
+                 s + "2026-03-30T10:00:00+01:00 2026-03-27T16:00:00Z --seconds",
+       .out = "1:30:00\n-5400\n"},
+      {.copies = {"support.toml"},
+       .script = "$T hours sub" + s + "2026-03-30T09:00 2:00 && $T hours add" + s +
+                 "2026-03-30T09:00 -2h",
+       .out = "2026-03-27T14:30:00+00:00\n2026-03-27T14:30:00+00:00\n"},
+      {.copies = {"support.toml"},
+       .script = "$T hours next-open" + s + "2026-04-02T17:00 && $T hours next-close" + s +
+                 "2026-04-02T11:00 && $T hours next-open" + s + "2026-12-24T09:00 --utc",
+       .out = "2026-04-07T08:30:00+01:00\n2026-04-02T12:30:00+01:00\n2026-12-25T08:30:00Z\n"},
+      // The same deadline with --roll but for a zero duration: the next opening.
+      {.copies = {"support.toml"},
+       .script = "$T hours add" + s + "2026-03-28T10:00 0:30 && $T hours add" + s +
+                 "2026-03-28T10:00 0:30 --roll && $T hours add" + s +
+                 "2026-03-28T10:00 0s && $T hours add" + s + "2026-03-28T10:00 0:00 --roll",
+       .out = "2026-03-30T09:00:00+01:00\n2026-03-30T09:00:00+01:00\n2026-03-28T10:00:00+00:00\n"
+              "2026-03-30T08:30:00+01:00\n"},
+      {.copies = {"support.toml"},
+       .script = "$T hours is-open" + s + "2026-03-27T15:59:59; echo $?; $T hours is-open" + s +
+                 "2026-03-27T16:00; echo $?",
+       .out = "yes\n0\nno\n1\n"},
+      {.copies = {"support.toml"},
+       .script = "$T hours sessions" + s + "2026-03-27 2026-03-30 --inclusive",
+       .out = "2026-03-27T08:30:00+00:00 2026-03-27T12:30:00+00:00\n"
+              "2026-03-27T13:30:00+00:00 2026-03-27T16:00:00+00:00\n"
+              "2026-03-30T08:30:00+01:00 2026-03-30T12:30:00+01:00\n"
+              "2026-03-30T13:30:00+01:00 2026-03-30T17:30:00+01:00\n"},
+  });
+}
+
+// A night shift across the autumn change lasts 9 hours; local times in the
+// repeated hour are their first occurrence.
+TEST(TallycalHours, NightShiftAcrossTheChange) {
+  const std::string n = " -f night.toml --calendar night ";
+  RunCliCases({
+      {.copies = {"night.toml"},
+       .script = "$T hours next-close" + n + "2026-10-24T22:00 && $T hours between" + n +
+                 "2026-10-24T12:00 2026-10-25T12:00 && $T hours sessions" + n +
+                 "2026-10-24 2026-10-25 --utc && $T hours next-close" + n +
+                 "2026-10-25T01:30 --utc",
+       .out = "2026-10-25T06:00:00+00:00\n9:00:00\n"
+              "2026-10-24T21:00:00Z 2026-10-25T06:00:00Z\n2026-10-25T06:00:00Z\n"},
+  });
+}
+
+TEST(TallycalHours, Errors) {
+  const std::string s = " -f support.toml ";
+  RunCliCases({
+      {.copies = {"support.toml"},
+       .script = "$T hours add" + s + "2026-02-30T10:00 1h",
+       .exit_code = 2,
+       .err = "tallycal: \"2026-02-30T10:00\" is not a time (RFC 3339 such as "
+              "2026-03-27T16:00:00+01:00 or ...Z, a local time 2026-03-27T16:00, or now)\n"},
+      {.copies = {"support.toml"},
+       .script = "$T hours add" + s + "2026-03-02T10:00 4h30 ; $T hours add" + s +
+                 "2026-03-02T10:00 30m4h",
+       .exit_code = 2,
+       .err = "tallycal: \"4h30\" is not a duration (H:MM[:SS], 4h30m or PT4H30M, with a "
+              "sign)\ntallycal: \"30m4h\" is not a duration (H:MM[:SS], 4h30m or PT4H30M, with "
+              "a sign)\n"},
+      {.copies = {"support.toml"},
+       .script = "$T hours is-open" + s + "2100-01-02T10:00Z",
+       .exit_code = 2,
+       .err = "tallycal: \"2100-01-02T10:00Z\" is outside the calendar's hours (1900-01-01 to "
+              "2099-12-31)\n"},
+      {.copies = {"support.toml"},
+       .script = "$T hours add" + s + "2099-12-31T12:00 24h",
+       .exit_code = 1,
+       .err = "tallycal: no answer outside the calendar's hours (1900-01-01 to 2099-12-31)\n"},
+      {.copies = {"night.toml"},
+       .script = "$T hours is-open -f night.toml 2026-03-02T10:00 ; $T hours is-open -f night.toml "
+                 "--calendar DAY 2026-03-02T10:00 ; $T hours is-open -f night.toml --calendar X "
+                 "2026-03-02T10:00",
+       .exit_code = 2,
+       .err = "tallycal: night.toml holds 2 calendars; name one with --calendar (NIGHT, DAY)\n"
+              "tallycal: calendar \"DAY\" of night.toml has no working hours\n"
+              "tallycal: night.toml has no calendar \"X\" (it has NIGHT, DAY)\n"},
+  });
+}
+
 }  // namespace

@@ -1,0 +1,295 @@
+#include "hours_cmd.h"
+
+#include <cctype>
+#include <cstdio>
+#include <limits>
+
+#include "engine/date_text.h"
+
+namespace tallycal::tool {
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kInputError = 2;
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// Days since 1970-01-01 of a Gregorian date, and back.
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = FloorDiv(y, 400);
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, int& m, int& d) {
+  z += 719468;
+  const int64_t era = FloorDiv(z, 146097);
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = yoe + era * 400 + (m <= 2);
+}
+
+bool IsGregorian(int64_t y, int m, int d) {
+  static constexpr int kLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1) return false;
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return d <= kLength[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+// Digits at [at, at + n) of `t`, or -1.
+int Digits(const std::string& t, size_t at, size_t n) {
+  if (at + n > t.size()) return -1;
+  int v = 0;
+  for (size_t i = at; i < at + n; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return -1;
+    v = v * 10 + (t[i] - '0');
+  }
+  return v;
+}
+
+// "YYYY-MM-DD" as days since 1970-01-01.
+std::optional<int64_t> DateDays(const std::string& t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
+  const int y = Digits(t, 0, 4), m = Digits(t, 5, 2), d = Digits(t, 8, 2);
+  if (y < 0 || m < 0 || d < 0 || !IsGregorian(y, m, d)) return std::nullopt;
+  return DaysFromCivil(y, m, d);
+}
+
+}  // namespace
+
+std::optional<hours::Instant> ParseInstant(const std::string& text, const hours::ZoneRules& zone,
+                                           const std::function<hours::Instant()>& now) {
+  if (text == "now") return now();
+  if (text.size() < 16 || (text[10] != 'T' && text[10] != 't' && text[10] != ' ')) {
+    return std::nullopt;
+  }
+  const std::optional<int64_t> days = DateDays(text.substr(0, 10));
+  const int h = Digits(text, 11, 2), mi = text[13] == ':' ? Digits(text, 14, 2) : -1;
+  if (!days || h < 0 || h > 23 || mi < 0 || mi > 59) return std::nullopt;
+  size_t at = 16;
+  int s = 0;
+  if (at < text.size() && text[at] == ':') {
+    s = Digits(text, at + 1, 2);
+    if (s < 0 || s > 59) return std::nullopt;
+    at += 3;
+  }
+  const int64_t local = *days * hours::kDaySeconds + h * 3600 + mi * 60 + s;
+  if (at == text.size()) return hours::ResolveLocal(zone, local);
+  if (at + 1 == text.size() && (text[at] == 'Z' || text[at] == 'z')) return local;
+  if (at + 6 == text.size() && (text[at] == '+' || text[at] == '-') && text[at + 3] == ':') {
+    const int oh = Digits(text, at + 1, 2), om = Digits(text, at + 4, 2);
+    if (oh < 0 || oh > 23 || om < 0 || om > 59) return std::nullopt;
+    const int offset = (text[at] == '-' ? -1 : 1) * (oh * 3600 + om * 60);
+    return local - offset;
+  }
+  return std::nullopt;
+}
+
+std::string FormatInstant(hours::Instant t, const hours::ZoneRules& zone, bool utc) {
+  const int32_t offset = utc ? 0 : zone.OffsetAt(t);
+  const int64_t local = t + offset;
+  int64_t y = 0;
+  int m = 0, d = 0;
+  CivilFromDays(FloorDiv(local, hours::kDaySeconds), y, m, d);
+  const int64_t sod = local - FloorDiv(local, hours::kDaySeconds) * hours::kDaySeconds;
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02d:%02d:%02d", static_cast<long long>(y),
+                m, d, static_cast<int>(sod / 3600), static_cast<int>(sod / 60 % 60),
+                static_cast<int>(sod % 60));
+  std::string out = buffer;
+  if (utc) return out + "Z";
+  const int32_t a = offset < 0 ? -offset : offset;
+  std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", offset < 0 ? '-' : '+', a / 3600,
+                a / 60 % 60);
+  return out + buffer;
+}
+
+std::optional<int64_t> ParseDuration(const std::string& text) {
+  std::string t = text;
+  int64_t sign = 1;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    sign = t[0] == '-' ? -1 : 1;
+    t = t.substr(1);
+  }
+  if (t.empty()) return std::nullopt;
+  // A number of at most 9 digits at `at`.
+  auto number = [&](size_t& at) -> int64_t {
+    size_t start = at;
+    int64_t v = 0;
+    while (at < t.size() && std::isdigit(static_cast<unsigned char>(t[at])) && at - start < 9) {
+      v = v * 10 + (t[at++] - '0');
+    }
+    return at == start ? -1 : v;
+  };
+  size_t at = 0;
+  if (t.find(':') != std::string::npos) {  // H:MM[:SS]
+    const int64_t h = number(at);
+    if (h < 0 || at >= t.size() || t[at] != ':') return std::nullopt;
+    const int mm = Digits(t, at + 1, 2);
+    at += 3;
+    int ss = 0;
+    if (at < t.size()) {
+      if (t[at] != ':') return std::nullopt;
+      ss = Digits(t, at + 1, 2);
+      at += 3;
+    }
+    if (mm < 0 || mm > 59 || ss < 0 || ss > 59 || at != t.size()) return std::nullopt;
+    return sign * (h * 3600 + mm * 60 + ss);
+  }
+  if (t.size() > 2 && (t[0] == 'P' || t[0] == 'p') && (t[1] == 'T' || t[1] == 't')) at = 2;
+  // Units in the order h, m, s, each at most once; at least one.
+  static constexpr char kUnits[] = {'h', 'm', 's'};
+  static constexpr int64_t kSeconds[] = {3600, 60, 1};
+  size_t next_unit = 0;
+  int64_t total = 0;
+  while (at < t.size()) {
+    const int64_t v = number(at);
+    if (v < 0 || at >= t.size()) return std::nullopt;
+    const char u = static_cast<char>(std::tolower(static_cast<unsigned char>(t[at++])));
+    size_t k = next_unit;
+    while (k < 3 && kUnits[k] != u) ++k;
+    if (k == 3) return std::nullopt;
+    total += v * kSeconds[k];
+    next_unit = k + 1;
+  }
+  if (next_unit == 0) return std::nullopt;
+  return sign * total;
+}
+
+std::string FormatDuration(int64_t seconds, bool as_seconds) {
+  if (as_seconds) return std::to_string(seconds);
+  const uint64_t a =
+      seconds < 0 ? 0 - static_cast<uint64_t>(seconds) : static_cast<uint64_t>(seconds);
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%s%llu:%02llu:%02llu", seconds < 0 ? "-" : "",
+                static_cast<unsigned long long>(a / 3600),
+                static_cast<unsigned long long>(a / 60 % 60),
+                static_cast<unsigned long long>(a % 60));
+  return buffer;
+}
+
+int RunHours(const HoursRequest& r, std::ostream& out, std::ostream& err,
+             const source::SourceLoader& load, const std::function<hours::Instant()>& now) {
+  auto fail = [&](const std::string& message, int code) {
+    err << "tallycal: " << message << "\n";
+    return code;
+  };
+  const source::SourceFile file = load(r.source);
+  if (!file.found) return fail("cannot read " + r.source + ": " + file.error, kInputError);
+  engine::SourceCalendar made = engine::Calendar::FromSource(file.text, r.source, load);
+  for (const std::string& e : made.errors) err << "tallycal: " << e << "\n";
+  if (!made.errors.empty()) return kInputError;
+  const engine::Calendar& calendar = *made.calendar;
+  std::vector<std::string> codes;
+  for (calendar::CalendarIndex i = 0; i < calendar::kEntryCount; ++i) {
+    std::string code = engine::StoredCode(calendar.bytes(), i);
+    if (!code.empty()) codes.push_back(code);
+  }
+  std::string listed;
+  for (const std::string& c : codes) listed += (listed.empty() ? "" : ", ") + c;
+  std::string code = r.code;
+  if (code.empty()) {
+    if (codes.size() != 1) {
+      return fail(r.source + " holds " + std::to_string(codes.size()) +
+                      " calendars; name one with --calendar (" + listed + ")",
+                  kInputError);
+    }
+    code = codes.front();
+  }
+  const engine::Selection selected = calendar.Select(code);
+  if (selected.outcome != engine::SelectOutcome::kSelected) {
+    return fail(r.source + " has no calendar \"" + code + "\" (it has " + listed + ")",
+                kInputError);
+  }
+  const hours::Schedule* s = calendar.hours(selected.index);
+  if (s == nullptr) {
+    return fail("calendar \"" + engine::StoredCode(calendar.bytes(), selected.index) + "\" of " +
+                    r.source + " has no working hours",
+                kInputError);
+  }
+  const hours::ZoneRules& zone = s->zone();
+  const std::string range = "outside the calendar's hours (1900-01-01 to 2099-12-31)";
+  auto instant = [&](const std::string& text) -> std::optional<hours::Instant> {
+    std::optional<hours::Instant> t = ParseInstant(text, zone, now);
+    if (!t) {
+      fail("\"" + text +
+               "\" is not a time (RFC 3339 such as 2026-03-27T16:00:00+01:00 or ...Z, a local "
+               "time 2026-03-27T16:00, or now)",
+           kInputError);
+      return std::nullopt;
+    }
+    if (*t < s->first() || *t > s->last()) {
+      fail("\"" + text + "\" is " + range, kInputError);
+      return std::nullopt;
+    }
+    return t;
+  };
+  auto print = [&](std::optional<hours::Instant> t) {
+    if (!t) return fail("no answer " + range, kFailed);
+    out << FormatInstant(*t, zone, r.utc) << "\n";
+    return 0;
+  };
+  const std::vector<std::string>& a = r.arguments;
+  if (r.operation == "between") {
+    const auto from = instant(a[0]);
+    if (!from) return kInputError;
+    const auto to = instant(a[1]);
+    if (!to) return kInputError;
+    out << FormatDuration(*s->WorkingTime(*from, *to), r.seconds) << "\n";
+    return 0;
+  }
+  if (r.operation == "add" || r.operation == "sub") {
+    auto t = instant(a[0]);
+    if (!t) return kInputError;
+    const std::optional<int64_t> d = ParseDuration(a[1]);
+    if (!d) {
+      return fail("\"" + a[1] + "\" is not a duration (H:MM[:SS], 4h30m or PT4H30M, with a sign)",
+                  kInputError);
+    }
+    if (r.roll && !*s->IsOpen(*t)) {
+      t = s->NextOpen(*t);
+      if (!t) return print(t);
+    }
+    return print(s->Add(*t, r.operation == "add" ? *d : -*d));
+  }
+  if (r.operation == "is-open") {
+    const auto t = instant(a[0]);
+    if (!t) return kInputError;
+    const bool open = *s->IsOpen(*t);
+    out << (open ? "yes" : "no") << "\n";
+    return open ? 0 : kFailed;
+  }
+  if (r.operation == "next-open" || r.operation == "next-close") {
+    const auto t = instant(a[0]);
+    if (!t) return kInputError;
+    return print(r.operation == "next-open" ? s->NextOpen(*t) : s->NextClose(*t));
+  }
+  // sessions FROM_DATE TO_DATE
+  int32_t days[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const std::optional<int64_t> d = DateDays(a[static_cast<size_t>(i)]);
+    if (!d)
+      return fail("\"" + a[static_cast<size_t>(i)] + "\" is not a date (YYYY-MM-DD)", kInputError);
+    days[i] = static_cast<int32_t>(*d + hours::kUnixEpochDay);
+  }
+  if (r.inclusive) ++days[1];
+  if (days[1] < days[0]) return fail("TO is before FROM", kInputError);
+  const auto sessions = s->Sessions(days[0], days[1]);
+  if (!sessions) return fail("the dates are " + range, kInputError);
+  for (const hours::Session& session : *sessions) {
+    out << FormatInstant(session.open, zone, r.utc) << " "
+        << FormatInstant(session.close, zone, r.utc) << "\n";
+  }
+  return 0;
+}
+
+}  // namespace tallycal::tool
