@@ -68,11 +68,36 @@ const Row kRows[] = {
     {"XASX", "2024-12-31", "10:00-14:10 +11:00", "New Year's Eve"},
 };
 
+std::string Path(const std::string& code) {
+  return std::string(TALLYCAL_SHIPPED_CALENDARS) + "/" + code + ".toml";
+}
+
 std::string Source(const std::string& code) {
-  std::ifstream in(std::string(TALLYCAL_SHIPPED_CALENDARS) + "/" + code + ".toml");
+  std::ifstream in(Path(code));
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The shipped calendars whose sets a calendar takes (`shipped = ["JP"]`), read
+// from the same folder.
+struct Shipped {
+  std::string path, text;
+};
+
+int LoadShipped(void* user_data, const char* code, const char** file_name, const char** text,
+                size_t* length, const char** message) {
+  Shipped& shipped = *static_cast<Shipped*>(user_data);
+  shipped.path = Path(code);
+  shipped.text = Source(code);
+  if (shipped.text.empty()) {
+    *message = "not in the shipped folder";
+    return 0;
+  }
+  *file_name = shipped.path.c_str();
+  *text = shipped.text.data();
+  *length = shipped.text.size();
+  return 1;
 }
 
 std::string Hhmm(int64_t local_seconds) {
@@ -116,9 +141,10 @@ TEST(ShippedHours, SessionsOfChosenDays) {
     ASSERT_FALSE(text.empty()) << row.code;
     tce_calendar* cal = nullptr;
     char* messages = nullptr;
-    ASSERT_EQ(
-        tce_open_source(text.data(), text.size(), row.code, nullptr, nullptr, &cal, &messages),
-        TCE_OK)
+    Shipped shipped;
+    ASSERT_EQ(tce_open_source_shipped(text.data(), text.size(), row.code, nullptr, nullptr,
+                                      LoadShipped, &shipped, &cal, &messages),
+              TCE_OK)
         << row.code << ": " << (messages ? messages : "");
     std::free(messages);
     ASSERT_EQ(tce_has_hours(cal, 0), 1) << row.code;
