@@ -849,9 +849,18 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+// Reads data/NAME; a `shipped` code is the file of that code in data/calendars/
+// (an exchange's calendar takes its country's set).
 SourceResult ReadShipped(const std::string& name) {
   const std::string path = TALLYCAL_SOURCE_DIR "/data/" + name;
-  const SourceResult r = ReadCalendarSource(ReadFile(path), path);
+  const ShippedLoader shipped = [](const std::string& code) {
+    ShippedFile f;
+    f.file = TALLYCAL_SOURCE_DIR "/data/calendars/" + code + ".toml";
+    f.text = ReadFile(f.file);
+    f.found = !f.text.empty();
+    return f;
+  };
+  const SourceResult r = ReadCalendarSource(ReadFile(path), path, {}, shipped);
   EXPECT_EQ(Messages(r.errors), std::vector<std::string>{}) << name;
   EXPECT_EQ(Messages(r.warnings), std::vector<std::string>{}) << name;
   return r;

@@ -4,6 +4,7 @@
 
 #include "calendar_rules_cmd.h"
 #include "help.h"
+#include "shipped_calendars.h"
 
 namespace tallycal::tool {
 
@@ -74,7 +75,7 @@ std::optional<int> HoursCommands::Run(std::ostream& out, std::ostream& err) cons
     HoursRequest request = request_;
     request.operation = name;
     request.arguments.assign(arguments_.begin(), arguments_.end());
-    return RunHours(request, out, err, LoadSourceFile,
+    return RunHours(request, out, err, LoadSourceFile, LoadShippedCalendar,
                     [] { return static_cast<hours::Instant>(std::time(nullptr)); });
   }
   return std::nullopt;

@@ -178,14 +178,15 @@ std::string FormatDuration(int64_t seconds, bool as_seconds) {
 }
 
 int RunHours(const HoursRequest& r, std::ostream& out, std::ostream& err,
-             const source::SourceLoader& load, const std::function<hours::Instant()>& now) {
+             const source::SourceLoader& load, const source::ShippedLoader& shipped,
+             const std::function<hours::Instant()>& now) {
   auto fail = [&](const std::string& message, int code) {
     err << "tallycal: " << message << "\n";
     return code;
   };
   const source::SourceFile file = load(r.source);
   if (!file.found) return fail("cannot read " + r.source + ": " + file.error, kInputError);
-  engine::SourceCalendar made = engine::Calendar::FromSource(file.text, r.source, load);
+  engine::SourceCalendar made = engine::Calendar::FromSource(file.text, r.source, load, shipped);
   for (const std::string& e : made.errors) err << "tallycal: " << e << "\n";
   if (!made.errors.empty()) return kInputError;
   const engine::Calendar& calendar = *made.calendar;

@@ -46,7 +46,8 @@ struct HoursRequest {
 
 // Runs one request; the exit code (is-open: 0 open, 1 closed; errors 2).
 int RunHours(const HoursRequest& request, std::ostream& out, std::ostream& err,
-             const source::SourceLoader& load, const std::function<hours::Instant()>& now);
+             const source::SourceLoader& load, const source::ShippedLoader& shipped,
+             const std::function<hours::Instant()>& now);
 
 }  // namespace tallycal::tool
 

@@ -81,6 +81,17 @@ TEST(TallycalHours, NightShiftAcrossTheChange) {
   });
 }
 
+// A source on a shipped calendar's holidays: Christmas Day and the Boxing Day
+// holiday of 2026 (Monday 28 December) are closed.
+TEST(TallycalHours, OnAShippedCalendarsHolidays) {
+  RunCliCases({
+      {.copies = {"support-gb.toml"},
+       .script = "TALLYCAL_CALENDARS='" TALLYCAL_SHIPPED_CALENDARS
+                 "' $T hours next-open -f support-gb.toml 2026-12-24T18:00",
+       .out = "2026-12-29T08:30:00+00:00\n"},
+  });
+}
+
 TEST(TallycalHours, Errors) {
   const std::string s = " -f support.toml ";
   RunCliCases({
