@@ -66,6 +66,18 @@ const Row kRows[] = {
     {"XASX", "2024-10-07", "10:00-16:00 +11:00", "the Monday after it, Labour Day: a trading day"},
     {"XASX", "2024-12-24", "10:00-14:10 +11:00", "Christmas Eve"},
     {"XASX", "2024-12-31", "10:00-14:10 +11:00", "New Year's Eve"},
+    {"XTKS", "2025-06-11", "09:00-11:30 +09:00, 12:30-15:30 +09:00",
+     "a regular day: the lunch break"},
+    {"XTKS", "2025-03-10", "09:00-11:30 +09:00, 12:30-15:30 +09:00",
+     "the Monday after New York's spring change: Tokyo keeps its clocks"},
+    {"XTKS", "2024-12-31", "", "the year-end market holiday"},
+    {"XHKG", "2025-06-11", "09:30-12:00 +08:00, 13:00-16:00 +08:00",
+     "a regular day: the lunch break"},
+    {"XHKG", "2025-01-28", "09:30-12:00 +08:00", "Lunar New Year's Eve: the morning only"},
+    {"XHKG", "2024-12-24", "09:30-12:00 +08:00", "Christmas Eve"},
+    {"XHKG", "2024-12-31", "09:30-12:00 +08:00", "New Year's Eve"},
+    {"XHKG", "2023-01-20", "09:30-12:00 +08:00, 13:00-16:00 +08:00",
+     "the Friday before a Saturday Lunar New Year's Eve: a full day"},
 };
 
 std::string Path(const std::string& code) {
