@@ -61,7 +61,10 @@ bool AllDays(DayUnits) {
 }
 
 TEST(ZoneTest, UnknownZoneIsAnErrorNeverUtc) {
-  for (const char* name : {"Europe/Londn", "", "localtime", "Nowhere"}) {
+  // Names that are files but no zones of the database are refused too.
+  for (const char* name :
+       {"Europe/Londn", "", "localtime", "Nowhere", "/usr/share/zoneinfo/UTC", "../zoneinfo/UTC",
+        "Europe//London", "Europe/London/", ":UTC", "Fixed/UTC+05:00"}) {
     std::string error;
     EXPECT_FALSE(zone::LoadZone(name, error)) << name;
     EXPECT_NE(error.find("unknown time zone"), std::string::npos);
