@@ -15,8 +15,9 @@
         differences per peer by class) between the markers of PAGE; with --check
         writes nothing and exits 1 when the table is not the one it would write.
 
-Our working days come from `TALLYCAL calendar expand` (one run per calendar): a
-day is working when it is on one of the calendar's workdays and not one of its
+Our working days come from `TALLYCAL calendar expand` (one run per calendar; a
+calendar with working hours, which expand refuses, is expanded from a copy of its
+source without them, as the hours change no day): a day is working when it is on one of the calendar's workdays and not one of its
 holidays, or when it is one of its make-up days. A peer's day is working when it
 is on one of our calendar's workdays and not one of the peer's holidays (for
 QuantLib, when isBusinessDay says so). On our rest days only our make-up days are
@@ -37,8 +38,10 @@ import datetime
 import importlib
 import json
 import os
+import re
 import subprocess
 import sys
+import tempfile
 import tomllib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -107,12 +110,52 @@ class Calendar:
         self.peers = read_toml(self.peers_path) if os.path.exists(self.peers_path) else {}
 
 
+HOURS_KEYS = ("timezone", "hours", "hours_on", "special_hours")
+
+
+def without_hours(path):
+    """The text of the source at `path` without the working-hours keys of its
+    [[calendar]] tables; None when it has none. Each key's value is cut to where
+    its brackets close, and the result must read as the source less those keys."""
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines(keepends=True)
+    kept, depth, in_calendar, cut = [], 0, False, False
+    key = re.compile(r"\s*(%s)\s*=" % "|".join(HOURS_KEYS))
+    for line in lines:
+        code = re.sub(r'"[^"]*"', '""', line).partition("#")[0]
+        if depth == 0:
+            if re.match(r"\s*\[", code) and "=" not in code:
+                in_calendar = code.strip() == "[[calendar]]"
+            if not (in_calendar and key.match(code)):
+                kept.append(line)
+                continue
+            cut = True
+        depth += code.count("[") + code.count("{") - code.count("]") - code.count("}")
+    if not cut:
+        return None
+    text = "".join(kept)
+    expected = read_toml(path)
+    for entry in expected.get("calendar", []):
+        for k in HOURS_KEYS:
+            entry.pop(k, None)
+    if tomllib.loads(text) != expected:
+        raise Failure("%s: the source without its working hours does not read as the rest" % path)
+    return text
+
+
 def working_days(tool, calendar):
     """Our calendar from `calendar expand`: (workdays as weekday numbers,
     holidays, make-up days, names by date)."""
     env = dict(os.environ, TALLYCAL_CALENDARS=os.path.dirname(calendar.path))
-    run = subprocess.run([tool, "calendar", "expand", calendar.path], capture_output=True,
-                         text=True, env=env)
+    days_only = without_hours(calendar.path)
+    with tempfile.TemporaryDirectory() as folder:
+        path = calendar.path
+        if days_only is not None:
+            path = os.path.join(folder, os.path.basename(calendar.path))
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(days_only)
+        run = subprocess.run([tool, "calendar", "expand", path], capture_output=True,
+                             text=True, env=env)
     if run.returncode != 0:
         raise Failure("%s calendar expand %s: exit %d\n%s" %
                       (tool, calendar.path, run.returncode, run.stderr))
