@@ -233,6 +233,12 @@ class HoursReader {
 
 }  // namespace
 
+std::string HoursKeyList() {
+  std::string out;
+  for (std::string_view key : kHoursKeys) (out += out.empty() ? "" : ", ") += key;
+  return out;
+}
+
 bool IsHoursKey(std::string_view key) {
   return std::find(std::begin(kHoursKeys), std::end(kHoursKeys), key) != std::end(kHoursKeys);
 }

@@ -567,7 +567,7 @@ TEST(RuleSources, EachErrorWithItsPlace) {
            "weekend = [\"Sat\", \"Sun\", \"Sat\"]\nomit = [2020-01-02, 2020-01-01]\n"
            "rules = [{ month = 1, day = 1 }]\nlabel = 1\n",
        {"dir/cal.toml:10:9: unknown key \"label\" in a holiday set (expected years, weekend, "
-        "dates, omit, rules)",
+        "dates, omit, rules, make_up_days)",
         "dir/cal.toml:7:26: weekend day \"Sat\" listed twice",
         "dir/cal.toml:8:9: omit 2020-01-02: no rule of the set makes this day"}},
       {uses + set + "weekend = [\"Sun\", \"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\", \"Sat\"]\n",
