@@ -81,6 +81,26 @@ void CountResult(Reply& reply, int64_t exact, int16_t wrapped, const RequestFlag
   reply.day_count = 2;
 }
 
+// The COUNT of add and sub: a whole number the library can move by. False, with
+// the reply failed, for any other.
+bool ParseCount(std::string_view text, Reply& reply, int16_t& count) {
+  int64_t n = 0;
+  if (!ParseWhole(text, -32768, 32767, n)) {
+    Fail(reply, "COUNT " + Quoted(text) + " is not a whole number from -32768 to 32767",
+         kExitUsage);
+    return false;
+  }
+  if (n == INT16_MIN) {
+    Fail(reply,
+         "COUNT -32768 cannot be used: the library moves by the count's 16-bit "
+         "negation, which -32768 does not have (move by -32767 and then by -1)",
+         kExitUsage);
+    return false;
+  }
+  count = static_cast<int16_t>(n);
+  return true;
+}
+
 // The longest span whose DCALDIF count cannot wrap: at most 32,767 days, so at
 // most 32,767 working days, less at most as many unique holidays.
 constexpr int32_t kLongestExactSpan = 32767;
@@ -131,17 +151,8 @@ void AnswerByEngine(Operation operation, std::span<const std::string_view> f,
     const auto wrapped = static_cast<int16_t>(static_cast<uint16_t>(exact & 0xFFFF));
     return CountResult(reply, exact, wrapped, flags, from, to);
   }
-  int64_t n = 0;
-  if (!ParseWhole(f[1], -32768, 32767, n)) {
-    return Fail(reply, "COUNT " + Quoted(f[1]) + " is not a whole number from -32768 to 32767",
-                kExitUsage);
-  }
-  if (n == INT16_MIN) {
-    return Fail(reply,
-                "COUNT -32768 cannot be used: the library moves by the count's 16-bit "
-                "negation, which -32768 does not have (move by -32767 and then by -1)",
-                kExitUsage);
-  }
+  int16_t n = 0;
+  if (!ParseCount(f[1], reply, n)) return;
   const engine::Entry* entry = EngineEntry(calendar, reply);
   if (entry == nullptr) return;
   const bool add = operation == Operation::kAdd;
@@ -235,18 +246,8 @@ void AnswerPlain(Operation operation, std::span<const std::string_view> f,
     case Operation::kSub: {
       int32_t from = 0;
       if (DSQLTOUNITS(f[0].data(), &from) != 1) return NotSql(reply, "DATE", f[0]);
-      int64_t n = 0;
-      if (!ParseWhole(f[1], -32768, 32767, n)) {
-        return Fail(reply, "COUNT " + Quoted(f[1]) + " is not a whole number from -32768 to 32767",
-                    kExitUsage);
-      }
-      if (n == INT16_MIN) {
-        return Fail(reply,
-                    "COUNT -32768 cannot be used: the library moves by the count's 16-bit "
-                    "negation, which -32768 does not have (move by -32767 and then by -1)",
-                    kExitUsage);
-      }
-      const auto count = static_cast<int16_t>(n);
+      int16_t count = 0;
+      if (!ParseCount(f[1], reply, count)) return;
       const bool add = operation == Operation::kAdd;
       char* code = CodeFor(reply, calendar);
       char* text = reply.text;
