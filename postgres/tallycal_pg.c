@@ -1,19 +1,21 @@
-/* The tallycal extension: working-day SQL functions on the calendars stored in
- * tallycal.calendars.
+/* The tallycal extension: working-day and working-hours SQL functions on the calendars
+ * stored in tallycal.calendars (and their sources).
  *
  * Every function answers from the row of the calendar that its statement's
  * snapshot sees, in the leader and in every parallel worker (which run with the
  * leader's snapshot). Each backend keeps the row versions it has read (cache
  * below: the image, and what the arithmetic derives from it, in a memory context
  * per version), each known by its identity: the table's file node, the row's ctid
- * and its xmin, and the same of its row in tallycal.calendar_sources. When the active snapshot
- * differs from the one seen last, the first call for a calendar reads that identity again under the
- * active snapshot (and the image only when it changed). Nothing depends on invalidation messages or
- * triggers, so changes made in any way (logical replication's apply, session_replication_role =
- * replica, a restore) are seen as soon as a snapshot sees them, and never before. Each call site
- * also remembers its last calendar name and code in fn_extra, so a call on the same calendar as the
- * row before, under the same snapshot, costs a comparison of the snapshot and of two short texts,
- * and the arithmetic.
+ * and its xmin, and the same of its row in tallycal.calendar_sources. When the
+ * active snapshot differs from the one seen last, the first call for a calendar
+ * reads that identity again under the active snapshot (and the image only when
+ * it changed). Nothing depends on invalidation messages or triggers, so changes
+ * made in any way (logical replication's apply, session_replication_role =
+ * replica, a restore) are seen as soon as a snapshot sees them, and never
+ * before. Each call site also remembers its last calendar name and code in
+ * fn_extra, so a call on the same calendar as the row before, under the same
+ * snapshot, costs a comparison of the snapshot and of two short texts, and the
+ * arithmetic.
  *
  * Everything about calendars and dates goes through the engine's C interface
  * (tallycal_engine.h), whose functions never throw and never call into the
@@ -1372,8 +1374,8 @@ static void no_answer(const char* message) {
 }
 
 /* A working duration in microseconds: an interval of hours, minutes and seconds.
- * Days and months have no length in working time (a day of 24 hours or of the
- * calendar's 8?), so they are refused rather than guessed. */
+ * Days and months have no length in working time (a day of 24 hours, or one of
+ * the calendar's working days?), so they are refused rather than guessed. */
 static int64 duration_of(const Interval* d) {
   if (d->month != 0 || d->day != 0)
     ereport(ERROR,
