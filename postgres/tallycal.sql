@@ -244,3 +244,21 @@ CREATE FUNCTION tallycal.sessions(calendar text, code text, from_date date, to_d
                                   inclusive boolean)
   RETURNS TABLE (open timestamptz, close timestamptz) LANGUAGE c STABLE STRICT PARALLEL SAFE
   ROWS 20 AS 'MODULE_PATHNAME', 'tallycal_sessions';
+-- The same on local times of the calendar's zone (timestamp without time zone),
+-- read by the calendar's rule, not in the session's TimeZone.
+CREATE FUNCTION tallycal.working_time(calendar text, code text, start_time timestamp,
+                                      end_time timestamp)
+  RETURNS interval LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_working_time';
+CREATE FUNCTION tallycal.add_working_time(calendar text, code text, t timestamp, d interval)
+  RETURNS timestamptz LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_add_working_time';
+CREATE FUNCTION tallycal.is_open(calendar text, code text, t timestamp)
+  RETURNS boolean LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_is_open';
+CREATE FUNCTION tallycal.next_open(calendar text, code text, t timestamp)
+  RETURNS timestamptz LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_next_open';
+CREATE FUNCTION tallycal.next_close(calendar text, code text, t timestamp)
+  RETURNS timestamptz LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_next_close';

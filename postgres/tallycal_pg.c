@@ -1353,6 +1353,42 @@ static int64_t seconds_of(const CallSite* cal, TimestampTz t, int64* fraction) {
   return seconds;
 }
 
+static TimestampTz timestamptz_of(int64_t seconds, int64 fraction);
+
+/* The instant of argument `argno`: a timestamptz as it is; a timestamp (without
+ * time zone) is a local time of the calendar's zone, read by the calendar's rule
+ * (in a skipped hour the first instant after the gap, in a repeated hour its
+ * first occurrence), never in the session's TimeZone. */
+static TimestampTz instant_arg(FunctionCallInfo fcinfo, const CallSite* cal, int argno) {
+  Timestamp local;
+  int64_t seconds, first = 0, next = 0;
+  int64 fraction;
+  if (get_fn_expr_argtype(fcinfo->flinfo, argno) != TIMESTAMPOID)
+    return PG_GETARG_TIMESTAMPTZ(argno);
+  local = PG_GETARG_TIMESTAMP(argno);
+  if (!TIMESTAMP_NOT_FINITE(local)) {
+    seconds = (int64_t)(local / USECS_PER_SEC) + UNIX_TO_POSTGRES_SECONDS;
+    fraction = local % USECS_PER_SEC;
+    if (fraction < 0) {
+      fraction += USECS_PER_SEC;
+      --seconds;
+    }
+    if (tce_local_to_instant(cal->calendar, cal->entry, seconds, &first) == TCE_OK &&
+        (fraction == 0 ||
+         tce_local_to_instant(cal->calendar, cal->entry, seconds + 1, &next) == TCE_OK)) {
+      /* A second in a skipped hour is the instant after the gap, as the next one. */
+      return timestamptz_of(first, fraction > 0 && next != first ? fraction : 0);
+    }
+  }
+  ereport(ERROR,
+          (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
+           errmsg("local time %s is outside the calendar's hours",
+                  DatumGetCString(DirectFunctionCall1(timestamp_out, TimestampGetDatum(local)))),
+           errdetail("Working hours apply to the days 1900-01-01 to 2099-12-31 of the "
+                     "calendar's time zone.")));
+  return 0;
+}
+
 /* Whether the calendar is open in the second from `seconds` on. */
 static bool open_at(const CallSite* cal, int64_t seconds) {
   int yes = 0;
@@ -1402,8 +1438,8 @@ PG_FUNCTION_INFO_V1(tallycal_working_time);
 Datum tallycal_working_time(PG_FUNCTION_ARGS) {
   const CallSite* cal = hours_calendar_for(fcinfo);
   int64 start_fraction = 0, end_fraction = 0;
-  int64_t start = seconds_of(cal, PG_GETARG_TIMESTAMPTZ(2), &start_fraction);
-  int64_t end = seconds_of(cal, PG_GETARG_TIMESTAMPTZ(3), &end_fraction);
+  int64_t start = seconds_of(cal, instant_arg(fcinfo, cal, 2), &start_fraction);
+  int64_t end = seconds_of(cal, instant_arg(fcinfo, cal, 3), &end_fraction);
   int64_t seconds = 0;
   int64 total;
   tce_status status = tce_working_time(cal->calendar, cal->entry, start, end, &seconds);
@@ -1441,7 +1477,7 @@ static int64_t add_seconds(const CallSite* cal, int64_t t, int64_t seconds, Time
 PG_FUNCTION_INFO_V1(tallycal_add_working_time);
 Datum tallycal_add_working_time(PG_FUNCTION_ARGS) {
   const CallSite* cal = hours_calendar_for(fcinfo);
-  TimestampTz asked = PG_GETARG_TIMESTAMPTZ(2);
+  TimestampTz asked = instant_arg(fcinfo, cal, 2);
   int64 duration = duration_of(PG_GETARG_INTERVAL_P(3));
   int64 fraction = 0;
   int64_t t = seconds_of(cal, asked, &fraction);
@@ -1490,7 +1526,7 @@ PG_FUNCTION_INFO_V1(tallycal_is_open);
 Datum tallycal_is_open(PG_FUNCTION_ARGS) {
   const CallSite* cal = hours_calendar_for(fcinfo);
   int64 fraction = 0;
-  int64_t t = seconds_of(cal, PG_GETARG_TIMESTAMPTZ(2), &fraction);
+  int64_t t = seconds_of(cal, instant_arg(fcinfo, cal, 2), &fraction);
   PG_RETURN_BOOL(open_at(cal, t));
 }
 
@@ -1498,7 +1534,7 @@ Datum tallycal_is_open(PG_FUNCTION_ARGS) {
  * t (after its whole second, which is the same, the instants being whole). */
 static Datum next_instant(FunctionCallInfo fcinfo, bool opening) {
   const CallSite* cal = hours_calendar_for(fcinfo);
-  TimestampTz asked = PG_GETARG_TIMESTAMPTZ(2);
+  TimestampTz asked = instant_arg(fcinfo, cal, 2);
   int64 fraction = 0;
   int64_t t = seconds_of(cal, asked, &fraction);
   int64_t result = 0;

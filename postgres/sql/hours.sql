@@ -27,6 +27,7 @@ SELECT tallycal.is_workday('XNYS', 'XNYS', '2024-11-29') AS early_close_is_workd
 -- The same questions as `tallycal hours` on the same sources (data/calendars/XNYS.toml
 -- and tests/tools/fixtures/night.toml): `between --seconds`, `add`/`sub` of a
 -- number of seconds, `is-open`, `next-open`/`next-close` and `sessions` with --utc.
+-- A time without Z is a local time of the calendar's zone, a timestamp here.
 CREATE TEMP TABLE tool (calendar text, code text, op text, a text, b text, answer text);
 INSERT INTO tool VALUES
   ('XNYS', 'XNYS', 'between', '2024-03-08T15:00:00Z', '2024-03-11T15:00:00Z', '27000'),
@@ -64,23 +65,45 @@ INSERT INTO tool VALUES
   ('night', 'NIGHT', 'next-open', '2024-03-31T05:00:00Z', '-', '2024-04-01T21:00:00Z'),
   ('night', 'NIGHT', 'next-close', '2024-03-30T23:00:00Z', '-', '2024-03-31T05:00:00Z'),
   ('night', 'NIGHT', 'sessions', '2024-03-29', '2024-04-02', '2024-03-29T22:00:00Z 2024-03-30T06:00:00Z;2024-03-30T22:00:00Z 2024-03-31T05:00:00Z;2024-04-01T21:00:00Z 2024-04-02T05:00:00Z;'),
-  ('night', 'NIGHT', 'sessions', '2024-10-25', '2024-10-29', '2024-10-25T21:00:00Z 2024-10-26T05:00:00Z;2024-10-26T21:00:00Z 2024-10-27T06:00:00Z;2024-10-28T22:00:00Z 2024-10-29T06:00:00Z;');
+  ('night', 'NIGHT', 'sessions', '2024-10-25', '2024-10-29', '2024-10-25T21:00:00Z 2024-10-26T05:00:00Z;2024-10-26T21:00:00Z 2024-10-27T06:00:00Z;2024-10-28T22:00:00Z 2024-10-29T06:00:00Z;'),
+  ('XNYS', 'XNYS', 'next-open', '2024-03-10T02:30:00', '-', '2024-03-11T13:30:00Z'),
+  ('XNYS', 'XNYS', 'is-open', '2024-11-29T12:59:59', '-', 'yes'),
+  ('XNYS', 'XNYS', 'between', '2024-03-08T15:00:00', '2024-03-11T10:00:00', '5400'),
+  ('night', 'NIGHT', 'between', '2024-03-30T22:00:00', '2024-03-31T06:00:00', '25200'),
+  ('night', 'NIGHT', 'is-open', '2024-03-31T01:30:00', '-', 'yes'),
+  ('night', 'NIGHT', 'next-close', '2024-10-27T01:30:00', '-', '2024-10-27T06:00:00Z'),
+  ('night', 'NIGHT', 'add', '2024-10-27T01:30:00', '3600', '2024-10-27T01:30:00Z'),
+  ('night', 'NIGHT', 'add', '2024-03-31T01:30:00', '-3600', '2024-03-31T00:00:00Z');
 CREATE FUNCTION pg_temp.z(t timestamptz) RETURNS text LANGUAGE sql AS
   $$ SELECT to_char(t AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS"Z"') $$;
-CREATE FUNCTION pg_temp.ask(calendar text, code text, op text, a text, b text) RETURNS text
-LANGUAGE sql AS $$
+CREATE FUNCTION pg_temp.ask_local(calendar text, code text, op text, a text, b text)
+RETURNS text LANGUAGE sql AS $$
   SELECT CASE op
     WHEN 'between' THEN extract(epoch FROM
-      tallycal.working_time(calendar, code, a::timestamptz, b::timestamptz))::bigint::text
-    WHEN 'add' THEN pg_temp.z(tallycal.add_working_time(calendar, code, a::timestamptz,
+      tallycal.working_time(calendar, code, a::timestamp, b::timestamp))::bigint::text
+    WHEN 'add' THEN pg_temp.z(tallycal.add_working_time(calendar, code, a::timestamp,
                                                        b::bigint * interval '1 second'))
-    WHEN 'sub' THEN pg_temp.z(tallycal.add_working_time(calendar, code, a::timestamptz,
-                                                       -b::bigint * interval '1 second'))
-    WHEN 'is-open' THEN CASE WHEN tallycal.is_open(calendar, code, a::timestamptz)
+    WHEN 'is-open' THEN CASE WHEN tallycal.is_open(calendar, code, a::timestamp)
                         THEN 'yes' ELSE 'no' END
-    WHEN 'next-open' THEN pg_temp.z(tallycal.next_open(calendar, code, a::timestamptz))
-    WHEN 'next-close' THEN pg_temp.z(tallycal.next_close(calendar, code, a::timestamptz))
-    WHEN 'sessions' THEN (SELECT string_agg(pg_temp.z(s.open) || ' ' || pg_temp.z(s.close) || ';',
+    WHEN 'next-close' THEN pg_temp.z(tallycal.next_close(calendar, code, a::timestamp))
+    WHEN 'next-open' THEN pg_temp.z(tallycal.next_open(calendar, code, a::timestamp))
+  END
+$$;
+CREATE FUNCTION pg_temp.ask(calendar text, code text, op text, a text, b text) RETURNS text
+LANGUAGE sql AS $$
+  SELECT CASE
+    WHEN a NOT LIKE '%Z' AND op <> 'sessions' THEN pg_temp.ask_local(calendar, code, op, a, b)
+    WHEN op = 'between' THEN extract(epoch FROM
+      tallycal.working_time(calendar, code, a::timestamptz, b::timestamptz))::bigint::text
+    WHEN op = 'add' THEN pg_temp.z(tallycal.add_working_time(calendar, code, a::timestamptz,
+                                                            b::bigint * interval '1 second'))
+    WHEN op = 'sub' THEN pg_temp.z(tallycal.add_working_time(calendar, code, a::timestamptz,
+                                                            -b::bigint * interval '1 second'))
+    WHEN op = 'is-open' THEN CASE WHEN tallycal.is_open(calendar, code, a::timestamptz)
+                             THEN 'yes' ELSE 'no' END
+    WHEN op = 'next-open' THEN pg_temp.z(tallycal.next_open(calendar, code, a::timestamptz))
+    WHEN op = 'next-close' THEN pg_temp.z(tallycal.next_close(calendar, code, a::timestamptz))
+    WHEN op = 'sessions' THEN (SELECT string_agg(pg_temp.z(s.open) || ' ' || pg_temp.z(s.close) || ';',
                                             '' ORDER BY s.open)
                           FROM tallycal.sessions(calendar, code, a::date, b::date) s)
   END
@@ -101,6 +124,18 @@ SELECT tallycal.working_time('XNYS', 'XNYS', '2024-11-29 00:00Z', '2024-12-03 00
        tallycal.working_time('XNYS', 'XNYS', '2024-12-31 00:00Z', '2024-12-20 00:00Z') AS backwards,
        tallycal.add_working_time('XNYS', 'XNYS', '2024-07-03 16:00Z', '1 hour') AS uses_up_the_day,
        tallycal.add_working_time('XNYS', 'XNYS', '2024-07-04 12:00Z', '0') AS zero_on_a_holiday;
+-- A local time (timestamp) is read in the calendar's zone by its rule, whatever
+-- the session's TimeZone: in the hour skipped in London the first instant after
+-- the gap, in the repeated one its first occurrence (PostgreSQL's AT TIME ZONE
+-- reads both otherwise), within a second to the microsecond.
+SET TimeZone = 'Asia/Tokyo';
+SELECT t AS local_time,
+       tallycal.add_working_time('night', 'NIGHT', t, '0') AT TIME ZONE 'UTC' AS calendar_reads,
+       (t AT TIME ZONE 'Europe/London') AT TIME ZONE 'UTC' AS at_time_zone_reads
+FROM unnest(ARRAY[timestamp '2024-03-31 01:30', '2024-03-31 01:59:59.5', '2024-03-31 02:00:00.5',
+                  '2024-10-27 01:30', '2024-10-27 01:59:59.5', '2024-10-27 02:00:00.5']) AS t;
+RESET TimeZone;
+SET TimeZone = 'UTC';
 -- A local time of the exchange as an instant, with PostgreSQL's AT TIME ZONE.
 SELECT tallycal.is_open('XNYS', 'XNYS', '2024-11-29 12:59:59'::timestamp AT TIME ZONE 'America/New_York')
          AS before_one,
@@ -211,6 +246,8 @@ SELECT pg_temp.err(q) FROM (VALUES
   ($$SELECT tallycal.next_open('XNYS', 'XNYS', '2100-01-02 00:00Z')$$),
   ($$SELECT tallycal.working_time('XNYS', 'XNYS', '2024-01-02', 'infinity')$$),
   ($$SELECT tallycal.is_open('XNYS', 'XNYS', '-infinity')$$),
+  ($$SELECT tallycal.next_close('XNYS', 'XNYS', timestamp '1899-12-31 23:59:59.5')$$),
+  ($$SELECT tallycal.working_time('XNYS', 'XNYS', timestamp '2024-01-02', 'infinity')$$),
   ($$SELECT tallycal.add_working_time('XNYS', 'XNYS', '2024-01-02', '1000000 hours')$$),
   ($$SELECT tallycal.add_working_time('XNYS', 'XNYS', '2024-01-02', '-1000000 hours')$$),
   ($$SELECT tallycal.add_working_time('XNYS', 'XNYS', '2024-01-02', '2000000000 hours')$$),
