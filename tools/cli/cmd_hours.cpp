@@ -14,7 +14,8 @@ namespace {
 
 constexpr const char* kHoursHelp =
     "\nWorking hours of a calendar source's calendar (timezone, hours, hours_on,\n"
-    "special_hours; see tallycal-source(5)). TIME is RFC 3339 with Z or an offset\n"
+    "hours_until, special_hours; see tallycal-source(5)), of --file or of the shipped\n"
+    "calendar of -s CODE. TIME is RFC 3339 with Z or an offset\n"
     "(2026-03-27T16:00:00+01:00), a local time of the calendar's zone without one\n"
     "(2026-03-27T16:00), or now; times are written in the calendar's zone with their\n"
     "offset (--utc: in UTC with Z). DURATION is H:MM[:SS], 4h30m or PT4H30M, with a\n"
