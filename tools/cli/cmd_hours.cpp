@@ -49,7 +49,7 @@ HoursCommands::HoursCommands(CLI::App& app) {
       {"next-open", "the first opening after TIME", {"TIME"}},
       {"next-close", "the first closing after TIME", {"TIME"}},
       {"sessions",
-       "the sessions (open and close) of the days from FROM to TO (YYYY-MM-DD)",
+       "the sessions (open and close) of the days from FROM to TO (YYYY-MM-DD, or today)",
        {"FROM", "TO"}},
   };
   for (const Op& op : ops) {

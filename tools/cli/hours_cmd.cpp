@@ -266,9 +266,12 @@ HoursAnswer Answer(const HoursRequest& r, const hours::Schedule& s,
   // sessions FROM_DATE TO_DATE
   int32_t days[2] = {};
   for (int i = 0; i < 2; ++i) {
-    const std::optional<int64_t> d = DateDays(a[static_cast<size_t>(i)]);
-    if (!d)
-      return fail("\"" + a[static_cast<size_t>(i)] + "\" is not a date (YYYY-MM-DD)", kInputError);
+    const std::string& text = a[static_cast<size_t>(i)];
+    // "today": the date now in the calendar's zone.
+    const std::optional<int64_t> d =
+        text == "today" ? std::optional<int64_t>(s.LocalDay(now()) - hours::kUnixEpochDay)
+                        : DateDays(text);
+    if (!d) return fail("\"" + text + "\" is not a date (YYYY-MM-DD, or today)", kInputError);
     days[i] = static_cast<int32_t>(*d + hours::kUnixEpochDay);
   }
   if (r.inclusive) ++days[1];

@@ -72,7 +72,7 @@ _tallycal() {
     elif [ "${COMP_WORDS[2]}" != sessions ]; then
       mapfile -t COMPREPLY < <(compgen -W "now -" -- "$cur")
     else
-      mapfile -t COMPREPLY < <(compgen -W "-" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "today -" -- "$cur")
     fi
     return 0
   fi

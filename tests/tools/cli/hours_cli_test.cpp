@@ -98,7 +98,8 @@ TEST(TallycalHours, AShippedCalendarByItsCode) {
   RunCliCases({
       {.script = "export TALLYCAL_CALENDARS='" TALLYCAL_SHIPPED_CALENDARS
                  "'\n$T hours next-close -s xtks 2024-11-01T14:00 && $T hours next-close "
-                 "--shipped XTKS 2024-11-05T14:00 && $T hours between -s XTKS now now",
+                 "--shipped XTKS 2024-11-05T14:00 && $T hours between -s XTKS now now && $T hours "
+                 "sessions -s XTKS today today",
        .out = "2024-11-01T15:00:00+09:00\n2024-11-05T15:30:00+09:00\n0:00:00\n"},
       {.script = "export TALLYCAL_CALENDARS='" TALLYCAL_SHIPPED_CALENDARS
                  "'\n$T hours is-open -s XTKX now; $T hours is-open now",
@@ -188,6 +189,10 @@ TEST(TallycalHours, Errors) {
        .err = "tallycal: \"4h30\" is not a duration (H:MM[:SS], 4h30m or PT4H30M, with a "
               "sign)\ntallycal: \"30m4h\" is not a duration (H:MM[:SS], 4h30m or PT4H30M, with "
               "a sign)\n"},
+      {.copies = {"support.toml"},
+       .script = "$T hours sessions" + s + "2026-02-30 today",
+       .exit_code = 2,
+       .err = "tallycal: \"2026-02-30\" is not a date (YYYY-MM-DD, or today)\n"},
       {.copies = {"support.toml"},
        .script = "$T hours is-open" + s + "2100-01-02T10:00Z",
        .exit_code = 2,
