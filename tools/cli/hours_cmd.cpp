@@ -345,6 +345,26 @@ std::optional<std::vector<size_t>> CsvColumns(const HoursCsv& csv, size_t count,
   return index;
 }
 
+// The next line of `in` without its LF, at most kMaxLine bytes of it (and a CR)
+// kept: a longer one sets `too_long` and is read past. False at the end.
+bool ReadLine(std::istream& in, std::string& line, bool& too_long) {
+  line.clear();
+  too_long = false;
+  std::streambuf* buffer = in.rdbuf();
+  int c = buffer == nullptr ? EOF : buffer->sbumpc();
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = buffer->sbumpc()) {
+    if (line.size() <= kMaxLine) {
+      line.push_back(static_cast<char>(c));
+    } else {
+      too_long = true;
+    }
+  }
+  // A line of kMaxLine bytes and its CR fits; one byte more does not.
+  too_long = too_long || (line.size() > kMaxLine && line.back() != '\r');
+  return true;
+}
+
 // Batch mode: a request a line (fields as the day commands split them), or a CSV
 // record with the result appended.
 int RunHoursBatch(const HoursRequest& r, const hours::Schedule& s, std::istream& in,
@@ -359,13 +379,14 @@ int RunHoursBatch(const HoursRequest& r, const hours::Schedule& s, std::istream&
   if (r.csv.delimiter == 0) {
     std::string line;
     long number = 0;
-    while (std::getline(in, line)) {
+    bool too_long = false;
+    while (ReadLine(in, line, too_long)) {
       ++number;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       size_t count = 0;
       const std::vector<std::string> fields = SplitFields(line, wanted, count);
-      if (line.size() > kMaxLine || line.find('\0') != std::string::npos) {
-        bad(number, line.size() > kMaxLine ? "the line is too long" : "the line holds a NUL byte",
+      if (too_long || line.find('\0') != std::string::npos) {
+        bad(number, too_long ? "the line is longer than 4096 bytes" : "the line holds a NUL byte",
             kInputError);
         out << "\n";
         continue;

@@ -130,6 +130,13 @@ TEST(TallycalHours, BatchMode) {
               "tallycal: line 5: no answer outside the calendar's hours (1900-01-01 to "
               "2099-12-31)\n"
               "tallycal: line 6: expected 2 fields, got 3\n"},
+      // 4096 bytes and a CR are a line; 4097 bytes are too long, read past.
+      {.copies = {"support.toml"},
+       .script = "printf '%04096d\\r\\n%04097d\\n2026-03-26T17:00 1s' 0 0 | $T hours add" + s + "-",
+       .exit_code = 2,
+       .out = "\n\n2026-03-26T17:00:01+00:00\n",
+       .err = "tallycal: line 1: expected 2 fields, got 1\n"
+              "tallycal: line 2: the line is longer than 4096 bytes\n"},
       {.copies = {"support.toml"},
        .script = "printf '2026-03-27T15:59:59\\n2026-03-27T16:00\\n' | $T hours is-open" + s +
                  "-; echo $?; printf '2026-03-27 2026-03-30\\n2026-03-28 2026-03-29\\n' | "
