@@ -106,6 +106,10 @@ def shipped_calendars():
     return [ShippedCalendar(*_describe_shipped(code)) for code in _shipped_codes()]
 
 
+from . import _hours  # noqa: E402  (the working-hours calls on Calendar)
+
+_hours.install(Calendar)
+
 for _name in __all__:
     try:
         globals()[_name].__module__ = __name__
@@ -114,7 +118,8 @@ for _name in __all__:
 del _name
 
 
-def _restore(data, force, path, names=None, make_up=None):
+def _restore(data, force, path, names=None, make_up=None, source=None):
     """Unpickles a Calendar: its file's bytes, checked again as from_bytes checks them,
-    and the holiday names and make-up working days of a calendar from a source."""
-    return _from_pickle(data, force, path, names, make_up)
+    and the holiday names and make-up working days of a calendar from a source; a
+    calendar with working hours is compiled again from its source."""
+    return _from_pickle(data, force, path, names, make_up, source)
