@@ -53,6 +53,11 @@ Conventions:
   calendars, each named by its code) are listed by :func:`shipped_calendars`;
   ``Calendar.shipped("GB-EAW")`` compiles one from its source, and a source of
   one's own takes their holiday sets with ``shipped = ["GB-EAW"]``.
+* A calendar whose source gives it working hours (every shipped exchange has
+  them) answers on instants: ``working_time``, ``add_working_time``, ``is_open``,
+  ``next_open``, ``next_close``, ``previous_open``, ``previous_close`` and
+  ``sessions``, on ``datetime`` scalars, numpy ``datetime64`` arrays and pandas
+  Series (docs/python.md, "Working hours").
 * The package calls no export of libtallycal.so.1 and shares no state with it.
 """
 import collections

@@ -86,7 +86,7 @@ def _array_instants(calendar, code, values, utc):
     """int64 seconds of a datetime64 array (naive: local unless utc)."""
     values = np.asarray(values)
     if values.dtype.kind != "M":
-        if values.dtype == object:
+        if values.dtype.kind in "OUS":  # datetimes or texts, one by one
             return np.array([_scalar_instant(calendar, code, v, utc)[0] for v in values.ravel()],
                             dtype=np.int64).reshape(values.shape)
         raise TypeError(f"instants must be datetime64, not {values.dtype}")
@@ -141,7 +141,7 @@ def _array_durations(values):
         return np.where(nat, _NAT, ns // 1_000_000_000)
     if values.dtype.kind in "iu":
         return values.astype(np.int64)
-    if values.dtype == object:
+    if values.dtype.kind in "OUS":
         return np.array([_scalar_duration(v) for v in values.ravel()],
                         dtype=np.int64).reshape(values.shape)
     raise TypeError(f"durations must be timedelta64, not {values.dtype}")

@@ -432,3 +432,15 @@ def test_the_case_of_pandas_issue_29901():
     out = s.tallycal.add_working_time(cal, "CBH", hours)
     assert out.dt.strftime("%Y-%m-%dT%H:%M").tolist() == want
     assert cal.working_time("CBH", s, out).tolist() == hours.tolist()
+
+
+def test_lists_of_texts_and_datetimes_are_arrays():
+    cal = tallycal.Calendar.shipped("XNYS")
+    got = cal.next_close("XNYS", ["2024-11-29T10:00", datetime.datetime(2024, 12, 2, 10)],
+                         utc=True)
+    assert got.astype(str).tolist() == ["2024-11-29T18:00:00.000000000",
+                                        "2024-12-02T21:00:00.000000000"]
+    assert cal.working_time("XNYS", ["2024-12-02T09:00"], "2024-12-02T10:00").tolist() == \
+        [np.timedelta64(30 * 60 * 10**9, "ns")]
+    assert cal.add_working_time("XNYS", ["2024-12-02T09:30"] * 2, ["0:30", "-1s"]).astype(
+        str).tolist() == ["2024-12-02T10:00:00.000000000", "2024-11-29T12:59:59.000000000"]
