@@ -324,8 +324,9 @@ _DOCS = {
 negative when end is before start. A timedelta for scalars, timedelta64[ns] for
 arrays and Series (NaT where an operand is missing).
 
->>> cal.working_time("SUPPORT", "2026-03-02T09:00", "2026-03-02T14:00")
-datetime.timedelta(seconds=12600)""",
+>>> cal = tallycal.Calendar.shipped("XNYS")
+>>> cal.working_time("XNYS", "2024-11-29T09:00", "2024-12-02T10:00")
+datetime.timedelta(seconds=14400)""",
     "add_working_time": """The instant `duration` of working time after t (before it for a
 negative duration): for d > 0 the earliest u >= t with working time d in [t, u),
 so a deadline that uses up a day's last second is that day's closing instant.
