@@ -278,12 +278,12 @@ def test_dask_gives_the_pandas_results():
 
 
 def test_a_calendar_with_hours_pickles_with_its_hours(tmp_path):
-    (tmp_path / "part.toml").write_text('[holidays.extra]\ndates = [2024-05-06]\n')
-    (tmp_path / "cal.toml").write_text('include = ["part.toml"]\n' + NIGHT.replace(
+    (tmp_path / "extra.toml").write_text('[holidays.extra]\ndates = [2024-05-06]\n')
+    (tmp_path / "cal.toml").write_text('include = ["extra.toml"]\n' + NIGHT.replace(
         'holidays = [2024-12-25, 2025-01-01]', 'holidays = [2024-12-25, 2025-01-01]\n'
         'use = ["extra"]'))
     cal = tallycal.Calendar.from_source(tmp_path / "cal.toml")
-    (tmp_path / "part.toml").unlink()  # the pickle carries what it included
+    (tmp_path / "extra.toml").unlink()  # the pickle carries what it included
     again = pickle.loads(pickle.dumps(cal))
     t = datetime.datetime(2024, 5, 6, 23, tzinfo=UTC)  # the holiday's night: closed
     assert cal.is_open("NIGHT", t) is False and again.is_open("NIGHT", t) is False
