@@ -1,5 +1,6 @@
 -- The SQL benchmark, run by bench.sh in a throw-away server: tallycal.workdays
--- over a million random spans (0 to 365 days) against plain SQL, and in parallel.
+-- over a million random spans (0 to 365 days) against plain SQL, and in parallel;
+-- tallycal.working_time on a calendar with hours against plain SQL.
 -- psql variables: sample (the sample calendar's path), cores.
 \set ON_ERROR_STOP on
 SET datestyle = 'ISO, YMD';
@@ -52,7 +53,54 @@ $$;
 \set series 'SELECT sum((SELECT count(*) FILTER (WHERE extract(isodow FROM g) < 6) - count(*) FILTER (WHERE EXISTS (SELECT 1 FROM holidays AS h WHERE h.d = g::date)) FROM generate_series(f, t - 1, interval ''1 day'') AS g)) FROM '
 \set closed 'SELECT sum((t - f) / 7 * 5 + greatest(0, least((t - f) % 7, 6 - extract(isodow FROM f)::integer)) + greatest(0, (t - f) % 7 - (8 - extract(isodow FROM f)::integer)) - (SELECT count(*) FROM holidays AS h WHERE h.d >= f AND h.d < t)) FROM '
 
+-- Working hours: OFFICE, Monday to Friday 09:00-12:30 and 13:30-17:30 New York
+-- time (both DST changes every year), holidays on fixed dates, and 08:30-13:00 on
+-- 24 December; spans of up to ten days from random seconds of 2020..2030.
+CREATE TABLE hr_holidays (d date PRIMARY KEY);
+INSERT INTO hr_holidays
+  SELECT make_date(y, m, dd) FROM generate_series(2019, 2042) AS y,
+         (VALUES (1, 1), (7, 4), (11, 11), (12, 25)) AS v(m, dd);
+-- (its holidays on weekends are meant: the warning would only interleave with the table)
+SET client_min_messages = error;
+SELECT tallycal.load_source('office',
+  '[[calendar]]' || E'\n' || 'code = "OFFICE"' || E'\n'
+  || 'workdays = ["Mon", "Tue", "Wed", "Thu", "Fri"]' || E'\n'
+  || 'holidays = [' || (SELECT string_agg(d::text, ', ' ORDER BY d) FROM hr_holidays) || ']' || E'\n'
+  || 'timezone = "America/New_York"' || E'\n'
+  || 'hours = ["09:00-12:30", "13:30-17:30"]' || E'\n'
+  || 'special_hours = [{ month = 12, day = 24, hours = ["08:30-13:00"] }]' || E'\n');
+RESET client_min_messages;
+CREATE TABLE hr_spans AS
+  SELECT f, f + floor(random() * 864000) * interval '1 second' AS t
+  FROM (SELECT timestamptz '2020-01-01 00:00Z' + floor(random() * 315360000) * interval '1 second' AS f
+        FROM generate_series(1, 100000)) AS s;
+CREATE TABLE few_hr_spans AS SELECT * FROM hr_spans LIMIT 2000;
+VACUUM ANALYZE hr_spans, few_hr_spans, hr_holidays;
+-- Plain SQL as it is usually written: every local day of the span over
+-- generate_series, that day's opening intervals made instants in the zone and
+-- clipped to [f, t). (09:00, 12:30, ... never fall in a skipped or repeated hour,
+-- so AT TIME ZONE reads them as the calendar does.)
+CREATE FUNCTION pg_temp.sql_working_time(f timestamptz, t timestamptz) RETURNS interval
+LANGUAGE sql STABLE AS $$
+  SELECT coalesce(sum(greatest(interval '0',
+                               least(t, (g.d + i.closes) AT TIME ZONE 'America/New_York')
+                               - greatest(f, (g.d + i.opens) AT TIME ZONE 'America/New_York'))),
+                  interval '0')
+  FROM (SELECT s::date AS d
+        FROM generate_series((f AT TIME ZONE 'America/New_York')::date,
+                             (t AT TIME ZONE 'America/New_York')::date, interval '1 day') AS s) AS g,
+       LATERAL (SELECT opens, closes FROM (VALUES (time '09:00', time '12:30'), (time '13:30', time '17:30')) AS v(opens, closes)
+                WHERE to_char(g.d, 'MM-DD') <> '12-24'
+                UNION ALL SELECT time '08:30', time '13:00' WHERE to_char(g.d, 'MM-DD') = '12-24') AS i
+  WHERE extract(isodow FROM g.d) < 6 AND NOT EXISTS (SELECT 1 FROM hr_holidays AS h WHERE h.d = g.d)
+$$;
+\set hours_ext 'SELECT sum(extract(epoch FROM tallycal.working_time(''office'', ''OFFICE'', f, t)))::bigint FROM '
+\set hours_sql 'SELECT sum(extract(epoch FROM pg_temp.sql_working_time(f, t)))::bigint FROM '
+
 SET max_parallel_workers_per_gather = 0;
+SELECT us_per_row AS hr_ext_us, result AS hr_ext_sum FROM pg_temp.timed(:'hours_ext' || 'hr_spans', 100000, 3) \gset
+SELECT us_per_row AS few_hr_ext_us, result AS few_hr_ext_sum FROM pg_temp.timed(:'hours_ext' || 'few_hr_spans', 2000, 3) \gset
+SELECT us_per_row AS hr_sql_us, result AS hr_sql_sum FROM pg_temp.timed(:'hours_sql' || 'few_hr_spans', 2000, 1) \gset
 SELECT us_per_row AS ext_us, result AS ext_sum FROM pg_temp.timed(:'extension' || 'spans', 1000000, 5) \gset
 SELECT us_per_row AS few_ext_us, result AS few_ext_sum FROM pg_temp.timed(:'extension' || 'few_spans', 10000, 3) \gset
 SELECT us_per_row AS series_us, result AS series_sum FROM pg_temp.timed(:'series' || 'few_spans', 10000, 1) \gset
@@ -91,3 +139,12 @@ SELECT format('%-52s %s us/row  speed-up %s; target >= %s  %s',
               CASE WHEN :cores < 3 THEN 'SKIP (fewer than 3 cores)'
                    WHEN :wide_us / us >= 0.7 * least(k, :cores - 1) THEN 'PASS' ELSE 'FAIL' END)
 FROM (VALUES (1, :p1_us::float8), (2, :p2_us), (4, :p4_us)) AS v(k, us);
+SELECT format('%-52s %s',
+              'working_time agrees with plain SQL (2,000 rows)',
+              CASE WHEN :few_hr_ext_sum = :hr_sql_sum THEN 'PASS' ELSE 'FAIL' END);
+SELECT format('%-52s %s us/row  no target',
+              'tallycal.working_time, OFFICE, <= 10 days (100,000)', to_char(:hr_ext_us, '990.000'));
+SELECT format('%-52s %s us/row  %sx slower; target >= 100x  %s',
+              'plain SQL, day clipping over generate_series (2,000)', to_char(:hr_sql_us, '990.000'),
+              to_char(:hr_sql_us / :few_hr_ext_us, '99990'),
+              CASE WHEN :hr_sql_us / :few_hr_ext_us >= 100 THEN 'PASS' ELSE 'FAIL' END);
