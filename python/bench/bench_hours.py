@@ -17,9 +17,9 @@ intervals a day, both DST changes every year), holidays, and special hours on
   it, for `add_working_time` of whole hours. It models one interval a day and no
   zone, so both are timed on CBH: Monday to Friday 09:00-17:00, UTC, the same
   holidays. Target: the package at least 1,000 times its rows per second.
-  Its answers are compared and the count of those that differ printed: it gives
-  the next opening for a deadline that ends at a closing instant, where the
-  package gives the closing instant, and it errs with holidays (pandas #29901).
+  Its answers are compared and those that differ counted: where it gives the
+  next opening for a deadline that ends at a closing instant (the package gives
+  the closing instant), and otherwise.
 
 The package alone is also timed on spans of one day and of ten years (no
 target: the figures show how the time grows with the span).
@@ -142,7 +142,10 @@ def main():
     t_pandas = best(pandas_add, repeat=3)
     theirs = pandas_add().to_numpy().astype("M8[s]")
     mine = cbh.add_working_time("CBH", a[:m], d[:m], utc=True).astype("M8[s]")
+    # pandas' convention: a deadline on a closing instant is the next opening
+    edge = cbh.next_open("CBH", mine, utc=True).astype("M8[s]")
     differ = int((theirs != mine).sum())
+    other = int(((theirs != mine) & (theirs != edge)).sum())
     lines.append((f"add_working_time, CBH, 1..40 hours ({n:,} rows)", n / t_add,
                   f"pandas CustomBusinessHour ({m:,})", m / t_pandas, 1000))
 
@@ -169,7 +172,7 @@ def main():
     print(f"{'numpy reference equal to the package (10 days)':<56}"
           f"{'PASS' if agree else 'FAIL: they disagree'}")
     print(f"{'pandas CustomBusinessHour answers that differ':<56}{differ:>12} of {m:,}"
-          "  (no target; docs/performance.md)")
+          f"  ({differ - other} the next opening for a closing instant, {other} otherwise)")
     return status
 
 
