@@ -24,8 +24,11 @@ intervals a day, both DST changes every year), holidays, and special hours on
 The package alone is also timed on spans of one day and of ten years (no
 target: the figures show how the time grows with the span).
 The exit status is 1 only when the package and the numpy reference disagree.
+With TALLYCAL_BENCH_SMOKE=1 (the CI leg) it runs on a tenth of the rows, once
+each: the agreement check and the table, whose figures mean little then.
 """
 import datetime
+import os
 import sys
 import timeit
 import warnings
@@ -49,10 +52,11 @@ OFFICE = (f'[[calendar]]\ncode = "OFFICE"\nworkdays = ["Mon", "Tue", "Wed", "Thu
 CBH = (f'[[calendar]]\ncode = "CBH"\nworkdays = ["Mon", "Tue", "Wed", "Thu", "Fri"]\n'
        f'holidays = [{LISTED}]\ntimezone = "UTC"\nhours = ["09:00-17:00"]\n')
 DAY = 86400
+SMOKE = os.environ.get("TALLYCAL_BENCH_SMOKE") == "1"
 
 
 def best(f, repeat=5):
-    return min(timeit.repeat(f, repeat=repeat, number=1))
+    return min(timeit.repeat(f, repeat=1 if SMOKE else repeat, number=1))
 
 
 def day_table():
@@ -112,7 +116,7 @@ def main():
     status = 0
 
     # working_time against numpy's per-day clipping, spans of up to ten days
-    n = 200_000
+    n = 20_000 if SMOKE else 200_000
     a, b = rows(rng, n, 10 * DAY)
     ours = office.working_time("OFFICE", a, b, utc=True)
     ref = numpy_working_time(a.astype(np.int64), b.astype(np.int64), first_day, table)
@@ -131,7 +135,7 @@ def main():
     k = rng.integers(1, 41, n)
     d = k.astype("m8[h]")
     t_add = best(lambda: cbh.add_working_time("CBH", a, d, utc=True))
-    m = 2_000
+    m = 200 if SMOKE else 2_000
     offset = pd.offsets.CustomBusinessHour(start="09:00", end="17:00", holidays=HOLIDAYS)
     series = pd.Series(a[:m].astype("M8[ns]"))
     hours = pd.Series(k[:m])
@@ -152,7 +156,7 @@ def main():
     # the package alone on OFFICE, spans of one day and of ten years
     alone = []
     # (fewer rows of ten years: the time of a row grows with its span today)
-    for label, span, count in (("1 day", DAY, n), ("10 years", 3652 * DAY, 1_000)):
+    for label, span, count in (("1 day", DAY, n), ("10 years", 3652 * DAY, n // 200)):
         a, b = rows(rng, count, 0)
         b = a + np.timedelta64(span, "s")
         t = best(lambda: office.working_time("OFFICE", a, b, utc=True), repeat=3)
