@@ -1,0 +1,115 @@
+#include "hours/index.h"
+
+#include <algorithm>
+
+#include "hours/hours.h"
+
+namespace tallycal::hours {
+
+ScheduleIndex::~ScheduleIndex() {
+  if (!blocks_) return;
+  for (size_t i = 0; i + 1 < starts_.size(); ++i) delete blocks_[i].load();
+}
+
+int64_t ScheduleIndex::Block::Upto(int64_t t) const {
+  // The last session that opens at or before t.
+  const auto it = std::upper_bound(open.begin(), open.end(), t);
+  if (it == open.begin()) return 0;
+  const size_t k = static_cast<size_t>(it - open.begin()) - 1;
+  return before[k] + std::min(t, close[k]) - open[k];
+}
+
+void ScheduleIndex::Layout(const Schedule& s) const {
+  std::call_once(layout_once_, [&] {
+    for (DayUnits d = kFirstHoursDay; d <= kLastHoursDay; d += kBlockDays)
+      starts_.push_back(std::max(s.first(), ResolveOpen(s.zone(), LocalMidnight(d))));
+    starts_.push_back(s.last());
+    const size_t n = starts_.size() - 1;
+    block_once_ = std::make_unique<std::once_flag[]>(n);
+    blocks_ = std::make_unique<std::atomic<const Block*>[]>(n);
+    for (size_t i = 0; i < n; ++i) blocks_[i].store(nullptr, std::memory_order_relaxed);
+  });
+}
+
+size_t ScheduleIndex::BlockOf(int64_t t) const {
+  // The last block starting at or before t; last() is the end of the last block.
+  const auto it = std::upper_bound(starts_.begin(), starts_.end() - 1, t);
+  return it == starts_.begin() ? 0 : static_cast<size_t>(it - starts_.begin()) - 1;
+}
+
+const ScheduleIndex::Block& ScheduleIndex::Get(const Schedule& s, size_t i) const {
+  if (const Block* b = blocks_[i].load(std::memory_order_acquire)) return *b;
+  std::call_once(block_once_[i], [&] {
+    auto block = std::make_unique<Block>();
+    const int64_t begin = starts_[i], end = starts_[i + 1];
+    block->before.push_back(0);
+    for (const Session& m : s.Merged(begin, end)) {
+      const int64_t lo = std::max(m.open, begin), hi = std::min(m.close, end);
+      if (hi <= lo) continue;
+      block->open.push_back(lo);
+      block->close.push_back(hi);
+      block->before.push_back(block->before.back() + (hi - lo));
+    }
+    blocks_[i].store(block.release(), std::memory_order_release);
+  });
+  return *blocks_[i].load(std::memory_order_acquire);
+}
+
+int64_t ScheduleIndex::WorkingTime(const Schedule& s, int64_t a, int64_t b) const {
+  Layout(s);
+  const size_t ia = BlockOf(a), ib = BlockOf(b);
+  if (ia == ib) {
+    const Block& block = Get(s, ia);
+    return block.Upto(b) - block.Upto(a);
+  }
+  const Block& first = Get(s, ia);
+  int64_t sum = first.total() - first.Upto(a);
+  for (size_t i = ia + 1; i < ib; ++i) sum += Get(s, i).total();
+  return sum + Get(s, ib).Upto(b);
+}
+
+std::optional<int64_t> ScheduleIndex::Add(const Schedule& s, int64_t t, int64_t d) const {
+  Layout(s);
+  const size_t n = starts_.size() - 1;
+  size_t i = BlockOf(t);
+  const Block* block = &Get(s, i);
+  // The instant within `block` after exactly `target` of its working time: the
+  // earliest (going ahead) or the latest (going back) of those.
+  auto at = [](const Block& b, int64_t target, bool ahead) {
+    const auto from = b.before.begin() + 1;
+    const auto it = ahead ? std::lower_bound(from, b.before.end(), target)
+                          : std::upper_bound(from, b.before.end(), target);
+    const size_t k = static_cast<size_t>(it - from);
+    return b.open[k] + (target - b.before[k]);
+  };
+  if (d > 0) {
+    int64_t target = block->Upto(t) + d;
+    while (target > block->total()) {
+      target -= block->total();
+      if (++i == n) return std::nullopt;
+      block = &Get(s, i);
+    }
+    return at(*block, target, true);
+  }
+  int64_t target = block->Upto(t) + d;
+  while (target < 0) {
+    if (i == 0) return std::nullopt;
+    block = &Get(s, --i);
+    target += block->total();
+  }
+  return at(*block, target, false);
+}
+
+std::optional<int64_t> Schedule::WorkingTime(Instant a, Instant b) const {
+  if (!InRange(a) || !InRange(b)) return std::nullopt;
+  return b < a ? -index_->WorkingTime(*this, b, a) : index_->WorkingTime(*this, a, b);
+}
+
+std::optional<Instant> Schedule::Add(Instant t, int64_t d) const {
+  // No answer lies further than the whole range (which also keeps -d in range).
+  if (!InRange(t) || d > last_ - first_ || d < first_ - last_) return std::nullopt;
+  if (d == 0) return t;
+  return index_->Add(*this, t, d);
+}
+
+}  // namespace tallycal::hours
