@@ -55,6 +55,16 @@ const ScheduleIndex::Block& ScheduleIndex::Get(const Schedule& s, size_t i) cons
   return *blocks_[i].load(std::memory_order_acquire);
 }
 
+const std::vector<int64_t>& ScheduleIndex::Running(const Schedule& s) const {
+  std::call_once(running_once_, [&] {
+    const size_t n = starts_.size() - 1;
+    running_.assign(1, 0);
+    for (size_t i = 0; i < n; ++i) running_.push_back(running_.back() + Get(s, i).total());
+    running_made_.store(true, std::memory_order_release);
+  });
+  return running_;
+}
+
 int64_t ScheduleIndex::WorkingTime(const Schedule& s, int64_t a, int64_t b) const {
   Layout(s);
   const size_t ia = BlockOf(a), ib = BlockOf(b);
@@ -62,10 +72,14 @@ int64_t ScheduleIndex::WorkingTime(const Schedule& s, int64_t a, int64_t b) cons
     const Block& block = Get(s, ia);
     return block.Upto(b) - block.Upto(a);
   }
-  const Block& first = Get(s, ia);
-  int64_t sum = first.total() - first.Upto(a);
+  const int64_t head = Get(s, ia).Upto(a), tail = Get(s, ib).Upto(b);
+  if (ib - ia > kWalkBlocks || running_made_.load(std::memory_order_acquire)) {
+    const std::vector<int64_t>& running = Running(s);
+    return running[ib] + tail - running[ia] - head;
+  }
+  int64_t sum = Get(s, ia).total() - head;
   for (size_t i = ia + 1; i < ib; ++i) sum += Get(s, i).total();
-  return sum + Get(s, ib).Upto(b);
+  return sum + tail;
 }
 
 std::optional<int64_t> ScheduleIndex::Add(const Schedule& s, int64_t t, int64_t d) const {
@@ -73,31 +87,49 @@ std::optional<int64_t> ScheduleIndex::Add(const Schedule& s, int64_t t, int64_t 
   const size_t n = starts_.size() - 1;
   size_t i = BlockOf(t);
   const Block* block = &Get(s, i);
-  // The instant within `block` after exactly `target` of its working time: the
-  // earliest (going ahead) or the latest (going back) of those.
-  auto at = [](const Block& b, int64_t target, bool ahead) {
-    const auto from = b.before.begin() + 1;
-    const auto it = ahead ? std::lower_bound(from, b.before.end(), target)
-                          : std::upper_bound(from, b.before.end(), target);
-    const size_t k = static_cast<size_t>(it - from);
-    return b.open[k] + (target - b.before[k]);
-  };
-  if (d > 0) {
-    int64_t target = block->Upto(t) + d;
-    while (target > block->total()) {
+  int64_t target = block->Upto(t) + d;
+  if (running_made_.load(std::memory_order_acquire)) return Search(s, i, target, d > 0);
+  // Within kWalkBlocks blocks of t's either way (until the running sums are
+  // made): walked block by block.
+  for (size_t walked = 0;; ++walked) {
+    if (d > 0 ? target <= block->total() : target >= 0) return At(*block, target, d > 0);
+    if (walked == kWalkBlocks) break;
+    if (d > 0) {
       target -= block->total();
       if (++i == n) return std::nullopt;
       block = &Get(s, i);
+    } else {
+      if (i == 0) return std::nullopt;
+      block = &Get(s, --i);
+      target += block->total();
     }
-    return at(*block, target, true);
   }
-  int64_t target = block->Upto(t) + d;
-  while (target < 0) {
-    if (i == 0) return std::nullopt;
-    block = &Get(s, --i);
-    target += block->total();
+  Running(s);
+  return Search(s, i, target, d > 0);
+}
+
+int64_t ScheduleIndex::At(const Block& b, int64_t target, bool ahead) {
+  const auto from = b.before.begin() + 1;
+  const auto it = ahead ? std::lower_bound(from, b.before.end(), target)
+                        : std::upper_bound(from, b.before.end(), target);
+  const size_t k = static_cast<size_t>(it - from);
+  return b.open[k] + (target - b.before[k]);
+}
+
+std::optional<int64_t> ScheduleIndex::Search(const Schedule& s, size_t i, int64_t target,
+                                             bool ahead) const {
+  const size_t n = starts_.size() - 1;
+  target += running_[i];
+  size_t j = i;
+  // Mostly in block i still; else the block whose running sums hold the target.
+  if (ahead ? target > running_[i + 1] : target < running_[i]) {
+    if (target > running_[n] || target < 0) return std::nullopt;
+    const auto from = running_.begin() + 1;
+    const auto it = ahead ? std::lower_bound(from, running_.end(), target)
+                          : std::upper_bound(from, running_.end(), target);
+    j = static_cast<size_t>(it - from);
   }
-  return at(*block, target, false);
+  return At(Get(s, j), target - running_[j], ahead);
 }
 
 std::optional<int64_t> Schedule::WorkingTime(Instant a, Instant b) const {

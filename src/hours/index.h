@@ -7,6 +7,10 @@
 // A block is made on its first use, once, whichever thread asks first (the
 // schedule is shared by threads and never changes); a call touches only the
 // blocks its instants fall in, so a schedule made for one question stays cheap.
+// The first call that would walk more than kWalkBlocks blocks makes them all and
+// the running sum of their totals, once: from then on every call takes the
+// blocks between as one subtraction and the block of a deadline by one binary
+// search.
 #ifndef TALLYCAL_HOURS_INDEX_H
 #define TALLYCAL_HOURS_INDEX_H
 
@@ -27,6 +31,8 @@ class ScheduleIndex {
  public:
   // The local days of one block.
   static constexpr int32_t kBlockDays = 256;
+  // The most blocks a call sums or walks one by one.
+  static constexpr size_t kWalkBlocks = 8;
 
   ScheduleIndex() = default;
   ScheduleIndex(const ScheduleIndex&) = delete;
@@ -51,6 +57,14 @@ class ScheduleIndex {
   void Layout(const Schedule& s) const;
   size_t BlockOf(int64_t t) const;
   const Block& Get(const Schedule& s, size_t i) const;
+  // The working time from first() to the start of each block, and to last().
+  const std::vector<int64_t>& Running(const Schedule& s) const;
+  // The instant within `b` after exactly `target` of its working time: the
+  // earliest (ahead) or the latest (back) of those.
+  static int64_t At(const Block& b, int64_t target, bool ahead);
+  // The same for `target` counted from block i's start, in whichever block holds
+  // it, by the running sums (once made).
+  std::optional<int64_t> Search(const Schedule& s, size_t i, int64_t target, bool ahead) const;
 
   mutable std::once_flag layout_once_;
   // The instants where the blocks start (their first local midnight), and the end
@@ -58,6 +72,9 @@ class ScheduleIndex {
   mutable std::vector<int64_t> starts_;
   mutable std::unique_ptr<std::once_flag[]> block_once_;
   mutable std::unique_ptr<std::atomic<const Block*>[]> blocks_;
+  mutable std::once_flag running_once_;
+  mutable std::vector<int64_t> running_;
+  mutable std::atomic<bool> running_made_{false};
 };
 
 }  // namespace tallycal::hours

@@ -396,9 +396,9 @@ TEST(HoursEquivalenceTest, IndexMadeByManyThreadsAtOnce) {
   for (int k = 0; k < 8; ++k) {
     threads.emplace_back([&, k] {
       for (int q = 0; q < 20; ++q) {
-        Instant a = t0 + (k * 20 + q) * 7 * kDaySeconds, b = a + 900 * kDaySeconds;
+        Instant a = t0 + (k * 20 + q) * 7 * kDaySeconds, b = a + 3000 * kDaySeconds;
         wrong[k] += s.WorkingTime(a, b) != s.WalkWorkingTime(a, b);
-        wrong[k] += s.Add(a, 1000 * 3600) != s.WalkAdd(a, 1000 * 3600);
+        wrong[k] += s.Add(a, 9000 * 3600) != s.WalkAdd(a, 9000 * 3600);
       }
     });
   }
