@@ -1,6 +1,7 @@
 #include "hours/index.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "hours/hours.h"
 
@@ -20,14 +21,20 @@ int64_t ScheduleIndex::Block::Upto(int64_t t) const {
 }
 
 void ScheduleIndex::Layout(const Schedule& s) const {
+  // Made aside and then kept, so that a failed allocation (thrown to the caller,
+  // and then to the next call to try again) leaves nothing half made.
   std::call_once(layout_once_, [&] {
+    std::vector<int64_t> starts;
     for (DayUnits d = kFirstHoursDay; d <= kLastHoursDay; d += kBlockDays)
-      starts_.push_back(std::max(s.first(), ResolveOpen(s.zone(), LocalMidnight(d))));
-    starts_.push_back(s.last());
-    const size_t n = starts_.size() - 1;
-    block_once_ = std::make_unique<std::once_flag[]>(n);
-    blocks_ = std::make_unique<std::atomic<const Block*>[]>(n);
-    for (size_t i = 0; i < n; ++i) blocks_[i].store(nullptr, std::memory_order_relaxed);
+      starts.push_back(std::max(s.first(), ResolveOpen(s.zone(), LocalMidnight(d))));
+    starts.push_back(s.last());
+    const size_t n = starts.size() - 1;
+    auto once = std::make_unique<std::once_flag[]>(n);
+    auto blocks = std::make_unique<std::atomic<const Block*>[]>(n);
+    for (size_t i = 0; i < n; ++i) blocks[i].store(nullptr, std::memory_order_relaxed);
+    starts_ = std::move(starts);
+    block_once_ = std::move(once);
+    blocks_ = std::move(blocks);
   });
 }
 
@@ -58,8 +65,9 @@ const ScheduleIndex::Block& ScheduleIndex::Get(const Schedule& s, size_t i) cons
 const std::vector<int64_t>& ScheduleIndex::Running(const Schedule& s) const {
   std::call_once(running_once_, [&] {
     const size_t n = starts_.size() - 1;
-    running_.assign(1, 0);
-    for (size_t i = 0; i < n; ++i) running_.push_back(running_.back() + Get(s, i).total());
+    std::vector<int64_t> running(1, 0);
+    for (size_t i = 0; i < n; ++i) running.push_back(running.back() + Get(s, i).total());
+    running_ = std::move(running);
     running_made_.store(true, std::memory_order_release);
   });
   return running_;
