@@ -215,3 +215,50 @@ CREATE FUNCTION tallycal.units_to_art(integer) RETURNS text
 CREATE FUNCTION tallycal.holidays(calendar text, code text, from_date date, to_date date)
   RETURNS TABLE (day date, name text) LANGUAGE c STABLE STRICT PARALLEL SAFE ROWS 20
   AS 'MODULE_PATHNAME', 'tallycal_holidays';
+
+-- Working hours, on instants: a calendar with hours (timezone, hours, hours_on,
+-- special_hours) comes from its source, stored with load_source or load_shipped
+-- (a calendar file holds no hours). The meaning is docs/working-hours.md's.
+CREATE FUNCTION tallycal.working_time(calendar text, code text, start_time timestamptz,
+                                      end_time timestamptz)
+  RETURNS interval LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_working_time';
+CREATE FUNCTION tallycal.add_working_time(calendar text, code text, t timestamptz, d interval)
+  RETURNS timestamptz LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_add_working_time';
+CREATE FUNCTION tallycal.is_open(calendar text, code text, t timestamptz)
+  RETURNS boolean LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_is_open';
+CREATE FUNCTION tallycal.next_open(calendar text, code text, t timestamptz)
+  RETURNS timestamptz LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_next_open';
+CREATE FUNCTION tallycal.next_close(calendar text, code text, t timestamptz)
+  RETURNS timestamptz LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_next_close';
+-- The sessions that open on the days in [from_date, to_date) ([from_date,
+-- to_date] with inclusive), each whole.
+CREATE FUNCTION tallycal.sessions(calendar text, code text, from_date date, to_date date)
+  RETURNS TABLE (open timestamptz, close timestamptz) LANGUAGE c STABLE STRICT PARALLEL SAFE
+  ROWS 20 AS 'MODULE_PATHNAME', 'tallycal_sessions';
+CREATE FUNCTION tallycal.sessions(calendar text, code text, from_date date, to_date date,
+                                  inclusive boolean)
+  RETURNS TABLE (open timestamptz, close timestamptz) LANGUAGE c STABLE STRICT PARALLEL SAFE
+  ROWS 20 AS 'MODULE_PATHNAME', 'tallycal_sessions';
+-- The same on local times of the calendar's zone (timestamp without time zone),
+-- read by the calendar's rule, not in the session's TimeZone.
+CREATE FUNCTION tallycal.working_time(calendar text, code text, start_time timestamp,
+                                      end_time timestamp)
+  RETURNS interval LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_working_time';
+CREATE FUNCTION tallycal.add_working_time(calendar text, code text, t timestamp, d interval)
+  RETURNS timestamptz LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_add_working_time';
+CREATE FUNCTION tallycal.is_open(calendar text, code text, t timestamp)
+  RETURNS boolean LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_is_open';
+CREATE FUNCTION tallycal.next_open(calendar text, code text, t timestamp)
+  RETURNS timestamptz LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_next_open';
+CREATE FUNCTION tallycal.next_close(calendar text, code text, t timestamp)
+  RETURNS timestamptz LANGUAGE c STABLE STRICT PARALLEL SAFE
+  AS 'MODULE_PATHNAME', 'tallycal_next_close';

@@ -1,20 +1,21 @@
-/* The tallycal extension: working-day SQL functions on the calendars stored in
- * tallycal.calendars.
+/* The tallycal extension: working-day and working-hours SQL functions on the calendars
+ * stored in tallycal.calendars (and their sources).
  *
  * Every function answers from the row of the calendar that its statement's
  * snapshot sees, in the leader and in every parallel worker (which run with the
  * leader's snapshot). Each backend keeps the row versions it has read (cache
  * below: the image, and what the arithmetic derives from it, in a memory context
  * per version), each known by its identity: the table's file node, the row's ctid
- * and its xmin. When the active snapshot differs from the one seen last, the
- * first call for a calendar reads that identity again under the active snapshot
- * (and the image only when it changed). Nothing depends on invalidation
- * messages or triggers, so changes made in any way (logical replication's
- * apply, session_replication_role = replica, a restore) are seen as soon as a
- * snapshot sees them, and never before. Each call site also remembers its last
- * calendar name and code in fn_extra, so a call on the same calendar as the row
- * before, under the same snapshot, costs a comparison of the snapshot and of two
- * short texts, and the arithmetic.
+ * and its xmin, and the same of its row in tallycal.calendar_sources. When the
+ * active snapshot differs from the one seen last, the first call for a calendar
+ * reads that identity again under the active snapshot (and the image only when
+ * it changed). Nothing depends on invalidation messages or triggers, so changes
+ * made in any way (logical replication's apply, session_replication_role =
+ * replica, a restore) are seen as soon as a snapshot sees them, and never
+ * before. Each call site also remembers its last calendar name and code in
+ * fn_extra, so a call on the same calendar as the row before, under the same
+ * snapshot, costs a comparison of the snapshot and of two short texts, and the
+ * arithmetic.
  *
  * Everything about calendars and dates goes through the engine's C interface
  * (tallycal_engine.h), whose functions never throw and never call into the
@@ -225,6 +226,11 @@ typedef struct Calendar {
    * make-up working days, which the image cannot hold), or NULL. */
   char* source;
   Size source_length;
+  /* The version of the source's row (valid when `source` is set): a source
+   * replaced under the same image (its hours changed, say) is a new version. */
+  Oid source_filenode;
+  ItemPointerData source_ctid;
+  TransactionId source_xmin;
   /* The engine's calendar of the image, made on the first selection and ended
    * with the memory context: from the source when it still compiles to the
    * image, else from the image. */
@@ -316,10 +322,10 @@ static Calendar* visible_calendar(text* name, uint64 epoch) {
   if (plan == NULL) {
     Oid argtypes[1] = {TEXTOID};
     SPIPlanPtr prepared = SPI_prepare(
-        "SELECT image, xmin, ctid, pg_catalog.pg_relation_filenode(tableoid), "
-        "(SELECT s.source FROM tallycal.calendar_sources s "
-        "WHERE s.name OPERATOR(pg_catalog.=) c.name) "
-        "FROM tallycal.calendars c WHERE c.name OPERATOR(pg_catalog.=) $1",
+        "SELECT c.image, c.xmin, c.ctid, pg_catalog.pg_relation_filenode(c.tableoid), "
+        "s.source, s.xmin, s.ctid, pg_catalog.pg_relation_filenode(s.tableoid) "
+        "FROM tallycal.calendars c LEFT JOIN tallycal.calendar_sources s "
+        "ON s.name OPERATOR(pg_catalog.=) c.name WHERE c.name OPERATOR(pg_catalog.=) $1",
         1, argtypes);
     if (prepared == NULL || SPI_keepplan(prepared) != 0)
       elog(ERROR, "tallycal: SPI_prepare failed: %s", SPI_result_code_string(SPI_result));
@@ -336,10 +342,22 @@ static Calendar* visible_calendar(text* name, uint64 epoch) {
     TransactionId xmin = DatumGetTransactionId(SPI_getbinval(row, columns, 2, &isnull));
     ItemPointer ctid = (ItemPointer)DatumGetPointer(SPI_getbinval(row, columns, 3, &isnull));
     Oid filenode = DatumGetObjectId(SPI_getbinval(row, columns, 4, &isnull));
+    bool no_source = true;
+    Datum source_datum = SPI_getbinval(row, columns, 5, &no_source);
+    TransactionId source_xmin =
+        no_source ? InvalidTransactionId
+                  : DatumGetTransactionId(SPI_getbinval(row, columns, 6, &isnull));
+    ItemPointer source_ctid =
+        no_source ? NULL : (ItemPointer)DatumGetPointer(SPI_getbinval(row, columns, 7, &isnull));
+    Oid source_filenode =
+        no_source ? InvalidOid : DatumGetObjectId(SPI_getbinval(row, columns, 8, &isnull));
     Calendar* cached = *link;
 
     if (cached != NULL && cached->xmin == xmin && cached->filenode == filenode &&
-        ItemPointerEquals(&cached->ctid, ctid)) {
+        ItemPointerEquals(&cached->ctid, ctid) && (cached->source == NULL) == no_source &&
+        (no_source ||
+         (cached->source_xmin == source_xmin && cached->source_filenode == source_filenode &&
+          ItemPointerEquals(&cached->source_ctid, source_ctid)))) {
       found = cached;
     } else {
       /* Built under the caller's context, so that an error on the way frees it,
@@ -362,16 +380,15 @@ static Calendar* visible_calendar(text* name, uint64 epoch) {
       found->size = size > MAX_IMAGE_SIZE ? MAX_IMAGE_SIZE + 1 : (uint32_t)size;
       found->image = MemoryContextAlloc(context, size > 0 ? size : 1);
       memcpy(found->image, VARDATA_ANY(image), size);
-      {
-        bool no_source = true;
-        Datum source_datum = SPI_getbinval(row, columns, 5, &no_source);
-        if (!no_source) {
-          text* source = DatumGetTextPP(source_datum);
-          found->source_length = VARSIZE_ANY_EXHDR(source);
-          found->source = MemoryContextAlloc(context, found->source_length + 1);
-          memcpy(found->source, VARDATA_ANY(source), found->source_length);
-          found->source[found->source_length] = '\0';
-        }
+      if (!no_source) {
+        text* source = DatumGetTextPP(source_datum);
+        found->source_length = VARSIZE_ANY_EXHDR(source);
+        found->source = MemoryContextAlloc(context, found->source_length + 1);
+        memcpy(found->source, VARDATA_ANY(source), found->source_length);
+        found->source[found->source_length] = '\0';
+        found->source_xmin = source_xmin;
+        found->source_filenode = source_filenode;
+        ItemPointerCopy(source_ctid, &found->source_ctid);
       }
       release->func = release_calendar;
       release->arg = found;
@@ -1022,12 +1039,13 @@ static tce_status open_source_shipped(const char* source, size_t length, const c
  * (holidays on rest days left out, which a WARNING says unless `quiet`), as
  * bytea. A source that includes a file is refused: the server reads no files for
  * it, but for the shipped calendars whose sets it takes (shipped = [...]). With
- * `refuse_make_up_days` a source with make-up working days is refused, as the
- * build refuses it; without, its image leaves them out (the image that
- * load_source stores beside such a source). Errors name the source `file_name`
+ * `as_file` a source with what a calendar file cannot hold (make-up working
+ * days, working hours) is refused, as the build refuses it; without, its image
+ * leaves them out (the image that load_source stores beside such a source, which
+ * answers them). Errors name the source `file_name`
  * with their line and column. */
 static bytea* compile_text(const char* source, size_t length, const char* file_name, bool quiet,
-                           bool refuse_make_up_days) {
+                           bool as_file) {
   tce_calendar* made = NULL;
   char* messages = NULL;
   bytea* volatile out = NULL;
@@ -1048,7 +1066,22 @@ static bytea* compile_text(const char* source, size_t length, const char* file_n
   {
     size_t size = 0;
     const uint8_t* bytes = tce_bytes(made, &size);
-    if (refuse_make_up_days && make_up_days_of(made) > 0)
+    if (as_file) {
+      for (int entry = 0; entry < 8; ++entry) {
+        if (tce_has_hours(made, entry)) {
+          tce_entry_info info;
+          tce_entry(made, entry, &info);
+          ereport(ERROR,
+                  (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                   errmsg("calendar source is refused: calendar \"%s\" has working hours, which "
+                          "a calendar file cannot hold",
+                          info.code),
+                   errhint("Store the source itself with tallycal.load_source() (a shipped "
+                           "calendar with tallycal.load_shipped()).")));
+        }
+      }
+    }
+    if (as_file && make_up_days_of(made) > 0)
       ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
                       errmsg("calendar source is refused: its calendars have make-up working days, "
                              "which a calendar file cannot hold"),
@@ -1257,6 +1290,309 @@ Datum tallycal_holidays(PG_FUNCTION_ARGS) {
     bool nulls[2] = {false, days[i].name == NULL};
     values[0] = DateADTGetDatum(date_of_units(days[i].day, "a holiday"));
     values[1] = days[i].name != NULL ? PointerGetDatum(cstring_to_text(days[i].name)) : (Datum)0;
+    tuplestore_putvalues(rsinfo->setResult, rsinfo->setDesc, values, nulls);
+  }
+  return (Datum)0;
+}
+
+/* ---- working hours ---------------------------------------------------------- */
+
+/* A timestamptz counts microseconds from 2000-01-01 00:00:00 UTC; the engine's
+ * instants count seconds from 1970-01-01T00:00:00Z. */
+#define UNIX_TO_POSTGRES_SECONDS INT64CONST(946684800)
+/* The longest duration taken, in microseconds: some 36,000 years. */
+#define MAX_DURATION (INT64CONST(1) << 60)
+
+/* The calendar of a call on instants: its stored calendar and code, which must
+ * have working hours (only a stored source gives them: the image holds none). */
+static const CallSite* hours_calendar_for(FunctionCallInfo fcinfo) {
+  text* name = PG_GETARG_TEXT_PP(0);
+  text* code = PG_GETARG_TEXT_PP(1);
+  const CallSite* cal = calendar_for(fcinfo, name, code);
+  if (!tce_has_hours(cal->calendar, cal->entry))
+    ereport(
+        ERROR,
+        (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+         errmsg("calendar \"%s\" code \"%s\" has no working hours", shown_text(name),
+                shown_text(code)),
+         errhint("A calendar file holds no hours: store the calendar's source with "
+                 "tallycal.load_source(), or a shipped exchange with tallycal.load_shipped().")));
+  return cal;
+}
+
+static char* shown_timestamptz(TimestampTz t) {
+  return DatumGetCString(DirectFunctionCall1(timestamptz_out, TimestampTzGetDatum(t)));
+}
+
+static void outside_hours(TimestampTz t) {
+  ereport(ERROR, (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
+                  errmsg("time %s is outside the calendar's hours", shown_timestamptz(t)),
+                  errdetail("Working hours apply to the days 1900-01-01 to 2099-12-31 of the "
+                            "calendar's time zone.")));
+}
+
+/* An instant: its whole seconds (rounded down) and the microseconds after them;
+ * an error outside the calendar's hours. The hours open and close on whole
+ * seconds, so the calendar is open or closed throughout each second. */
+static int64_t seconds_of(const CallSite* cal, TimestampTz t, int64* fraction) {
+  int64_t seconds;
+  int yes = 0;
+  if (TIMESTAMP_NOT_FINITE(t)) outside_hours(t);
+  seconds = (int64_t)(t / USECS_PER_SEC) + UNIX_TO_POSTGRES_SECONDS;
+  *fraction = t % USECS_PER_SEC;
+  if (*fraction < 0) {
+    *fraction += USECS_PER_SEC;
+    --seconds;
+  }
+  /* The range: the engine's answer for the second itself, and for a time within
+   * a second for the next one too (the last instant of the hours is whole). */
+  if (tce_is_open(cal->calendar, cal->entry, seconds, &yes) == TCE_BAD_ARGUMENT ||
+      (*fraction > 0 &&
+       tce_is_open(cal->calendar, cal->entry, seconds + 1, &yes) == TCE_BAD_ARGUMENT))
+    outside_hours(t);
+  return seconds;
+}
+
+static TimestampTz timestamptz_of(int64_t seconds, int64 fraction);
+
+/* The instant of argument `argno`: a timestamptz as it is; a timestamp (without
+ * time zone) is a local time of the calendar's zone, read by the calendar's rule
+ * (in a skipped hour the first instant after the gap, in a repeated hour its
+ * first occurrence), never in the session's TimeZone. */
+static TimestampTz instant_arg(FunctionCallInfo fcinfo, const CallSite* cal, int argno) {
+  Timestamp local;
+  int64_t seconds, first = 0, next = 0;
+  int64 fraction;
+  if (get_fn_expr_argtype(fcinfo->flinfo, argno) != TIMESTAMPOID)
+    return PG_GETARG_TIMESTAMPTZ(argno);
+  local = PG_GETARG_TIMESTAMP(argno);
+  if (!TIMESTAMP_NOT_FINITE(local)) {
+    seconds = (int64_t)(local / USECS_PER_SEC) + UNIX_TO_POSTGRES_SECONDS;
+    fraction = local % USECS_PER_SEC;
+    if (fraction < 0) {
+      fraction += USECS_PER_SEC;
+      --seconds;
+    }
+    if (tce_local_to_instant(cal->calendar, cal->entry, seconds, &first) == TCE_OK &&
+        (fraction == 0 ||
+         tce_local_to_instant(cal->calendar, cal->entry, seconds + 1, &next) == TCE_OK)) {
+      /* A second in a skipped hour is the instant after the gap, as the next one. */
+      return timestamptz_of(first, fraction > 0 && next != first ? fraction : 0);
+    }
+  }
+  ereport(ERROR,
+          (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
+           errmsg("local time %s is outside the calendar's hours",
+                  DatumGetCString(DirectFunctionCall1(timestamp_out, TimestampGetDatum(local)))),
+           errdetail("Working hours apply to the days 1900-01-01 to 2099-12-31 of the "
+                     "calendar's time zone.")));
+  return 0;
+}
+
+/* Whether the calendar is open in the second from `seconds` on. */
+static bool open_at(const CallSite* cal, int64_t seconds) {
+  int yes = 0;
+  tce_status status = tce_is_open(cal->calendar, cal->entry, seconds, &yes);
+  if (status != TCE_OK) engine_failed(status);
+  return yes != 0;
+}
+
+static TimestampTz timestamptz_of(int64_t seconds, int64 fraction) {
+  return (TimestampTz)((seconds - UNIX_TO_POSTGRES_SECONDS) * USECS_PER_SEC + fraction);
+}
+
+/* The error of a question with no answer within the hours: `message` says
+ * which. */
+static void no_answer(const char* message) {
+  ereport(ERROR, (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE), errmsg("%s", message),
+                  errdetail("Working hours apply to the days 1900-01-01 to 2099-12-31 of the "
+                            "calendar's time zone.")));
+}
+
+/* A working duration in microseconds: an interval of hours, minutes and seconds.
+ * Days and months have no length in working time (a day of 24 hours, or one of
+ * the calendar's working days?), so they are refused rather than guessed. */
+static int64 duration_of(const Interval* d) {
+  if (d->month != 0 || d->day != 0)
+    ereport(ERROR,
+            (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+             errmsg("duration %s has %s; a working duration is in hours, minutes and seconds",
+                    DatumGetCString(DirectFunctionCall1(interval_out, IntervalPGetDatum(d))),
+                    d->month != 0 ? "months" : "days"),
+             errhint("Write days of working time as hours: interval '24 hours', or "
+                     "n * interval '8 hours' for days of 8 hours.")));
+  return d->time;
+}
+
+static Interval* interval_of(int64 microseconds) {
+  Interval* out = palloc0(sizeof(Interval));
+  out->time = microseconds;
+  return out;
+}
+
+/* working_time(calendar, code, start, end): the time the calendar is open in
+ * [start, end), negative when end < start, as an interval of hours, minutes and
+ * seconds (to the microsecond: within a second the calendar is open or closed
+ * throughout). */
+PG_FUNCTION_INFO_V1(tallycal_working_time);
+Datum tallycal_working_time(PG_FUNCTION_ARGS) {
+  const CallSite* cal = hours_calendar_for(fcinfo);
+  int64 start_fraction = 0, end_fraction = 0;
+  int64_t start = seconds_of(cal, instant_arg(fcinfo, cal, 2), &start_fraction);
+  int64_t end = seconds_of(cal, instant_arg(fcinfo, cal, 3), &end_fraction);
+  int64_t seconds = 0;
+  int64 total;
+  tce_status status = tce_working_time(cal->calendar, cal->entry, start, end, &seconds);
+  if (status != TCE_OK) engine_failed(status);
+  total = seconds * USECS_PER_SEC;
+  if (start_fraction > 0 && open_at(cal, start)) total -= start_fraction;
+  if (end_fraction > 0 && open_at(cal, end)) total += end_fraction;
+  PG_RETURN_INTERVAL_P(interval_of(total));
+}
+
+/* The error of a deadline beyond the hours. */
+static void no_deadline(TimestampTz t, int64 duration) {
+  no_answer(psprintf(
+      "the time %s of working time %s %s lies outside the calendar's hours",
+      DatumGetCString(DirectFunctionCall1(
+          interval_out, IntervalPGetDatum(interval_of(duration < 0 ? -duration : duration)))),
+      duration < 0 ? "before" : "after", shown_timestamptz(t)));
+}
+
+/* tce_add_working_time, or the error of no answer. */
+static int64_t add_seconds(const CallSite* cal, int64_t t, int64_t seconds, TimestampTz asked,
+                           int64 duration) {
+  int64_t result = 0;
+  tce_status status = tce_add_working_time(cal->calendar, cal->entry, t, seconds, &result);
+  if (status == TCE_NO_RESULT || status == TCE_BAD_ARGUMENT) no_deadline(asked, duration);
+  if (status != TCE_OK) engine_failed(status);
+  return result;
+}
+
+/* add_working_time(calendar, code, t, d): for d > 0 the earliest u >= t with
+ * working time d in [t, u); for d < 0 the latest u <= t with -d in [u, t); t for
+ * 0. To the microsecond: the engine counts whole seconds, and the part of a
+ * second left over is taken from the first open second reached (the hours open
+ * and close on whole seconds, so an open second is open throughout). */
+PG_FUNCTION_INFO_V1(tallycal_add_working_time);
+Datum tallycal_add_working_time(PG_FUNCTION_ARGS) {
+  const CallSite* cal = hours_calendar_for(fcinfo);
+  TimestampTz asked = instant_arg(fcinfo, cal, 2);
+  int64 duration = duration_of(PG_GETARG_INTERVAL_P(3));
+  int64 fraction = 0;
+  int64_t t = seconds_of(cal, asked, &fraction);
+  bool open_first = fraction > 0 && open_at(cal, t);
+  int64_t reached, at = 0;
+
+  if (duration == 0) PG_RETURN_TIMESTAMPTZ(asked);
+  /* Far more than the hours' two hundred years (and no overflow below). */
+  if (duration > MAX_DURATION || duration < -MAX_DURATION) no_deadline(asked, duration);
+  if (duration > 0) {
+    /* The working time from the whole second t on. */
+    int64 from_t = duration + (open_first ? fraction : 0);
+    int64 rest = from_t % USECS_PER_SEC;
+    reached = add_seconds(cal, t, from_t / USECS_PER_SEC, asked, duration);
+    if (rest == 0) PG_RETURN_TIMESTAMPTZ(timestamptz_of(reached, 0));
+    if (open_at(cal, reached))
+      at = reached;
+    else if (tce_next_open(cal->calendar, cal->entry, reached, &at) != TCE_OK)
+      no_deadline(asked, duration);
+    PG_RETURN_TIMESTAMPTZ(timestamptz_of(at, rest));
+  } else {
+    int64 back = -duration;
+    int64 to_t, rest;
+    /* Within the open second that t is in. */
+    if (open_first && back <= fraction) PG_RETURN_TIMESTAMPTZ(asked - back);
+    /* The working time before the whole second t. */
+    to_t = back - (open_first ? fraction : 0);
+    rest = to_t % USECS_PER_SEC;
+    reached = add_seconds(cal, t, -(to_t / USECS_PER_SEC), asked, duration);
+    if (rest == 0) PG_RETURN_TIMESTAMPTZ(timestamptz_of(reached, 0));
+    {
+      int yes = 0;
+      tce_status status = tce_is_open(cal->calendar, cal->entry, reached - 1, &yes);
+      if (status == TCE_OK && yes)
+        at = reached;
+      else if (status != TCE_OK ||
+               tce_previous_close(cal->calendar, cal->entry, reached, &at) != TCE_OK)
+        no_deadline(asked, duration);
+    }
+    PG_RETURN_TIMESTAMPTZ(timestamptz_of(at, 0) - rest);
+  }
+}
+
+/* is_open(calendar, code, t): open at an opening instant, closed at a closing one. */
+PG_FUNCTION_INFO_V1(tallycal_is_open);
+Datum tallycal_is_open(PG_FUNCTION_ARGS) {
+  const CallSite* cal = hours_calendar_for(fcinfo);
+  int64 fraction = 0;
+  int64_t t = seconds_of(cal, instant_arg(fcinfo, cal, 2), &fraction);
+  PG_RETURN_BOOL(open_at(cal, t));
+}
+
+/* next_open and next_close: the first opening or closing instant strictly after
+ * t (after its whole second, which is the same, the instants being whole). */
+static Datum next_instant(FunctionCallInfo fcinfo, bool opening) {
+  const CallSite* cal = hours_calendar_for(fcinfo);
+  TimestampTz asked = instant_arg(fcinfo, cal, 2);
+  int64 fraction = 0;
+  int64_t t = seconds_of(cal, asked, &fraction);
+  int64_t result = 0;
+  tce_status status = opening ? tce_next_open(cal->calendar, cal->entry, t, &result)
+                              : tce_next_close(cal->calendar, cal->entry, t, &result);
+  if (status == TCE_NO_RESULT)
+    no_answer(psprintf("no %s after %s within the calendar's hours",
+                       opening ? "opening" : "closing", shown_timestamptz(asked)));
+  if (status != TCE_OK) engine_failed(status);
+  PG_RETURN_TIMESTAMPTZ(timestamptz_of(result, 0));
+}
+
+PG_FUNCTION_INFO_V1(tallycal_next_open);
+Datum tallycal_next_open(PG_FUNCTION_ARGS) {
+  return next_instant(fcinfo, true);
+}
+
+PG_FUNCTION_INFO_V1(tallycal_next_close);
+Datum tallycal_next_close(PG_FUNCTION_ARGS) {
+  return next_instant(fcinfo, false);
+}
+
+/* sessions(calendar, code, from_date, to_date[, inclusive]): the sessions that
+ * open on the days in [from_date, to_date) ([from_date, to_date] with
+ * inclusive), each whole, as (open, close), in order. */
+PG_FUNCTION_INFO_V1(tallycal_sessions);
+Datum tallycal_sessions(PG_FUNCTION_ARGS) {
+  const CallSite* cal = hours_calendar_for(fcinfo);
+  DateADT from_date = PG_GETARG_DATEADT(2), to_date = PG_GETARG_DATEADT(3);
+  int32_t from = units_of_date(from_date);
+  int32_t to = units_of_date(to_date);
+  bool inclusive = PG_NARGS() > 4 && PG_GETARG_BOOL(4);
+  ReturnSetInfo* rsinfo = (ReturnSetInfo*)fcinfo->resultinfo;
+  size_t count = 0;
+  int64_t* instants;
+  tce_status status;
+
+  if (inclusive) ++to;
+  if (to < from)
+    ereport(ERROR,
+            (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+             errmsg("to_date %s is before from_date %s",
+                    DatumGetCString(DirectFunctionCall1(date_out, DateADTGetDatum(to_date))),
+                    DatumGetCString(DirectFunctionCall1(date_out, DateADTGetDatum(from_date))))));
+  status = tce_sessions(cal->calendar, cal->entry, from, to, NULL, 0, &count);
+  if (status == TCE_BAD_ARGUMENT)
+    ereport(ERROR, (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
+                    errmsg("the days are outside the calendar's hours"),
+                    errdetail("Working hours apply to the days 1900-01-01 to 2099-12-31.")));
+  if (status != TCE_OK) engine_failed(status);
+  instants = palloc(sizeof(int64_t) * 2 * (count > 0 ? count : 1));
+  status = tce_sessions(cal->calendar, cal->entry, from, to, instants, count, &count);
+  if (status != TCE_OK) engine_failed(status);
+  InitMaterializedSRF(fcinfo, 0);
+  for (size_t i = 0; i < count; ++i) {
+    Datum values[2] = {TimestampTzGetDatum(timestamptz_of(instants[2 * i], 0)),
+                       TimestampTzGetDatum(timestamptz_of(instants[2 * i + 1], 0))};
+    bool nulls[2] = {false, false};
     tuplestore_putvalues(rsinfo->setResult, rsinfo->setDesc, values, nulls);
   }
   return (Datum)0;

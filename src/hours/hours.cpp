@@ -77,6 +77,15 @@ Instant ResolveClose(const ZoneRules& zone, int64_t local) {
   return o.last ? *o.last : o.after_gap;
 }
 
+const DayHours* RegularHours(const HoursData& data, DayUnits day) {
+  const WeekHours* week = &data.weekday;
+  auto period = std::lower_bound(data.earlier.begin(), data.earlier.end(), day,
+                                 [](const EarlierHours& p, DayUnits d) { return p.until < d; });
+  if (period != data.earlier.end()) week = &period->weekday;
+  const auto& hours = (*week)[static_cast<size_t>(dates::WeekdayOf(day))];
+  return hours ? &*hours : nullptr;
+}
+
 Schedule::Schedule(HoursData data, ZoneRules zone, WorkingDay working_day)
     : data_(std::move(data)), zone_(std::move(zone)), working_day_(std::move(working_day)) {
   first_ = ResolveOpen(zone_, LocalMidnight(kFirstHoursDay));
@@ -92,8 +101,7 @@ const DayHours* Schedule::HoursOf(DayUnits day) const {
   if (auto it = data_.dated.find(day); it != data_.dated.end()) return &it->second;
   if (!working_day_(day)) return nullptr;
   if (auto it = data_.by_rule.find(day); it != data_.by_rule.end()) return &it->second;
-  const auto& hours = data_.weekday[static_cast<size_t>(dates::WeekdayOf(day))];
-  return hours ? &*hours : nullptr;
+  return RegularHours(data_, day);
 }
 
 std::vector<Session> Schedule::DaySessions(DayUnits day) const {

@@ -75,16 +75,32 @@ inline Instant ResolveLocal(const ZoneRules& zone, int64_t local) {
   return ResolveOpen(zone, local);
 }
 
+// Sunday..Saturday: the hours of each working weekday (hours_on, else hours).
+using WeekHours = std::array<std::optional<DayHours>, 7>;
+
+// Regular hours that a calendar kept up to a date (hours_until): its weekdays'
+// hours on the days up to and including `until`.
+struct EarlierHours {
+  DayUnits until = 0;
+  WeekHours weekday{};
+};
+
 // The hours of a calendar, as its source gives them.
 struct HoursData {
-  // Sunday..Saturday: the hours of a working weekday (hours_on, else hours).
-  std::array<std::optional<DayHours>, 7> weekday{};
+  // The regular hours of today (of the days after every `earlier` period).
+  WeekHours weekday{};
+  // Earlier regular hours, by `until` in increasing order: a day takes those of
+  // the first period whose `until` is on or after it.
+  std::vector<EarlierHours> earlier{};
   // Dated special hours: the hours of that date whatever it is.
   std::map<DayUnits, DayHours> dated{};
   // Special hours from rules, by the days the rules give: the hours of those that
   // are working days.
   std::map<DayUnits, DayHours> by_rule{};
 };
+
+// The regular hours of `day`'s weekday on that date (null when there are none).
+const DayHours* RegularHours(const HoursData& data, DayUnits day);
 
 using WorkingDay = std::function<bool(DayUnits)>;
 
@@ -109,7 +125,7 @@ class Schedule {
   DayUnits LocalDay(Instant t) const;
 
   // The hours of `day` (null when it is closed): a dated entry, else for a working
-  // day a rule's entry, else its weekday's hours.
+  // day a rule's entry, else its weekday's regular hours of that date.
   const DayHours* HoursOf(DayUnits day) const;
   // `day`'s intervals as instants, those of no length left out (not merged).
   std::vector<Session> DaySessions(DayUnits day) const;

@@ -190,10 +190,9 @@ class Reader {
               "holiday sets");
       } else if (k != "calendar" && k != "include" && k != "shipped" && k != "holidays" &&
                  k != "about") {
-        // The message predates `shipped`, which it leaves out; its wording is kept.
-        Error(node.source(),
-              "unknown key \"" + std::string(k) +
-                  "\" (expected include, [about], [holidays.NAME] and [[calendar]] tables)");
+        Error(node.source(), "unknown key \"" + std::string(k) +
+                                 "\" (expected include, shipped, [about], [holidays.NAME] and "
+                                 "[[calendar]] tables)");
       }
     }
     // Of a shipped calendar only the sets are taken: its [about] and calendars are
@@ -412,12 +411,11 @@ class Reader {
     set.place = At(table.source());
     for (auto&& [key, node] : table) {
       const std::string_view k = key.str();
-      // make_up_days is not in the list of the error, whose text stays as it was.
       if (k != "years" && k != "weekend" && k != "dates" && k != "omit" && k != "rules" &&
           k != "make_up_days") {
         Error(node.source(), "unknown key \"" + std::string(k) +
                                  "\" in a holiday set (expected years, weekend, dates, omit, "
-                                 "rules)");
+                                 "rules, make_up_days)");
       }
     }
     HolidayRuleSet& rules = set.rules;
@@ -882,7 +880,8 @@ class Reader {
           k != "join" && k != "rest_day_holidays" && k != "make_up_days" && !IsHoursKey(k)) {
         Error(node.source(), "unknown key \"" + std::string(k) +
                                  "\" in a calendar (expected code, name, workdays, holidays, "
-                                 "use, join, rest_day_holidays)");
+                                 "make_up_days, use, join, rest_day_holidays, " +
+                                 HoursKeyList() + ")");
       }
     }
     if (const toml::node* rest = table.get("rest_day_holidays")) {

@@ -22,7 +22,8 @@ namespace tallycal::source {
 namespace {
 
 constexpr const char* kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr std::string_view kHoursKeys[] = {"timezone", "hours", "hours_on", "special_hours"};
+constexpr std::string_view kHoursKeys[] = {"timezone", "hours", "hours_on", "special_hours",
+                                           "hours_until"};
 
 // "HH:MM" or "HH:MM:SS" at `text`; 24:00[:00] only when `end`.
 std::optional<int32_t> ReadClock(std::string_view text, bool end) {
@@ -105,7 +106,7 @@ class HoursReader {
   }
 
   // A date of 1900-01-01..2099-12-31, written as a TOML date or "YYYY-MM-DD".
-  std::optional<dates::DayUnits> Date(const toml::node& node) {
+  std::optional<dates::DayUnits> Date(const toml::node& node, std::string_view key = "date") {
     std::string text;
     if (const toml::value<toml::date>* d = node.as_date()) {
       char buffer[16];
@@ -119,7 +120,8 @@ class HoursReader {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
         !dates::ParseSqlDate(text::ShortText::Of(text), units) || units < hours::kFirstHoursDay ||
         units > hours::kLastHoursDay) {
-      error_(node.source(), "\"date\" must be a date from 1900-01-01 to 2099-12-31 (2026-03-02)");
+      error_(node.source(), "\"" + std::string(key) +
+                                "\" must be a date from 1900-01-01 to 2099-12-31 (2026-03-02)");
       return std::nullopt;
     }
     return units;
@@ -231,7 +233,127 @@ class HoursReader {
   const HoursErrorAt& error_;
 };
 
+// The regular hours of every working weekday from the `hours` and `hours_on` of
+// `table` (the calendar's, or an hours_until entry's: `where` names it in errors).
+std::optional<hours::WeekHours> ReadWeek(const toml::table& table, const SourceCalendar& cal,
+                                         HoursReader& read, const HoursErrorAt& error,
+                                         const std::string& where) {
+  const toml::node* hours_node = table.get("hours");
+  const toml::node* on_node = table.get("hours_on");
+  hours::WeekHours week{};
+  bool ok = true;
+  std::optional<hours::DayHours> every;
+  if (hours_node != nullptr) {
+    every = read.Day(*hours_node, "hours", false);
+    ok = ok && every.has_value();
+  }
+  if (on_node != nullptr) {
+    if (const toml::table* on = on_node->as_table()) {
+      for (auto&& [key, node] : *on) {
+        int wd = static_cast<int>(std::find(std::begin(kWeekdays), std::end(kWeekdays), key.str()) -
+                                  std::begin(kWeekdays));
+        if (wd == 7) {
+          error(node.source(),
+                "\"hours_on\" must name weekdays: \"Sun\" \"Mon\" \"Tue\" \"Wed\" "
+                "\"Thu\" \"Fri\" \"Sat\"");
+          ok = false;
+        } else if (!cal.work_day[static_cast<size_t>(wd)]) {
+          error(node.source(), "\"hours_on\" gives hours to " + std::string(key.str()) +
+                                   ", which is not in \"workdays\"");
+          ok = false;
+        } else if (auto day = read.Day(node, "hours_on", false)) {
+          week[static_cast<size_t>(wd)] = std::move(*day);
+        } else {
+          ok = false;
+        }
+      }
+    } else {
+      error(on_node->source(), "\"hours_on\" must be a table of weekdays ({ Fri = [...] })");
+      ok = false;
+    }
+  }
+  for (size_t wd = 0; wd < 7 && ok; ++wd) {
+    if (!cal.work_day[wd] || week[wd]) continue;
+    if (every) {
+      week[wd] = every;
+    } else {
+      error(table.source(), std::string("working weekday ") + kWeekdays[wd] + " has no hours" +
+                                where + " (from \"hours\" or \"hours_on\")");
+      ok = false;
+    }
+  }
+  if (!ok) return std::nullopt;
+  return week;
+}
+
+// `hours_until`: an array of { until = DATE, hours = [...], hours_on = {...} },
+// each the regular hours up to and including its date since the entry before it;
+// the dates in increasing order.
+bool ReadEarlier(const toml::node& node, const SourceCalendar& cal, HoursReader& read,
+                 const HoursErrorAt& error, std::vector<hours::EarlierHours>& out) {
+  const toml::array* list = node.as_array();
+  if (list == nullptr) {
+    error(node.source(),
+          "\"hours_until\" must be an array of tables ({ until = 2024-11-04, hours = [...] })");
+    return false;
+  }
+  bool ok = true;
+  std::optional<dates::DayUnits> previous;  // the last date read, also of a bad entry
+  for (const toml::node& element : *list) {
+    const toml::table* entry = element.as_table();
+    if (entry == nullptr) {
+      error(element.source(),
+            "an \"hours_until\" entry must be a table with \"until\" and "
+            "\"hours\" or \"hours_on\"");
+      ok = false;
+      continue;
+    }
+    bool keys_ok = true;
+    for (auto&& [key, value] : *entry) {
+      if (key.str() != "until" && key.str() != "hours" && key.str() != "hours_on") {
+        error(value.source(), "unknown key \"" + std::string(key.str()) +
+                                  "\" in an \"hours_until\" entry (until, hours, hours_on)");
+        keys_ok = false;
+      }
+    }
+    const toml::node* until = entry->get("until");
+    if (until == nullptr || (entry->get("hours") == nullptr && entry->get("hours_on") == nullptr)) {
+      error(entry->source(),
+            "an \"hours_until\" entry must have \"until\" and \"hours\" or "
+            "\"hours_on\"");
+      ok = false;
+      continue;
+    }
+    std::optional<dates::DayUnits> day = read.Date(*until, "until");
+    if (!day || !keys_ok) {
+      ok = false;
+      continue;
+    }
+    const std::string date(dates::FormatSqlDate(*day).View());
+    if (previous && *day <= *previous) {
+      error(until->source(), "\"hours_until\" dates must increase: " + date + " is not after " +
+                                 std::string(dates::FormatSqlDate(*previous).View()));
+      ok = false;
+      continue;
+    }
+    previous = day;
+    if (std::optional<hours::WeekHours> week =
+            ReadWeek(*entry, cal, read, error, " until " + date)) {
+      out.push_back({*day, std::move(*week)});
+    } else {
+      ok = false;
+    }
+  }
+  return ok;
+}
+
 }  // namespace
+
+std::string HoursKeyList() {
+  std::string out;
+  for (std::string_view key : kHoursKeys) (out += out.empty() ? "" : ", ") += key;
+  return out;
+}
 
 bool IsHoursKey(std::string_view key) {
   return std::find(std::begin(kHoursKeys), std::end(kHoursKeys), key) != std::end(kHoursKeys);
@@ -243,8 +365,9 @@ void ReadCalendarHours(const toml::table& table, bool joins, SourceCalendar& cal
   const toml::node* hours_node = table.get("hours");
   const toml::node* on_node = table.get("hours_on");
   const toml::node* special_node = table.get("special_hours");
+  const toml::node* until_node = table.get("hours_until");
   if (zone_node == nullptr && hours_node == nullptr && on_node == nullptr &&
-      special_node == nullptr) {
+      special_node == nullptr && until_node == nullptr) {
     return;
   }
   if (joins) {
@@ -269,45 +392,13 @@ void ReadCalendarHours(const toml::table& table, bool joins, SourceCalendar& cal
     error(zone_node->source(), "\"timezone\" must be a zone name (\"Europe/London\")");
     ok = false;
   }
-  std::optional<hours::DayHours> every;
-  if (hours_node != nullptr) {
-    every = read.Day(*hours_node, "hours", false);
-    ok = ok && every.has_value();
+  if (std::optional<hours::WeekHours> week = ReadWeek(table, cal, read, error, "")) {
+    out.data.weekday = std::move(*week);
+  } else {
+    ok = false;
   }
-  if (on_node != nullptr) {
-    if (const toml::table* on = on_node->as_table()) {
-      for (auto&& [key, node] : *on) {
-        int wd = static_cast<int>(std::find(std::begin(kWeekdays), std::end(kWeekdays), key.str()) -
-                                  std::begin(kWeekdays));
-        if (wd == 7) {
-          error(node.source(),
-                "\"hours_on\" must name weekdays: \"Sun\" \"Mon\" \"Tue\" \"Wed\" "
-                "\"Thu\" \"Fri\" \"Sat\"");
-          ok = false;
-        } else if (!cal.work_day[static_cast<size_t>(wd)]) {
-          error(node.source(), "\"hours_on\" gives hours to " + std::string(key.str()) +
-                                   ", which is not in \"workdays\"");
-          ok = false;
-        } else if (auto day = read.Day(node, "hours_on", false)) {
-          out.data.weekday[static_cast<size_t>(wd)] = std::move(*day);
-        } else {
-          ok = false;
-        }
-      }
-    } else {
-      error(on_node->source(), "\"hours_on\" must be a table of weekdays ({ Fri = [...] })");
-      ok = false;
-    }
-  }
-  for (size_t wd = 0; wd < 7 && ok; ++wd) {
-    if (!cal.work_day[wd] || out.data.weekday[wd]) continue;
-    if (every) {
-      out.data.weekday[wd] = every;
-    } else {
-      error(table.source(), std::string("working weekday ") + kWeekdays[wd] +
-                                " has no hours (from \"hours\" or \"hours_on\")");
-      ok = false;
-    }
+  if (until_node != nullptr && !ReadEarlier(*until_node, cal, read, error, out.data.earlier)) {
+    ok = false;
   }
   if (special_node != nullptr) {
     const toml::array* list = special_node->as_array();

@@ -15,6 +15,8 @@ namespace tallycal::source {
 
 // True for the keys ReadCalendarHours reads.
 bool IsHoursKey(std::string_view key);
+// Those keys, joined by ", ", for the message of an unknown key.
+std::string HoursKeyList();
 
 using HoursErrorAt = std::function<void(const toml::source_region&, std::string)>;
 

@@ -253,71 +253,90 @@ DayHours RandomDay(std::mt19937_64& rng, bool seconds) {
 }
 
 // Random calendars: each weekday working or not with its hours, holidays, dated
-// and rule entries, in each zone, around its changes.
-TEST(HoursEquivalenceTest, ScheduleEqualsTheReferenceOnRandomCalendars) {
+// and rule entries, in each zone, around its changes; with `periods`, earlier
+// regular hours (hours_until) ending on days of the walked week too.
+void CompareOnRandomCalendar(std::mt19937_64& rng, int round, bool periods) {
   const char* zones[] = {"Europe/London", "America/New_York", "Australia/Lord_Howe",
                          "Pacific/Apia",  "Europe/Moscow",    "UTC",
                          "Etc/GMT+5"};
   // Days near the changes, where the rules are most likely to go wrong.
   const char* near[] = {"2024-03-29", "2024-10-25", "2025-03-07", "2025-10-31", "2024-10-04",
                         "2024-04-05", "2011-12-27", "2011-03-25", "2014-10-24", "2050-03-10"};
-  std::mt19937_64 rng(20250125);
-  for (int round = 0; round < 300; ++round) {
-    ZoneRules zone = Zone(zones[rng() % std::size(zones)]);
-    bool seconds = rng() % 2 == 0;
-    int64_t local = Seconds(std::string(near[rng() % std::size(near)]) + " 00:00:00");
-    DayUnits base = static_cast<DayUnits>(local / kDaySeconds + kUnixEpochDay);
-    HoursData data;
-    std::array<bool, 7> works{};
-    for (int wd = 0; wd < 7; ++wd) {
-      works[wd] = rng() % 4 != 0;
-      if (works[wd]) data.weekday[wd] = RandomDay(rng, seconds);
+  ZoneRules zone = Zone(zones[rng() % std::size(zones)]);
+  bool seconds = rng() % 2 == 0;
+  int64_t local = Seconds(std::string(near[rng() % std::size(near)]) + " 00:00:00");
+  DayUnits base = static_cast<DayUnits>(local / kDaySeconds + kUnixEpochDay);
+  HoursData data;
+  std::array<bool, 7> works{};
+  for (int wd = 0; wd < 7; ++wd) {
+    works[wd] = rng() % 4 != 0;
+    if (works[wd]) data.weekday[wd] = RandomDay(rng, seconds);
+  }
+  if (periods) {
+    DayUnits until = base - 6 + static_cast<DayUnits>(rng() % 4);
+    for (int p = 0, n = 1 + static_cast<int>(rng() % 3); p < n; ++p) {
+      until += 1 + static_cast<DayUnits>(rng() % 5);
+      EarlierHours earlier{until, {}};
+      for (int wd = 0; wd < 7; ++wd) {
+        if (works[wd]) earlier.weekday[wd] = RandomDay(rng, seconds);
+      }
+      data.earlier.push_back(earlier);
     }
-    std::vector<DayUnits> holidays;
-    for (DayUnits d = base - 5; d < base + 12; ++d) {
-      if (rng() % 6 == 0) holidays.push_back(d);
-      if (rng() % 8 == 0) data.dated[d] = RandomDay(rng, seconds);
-      if (rng() % 8 == 0) data.by_rule[d] = RandomDay(rng, seconds);
+  }
+  std::vector<DayUnits> holidays;
+  for (DayUnits d = base - 5; d < base + 12; ++d) {
+    if (rng() % 6 == 0) holidays.push_back(d);
+    if (rng() % 8 == 0) data.dated[d] = RandomDay(rng, seconds);
+    if (rng() % 8 == 0) data.by_rule[d] = RandomDay(rng, seconds);
+  }
+  WorkingDay working = [works, holidays](DayUnits d) {
+    return works[dates::WeekdayOf(d)] &&
+           std::find(holidays.begin(), holidays.end(), d) == holidays.end();
+  };
+  Schedule s(data, zone, working);
+  Instant from = ResolveOpen(zone, local), to = ResolveOpen(zone, local + 7 * kDaySeconds);
+  Reference ref(data, zone, working, from - 3 * kDaySeconds, to + 3 * kDaySeconds);
+  for (int q = 0; q < 40; ++q) {
+    Instant t = from + static_cast<Instant>(rng() % static_cast<uint64_t>(to - from));
+    Instant u = from + static_cast<Instant>(rng() % static_cast<uint64_t>(to - from));
+    if (q % 4 == 0) t = ResolveOpen(zone, local + (rng() % 7) * kDaySeconds + (rng() % 48) * 1800);
+    SCOPED_TRACE(zone.name + " round " + std::to_string(round) + " t " + std::to_string(t));
+    EXPECT_EQ(s.IsOpen(t), ref.OpenAt(t));
+    EXPECT_EQ(s.WorkingTime(t, u), ref.WorkingTime(t, u));
+    EXPECT_EQ(s.WalkWorkingTime(t, u), ref.WorkingTime(t, u));
+    int64_t d = static_cast<int64_t>(rng() % (2 * kDaySeconds)) - kDaySeconds;
+    if (auto r = ref.Add(t, d)) {
+      EXPECT_EQ(s.Add(t, d), r) << d;
+      EXPECT_EQ(s.WalkAdd(t, d), r) << d;
     }
-    WorkingDay working = [works, holidays](DayUnits d) {
-      return works[dates::WeekdayOf(d)] &&
-             std::find(holidays.begin(), holidays.end(), d) == holidays.end();
-    };
-    Schedule s(data, zone, working);
-    Instant from = ResolveOpen(zone, local), to = ResolveOpen(zone, local + 7 * kDaySeconds);
-    Reference ref(data, zone, working, from - 3 * kDaySeconds, to + 3 * kDaySeconds);
-    for (int q = 0; q < 40; ++q) {
-      Instant t = from + static_cast<Instant>(rng() % static_cast<uint64_t>(to - from));
-      Instant u = from + static_cast<Instant>(rng() % static_cast<uint64_t>(to - from));
-      if (q % 4 == 0)
-        t = ResolveOpen(zone, local + (rng() % 7) * kDaySeconds + (rng() % 48) * 1800);
-      SCOPED_TRACE(zone.name + " round " + std::to_string(round) + " t " + std::to_string(t));
-      EXPECT_EQ(s.IsOpen(t), ref.OpenAt(t));
-      EXPECT_EQ(s.WorkingTime(t, u), ref.WorkingTime(t, u));
-      EXPECT_EQ(s.WalkWorkingTime(t, u), ref.WorkingTime(t, u));
-      int64_t d = static_cast<int64_t>(rng() % (2 * kDaySeconds)) - kDaySeconds;
-      if (auto r = ref.Add(t, d)) {
-        EXPECT_EQ(s.Add(t, d), r) << d;
-        EXPECT_EQ(s.WalkAdd(t, d), r) << d;
-      }
-      if (auto r = ref.Next(t, true)) {
-        EXPECT_EQ(s.NextOpen(t), r);
-      }
-      if (auto r = ref.Next(t, false)) {
-        EXPECT_EQ(s.NextClose(t), r);
-      }
-      if (auto r = ref.Previous(t, true)) {
-        EXPECT_EQ(s.PreviousOpen(t), r);
-      }
-      if (auto r = ref.Previous(t, false)) {
-        EXPECT_EQ(s.PreviousClose(t), r);
-      }
+    if (auto r = ref.Next(t, true)) {
+      EXPECT_EQ(s.NextOpen(t), r);
+    }
+    if (auto r = ref.Next(t, false)) {
+      EXPECT_EQ(s.NextClose(t), r);
+    }
+    if (auto r = ref.Previous(t, true)) {
+      EXPECT_EQ(s.PreviousOpen(t), r);
+    }
+    if (auto r = ref.Previous(t, false)) {
+      EXPECT_EQ(s.PreviousClose(t), r);
     }
   }
 }
 
-// A calendar of the index's tests: hours on each weekday that works, holidays and
-// dated and rule entries on random days of the whole range.
+TEST(HoursEquivalenceTest, ScheduleEqualsTheReferenceOnRandomCalendars) {
+  std::mt19937_64 rng(20250125);
+  for (int round = 0; round < 300; ++round) CompareOnRandomCalendar(rng, round, false);
+}
+
+TEST(HoursEquivalenceTest, ScheduleEqualsTheReferenceWithEarlierRegularHours) {
+  std::mt19937_64 rng(20241105);
+  for (int round = 0; round < 300; ++round) CompareOnRandomCalendar(rng, round, true);
+}
+
+// A calendar of the index's tests: hours on each weekday that works, earlier
+// regular hours up to random days, holidays and dated and rule entries on random
+// days of the whole range.
 struct YearsCalendar {
   HoursData data;
   std::array<bool, 7> works{};
@@ -342,6 +361,16 @@ YearsCalendar RandomYears(std::mt19937_64& rng) {
     c.data.by_rule[kFirstHoursDay + static_cast<DayUnits>(rng() % days)] = RandomDay(rng, false);
   }
   std::sort(c.holidays.begin(), c.holidays.end());
+  // Earlier regular hours (hours_until) up to random days, in order.
+  DayUnits until = kFirstHoursDay;
+  for (int p = 0, n = static_cast<int>(rng() % 4); p < n; ++p) {
+    until += 1 + static_cast<DayUnits>(rng() % (days / 4));
+    EarlierHours earlier{until, {}};
+    for (int wd = 0; wd < 7; ++wd) {
+      if (c.works[wd]) earlier.weekday[wd] = RandomDay(rng, true);
+    }
+    c.data.earlier.push_back(earlier);
+  }
   return c;
 }
 

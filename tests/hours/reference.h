@@ -125,7 +125,15 @@ class Reference {
     if (auto it = data_.dated.find(day); it != data_.dated.end()) return &it->second;
     if (!working_day_(day)) return nullptr;
     if (auto it = data_.by_rule.find(day); it != data_.by_rule.end()) return &it->second;
-    const auto& h = data_.weekday[static_cast<size_t>(dates::WeekdayOf(day))];
+    // The period of regular hours the day falls in, walked in order.
+    const WeekHours* week = &data_.weekday;
+    for (const EarlierHours& p : data_.earlier) {
+      if (day <= p.until) {
+        week = &p.weekday;
+        break;
+      }
+    }
+    const auto& h = (*week)[static_cast<size_t>(dates::WeekdayOf(day))];
     return h ? &*h : nullptr;
   }
 

@@ -110,7 +110,7 @@ class Calendar:
         self.peers = read_toml(self.peers_path) if os.path.exists(self.peers_path) else {}
 
 
-HOURS_KEYS = ("timezone", "hours", "hours_on", "special_hours")
+HOURS_KEYS = ("timezone", "hours", "hours_on", "special_hours", "hours_until")
 
 
 def without_hours(path):

@@ -58,6 +58,39 @@ special_hours = [
   EXPECT_TRUE(s.DaySessions(Day("2026-03-03")).empty());   // a Tuesday closed
 }
 
+// hours_until: each period's hours up to and including its date, read as the
+// calendar's own; the special hours still win over them.
+TEST(HoursSource, EarlierRegularHoursUpToTheirDates) {
+  const SourceResult r = ReadCalendarSource(kHead + R"(timezone = "Asia/Tokyo"
+hours = ["09:00-11:30", "12:30-15:30"]
+hours_until = [
+  { until = 2011-11-18, hours = ["09:00-11:00", "12:30-15:00"] },
+  { until = "2024-11-04", hours = ["09:00-11:30", "12:30-15:00"], hours_on = { Fri = ["09:00-11:30"] } },
+]
+special_hours = [{ date = 2024-11-01, hours = ["09:00-10:00"] }]
+)",
+                                            "cal.toml");
+  ASSERT_TRUE(r.errors.empty()) << FormatError(r.errors[0]);
+  const SourceCalendar& cal = r.calendars[0];
+  hours::Schedule s(cal.hours->data, cal.hours->zone,
+                    [&](dates::DayUnits d) { return cal.work_day[dates::WeekdayOf(d)]; });
+  auto last_close = [&](const char* day) {
+    const auto sessions = s.DaySessions(Day(day));
+    return sessions.empty() ? 0 : (sessions.back().close - sessions.front().open) / 60;
+  };
+  // Minutes from the first opening to the last close (Tokyo opens 09:00 = 00:00 UTC).
+  const std::pair<const char*, int64_t> days[] = {
+      {"1995-01-04", 360}, {"2011-11-18", 360}, {"2011-11-21", 360},
+      {"2024-10-31", 360}, {"2024-10-25", 150},  // a Friday of the second period: hours_on
+      {"2024-11-01", 60},                        // the special hours of a date
+      {"2024-11-04", 360}, {"2024-11-05", 390}, {"2099-12-31", 390}};
+  for (const auto& [day, minutes] : days) EXPECT_EQ(last_close(day), minutes) << day;
+  EXPECT_EQ(s.DaySessions(Day("2011-11-18"))[0].close - s.DaySessions(Day("2011-11-18"))[0].open,
+            2 * 3600);
+  EXPECT_EQ(s.DaySessions(Day("2011-11-21"))[0].close - s.DaySessions(Day("2011-11-21"))[0].open,
+            2 * 3600 + 1800);
+}
+
 TEST(HoursSource, EachErrorWithItsPlace) {
   const std::string zone = "timezone = \"Europe/London\"\n";
   const std::pair<std::string, std::vector<std::string>> cases[] = {
@@ -100,6 +133,27 @@ TEST(HoursSource, EachErrorWithItsPlace) {
         "day in Japan",
         "cal.toml:6:80: unknown key \"observe\" in a special-hours entry (a date, or a rule's keys "
         "with from and to, and hours)"}},
+      {kHead + zone +
+           "hours = [\"09:00-17:00\"]\nhours_until = [{ until = 2020-01-01, hours_on = { Mon = "
+           "[\"09:00-12:00\"], Sat = [\"09:00-12:00\"] } }, { until = 2019-01-01, hours = "
+           "[\"09:00-12:00\"] }, { until = 2100-01-01, hours = [] }, { hours = [\"09:00-12:00\"] "
+           "}, { until = 2022-01-01, hours = [\"09:00-12:00\"], open = true }, 3]\n",
+       {"cal.toml:6:80: \"hours_on\" gives hours to Sat, which is not in \"workdays\"",
+        "cal.toml:6:111: \"hours_until\" dates must increase: 2019-01-01 is not after 2020-01-01",
+        "cal.toml:6:160: \"until\" must be a date from 1900-01-01 to 2099-12-31 (2026-03-02)",
+        "cal.toml:6:186: an \"hours_until\" entry must have \"until\" and \"hours\" or "
+        "\"hours_on\"",
+        "cal.toml:6:269: unknown key \"open\" in an \"hours_until\" entry (until, hours, hours_on)",
+        "cal.toml:6:277: an \"hours_until\" entry must be a table with \"until\" and \"hours\" or "
+        "\"hours_on\""}},
+      {kHead + zone +
+           "hours = [\"09:00-17:00\"]\nhours_until = [{ until = 2020-01-01, hours_on = { Mon = "
+           "[\"09:00-12:00\"] } }]\n",
+       {"cal.toml:6:16: working weekday Tue has no hours until 2020-01-01 (from \"hours\" or "
+        "\"hours_on\")"}},
+      {kHead + zone + "hours = [\"09:00-17:00\"]\nhours_until = { until = 2020-01-01 }\n",
+       {"cal.toml:6:15: \"hours_until\" must be an array of tables ({ until = 2024-11-04, hours = "
+        "[...] })"}},
       {"[holidays.x]\nyears = [2024, 2024]\n[[calendar]]\ncode = \"J\"\nworkdays = [\"Mon\"]\n"
        "[[calendar]]\ncode = \"K\"\njoin = [\"J\"]\n" +
            zone,

@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "dates/day_units.h"
 #include "dates/sql_date.h"
+#include "shipped_catalogue.h"
 #include "source/holiday_rules.h"
 #include "source/source.h"
 
@@ -567,7 +566,7 @@ TEST(RuleSources, EachErrorWithItsPlace) {
            "weekend = [\"Sat\", \"Sun\", \"Sat\"]\nomit = [2020-01-02, 2020-01-01]\n"
            "rules = [{ month = 1, day = 1 }]\nlabel = 1\n",
        {"dir/cal.toml:10:9: unknown key \"label\" in a holiday set (expected years, weekend, "
-        "dates, omit, rules)",
+        "dates, omit, rules, make_up_days)",
         "dir/cal.toml:7:26: weekend day \"Sat\" listed twice",
         "dir/cal.toml:8:9: omit 2020-01-02: no rule of the set makes this day"}},
       {uses + set + "weekend = [\"Sun\", \"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\", \"Sat\"]\n",
@@ -842,34 +841,13 @@ TEST(RuleSources, WarningsWithTheirPlace) {
   }
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Reads data/NAME; a `shipped` code is the file of that code in data/calendars/
-// (an exchange's calendar takes its country's set).
-SourceResult ReadShipped(const std::string& name) {
-  const std::string path = TALLYCAL_SOURCE_DIR "/data/" + name;
-  const ShippedLoader shipped = [](const std::string& code) {
-    ShippedFile f;
-    f.file = TALLYCAL_SOURCE_DIR "/data/calendars/" + code + ".toml";
-    f.text = ReadFile(f.file);
-    f.found = !f.text.empty();
-    return f;
-  };
-  const SourceResult r = ReadCalendarSource(ReadFile(path), path, {}, shipped);
-  EXPECT_EQ(Messages(r.errors), std::vector<std::string>{}) << name;
-  EXPECT_EQ(Messages(r.warnings), std::vector<std::string>{}) << name;
-  return r;
-}
+using shipped_catalogue::ReadData;
+using shipped_catalogue::WeekdayHolidays;
 
 TEST(RuleSources, PrintedSourceReadsBackToTheSameCalendars) {
   for (const char* name :
        {"sample.toml", "calendars/GB-EAW.toml", "calendars/DE.toml", "calendars/US.toml"}) {
-    const SourceResult r = ReadShipped(name);
+    const SourceResult r = ReadData(name);
     const std::string printed = PrintCalendarSource(r.calendars);
     const SourceResult again = ReadCalendarSource(printed, "printed.toml");
     ASSERT_TRUE(again.errors.empty()) << FormatError(again.errors[0]);
@@ -896,22 +874,12 @@ TEST(RuleSources, SampleKeepsItsDays) {
                                      Day(year + "-12-25"), Day(year + "-12-26")});
     six_days.insert(six_days.end(), {Day(year + "-01-01"), Day(year + "-12-25")});
   }
-  const SourceResult r = ReadShipped("sample.toml");
+  const SourceResult r = ReadData("sample.toml");
   ASSERT_EQ(r.calendars.size(), 2u);
   EXPECT_EQ(r.calendars[0].code, "STD");
   EXPECT_EQ(Texts(r.calendars[0].holidays), Texts(std_days));
   EXPECT_EQ(r.calendars[1].code, "SIXDAY");
   EXPECT_EQ(Texts(r.calendars[1].holidays), Texts(six_days));
-}
-
-// The holidays of the shipped calendar in `year` that fall Monday to Friday.
-std::vector<std::string> WeekdayHolidays(const SourceResult& r, int year) {
-  std::vector<std::string> out;
-  for (int32_t d : r.calendars.at(0).holidays) {
-    const int w = dates::WeekdayOf(d);
-    if (dates::UnitsToDateRec(d).Year == year && w != 0 && w != 6) out.push_back(Text(d));
-  }
-  return out;
 }
 
 // The weekday holidays from 24 December to 7 January at both ends of each shipped
@@ -929,7 +897,7 @@ TEST(ShippedHolidays, ObservedAcrossTheEndsOfTheYears) {
       {"calendars/US.toml", {"1995-01-02", "2060-12-24", "2060-12-31"}},
   };
   for (const auto& c : cases) {
-    const SourceResult r = ReadShipped(c.name);
+    const SourceResult r = ReadData(c.name);
     std::vector<std::string> ends;
     for (int32_t d : r.calendars.at(0).holidays) {
       const int w = dates::WeekdayOf(d);
@@ -978,8 +946,9 @@ TEST(ShippedHolidays, EnglandAndWales) {
        {"2024-01-01", "2024-03-29", "2024-04-01", "2024-05-06", "2024-05-27", "2024-08-26",
         "2024-12-25", "2024-12-26"}},
   };
-  const SourceResult r = ReadShipped("calendars/GB-EAW.toml");
-  for (const auto& [year, days] : published) EXPECT_EQ(WeekdayHolidays(r, year), days) << year;
+  const SourceResult r = ReadData("calendars/GB-EAW.toml");
+  for (const auto& [year, days] : published)
+    EXPECT_EQ(WeekdayHolidays(r.calendars.at(0), year), days) << year;
 }
 
 TEST(ShippedHolidays, UnitedStatesFederal) {
@@ -990,10 +959,11 @@ TEST(ShippedHolidays, UnitedStatesFederal) {
   const std::vector<std::string> published_2021 = {
       "2021-01-01", "2021-01-18", "2021-02-15", "2021-05-31", "2021-06-18", "2021-07-05",
       "2021-09-06", "2021-10-11", "2021-11-11", "2021-11-25", "2021-12-24", "2021-12-31"};
-  const SourceResult r = ReadShipped("calendars/US.toml");
-  EXPECT_EQ(WeekdayHolidays(r, 2021), published_2021);
+  const SourceResult r = ReadData("calendars/US.toml");
+  EXPECT_EQ(WeekdayHolidays(r.calendars.at(0), 2021), published_2021);
   // Juneteenth is not a holiday before 2021.
-  EXPECT_EQ(WeekdayHolidays(r, 2020).size(), 10u + 1u);  // and 2020-12-24 by executive order
+  EXPECT_EQ(WeekdayHolidays(r.calendars.at(0), 2020).size(),
+            10u + 1u);  // and 2020-12-24 by executive order
 }
 
 TEST(ShippedHolidays, GermanyNationwide) {
@@ -1003,7 +973,7 @@ TEST(ShippedHolidays, GermanyNationwide) {
   const std::vector<std::string> published_2017 = {
       "2017-01-01", "2017-04-14", "2017-04-17", "2017-05-01", "2017-05-25",
       "2017-06-05", "2017-10-03", "2017-10-31", "2017-12-25", "2017-12-26"};
-  const SourceResult r = ReadShipped("calendars/DE.toml");
+  const SourceResult r = ReadData("calendars/DE.toml");
   std::vector<std::string> all_2017, all_2018;
   for (int32_t d : r.calendars.at(0).holidays) {
     if (dates::UnitsToDateRec(d).Year == 2017) all_2017.push_back(Text(d));
@@ -1013,8 +983,9 @@ TEST(ShippedHolidays, GermanyNationwide) {
   EXPECT_EQ(all_2018.size(), 9u);  // no Reformation Day
 }
 
-// Every calendar of the catalogue reads without an error or a warning and holds
-// one calendar, named by its file's code.
+// Every calendar of the catalogue reads without an error or a warning, holds one
+// calendar named by its file's code with a name for each of its holidays, and
+// prints back to the same calendar.
 TEST(ShippedHolidays, EveryCatalogueFileReads) {
   const std::filesystem::path dir = TALLYCAL_SOURCE_DIR "/data/calendars";
   size_t files = 0;
@@ -1022,9 +993,23 @@ TEST(ShippedHolidays, EveryCatalogueFileReads) {
     const std::string file = entry.path().filename().string();
     if (entry.path().extension() != ".toml" || file.ends_with(".peers.toml")) continue;
     ++files;
-    const SourceResult r = ReadShipped("calendars/" + file);
-    ASSERT_EQ(r.calendars.size(), 1u) << file;
-    EXPECT_EQ(r.calendars[0].code + ".toml", file);
+    const SourceResult r = ReadData("calendars/" + file);
+    if (r.calendars.size() != 1) {
+      ADD_FAILURE() << file << ": " << r.calendars.size() << " calendars, not one";
+      continue;
+    }
+    const SourceCalendar& cal = r.calendars[0];
+    EXPECT_EQ(cal.code + ".toml", file);
+    EXPECT_FALSE(cal.holidays.empty()) << file;
+    EXPECT_EQ(cal.holiday_names.size(), cal.holidays.size()) << file;
+    for (int32_t d : cal.holidays) {
+      const auto name = cal.holiday_names.find(d);
+      EXPECT_TRUE(name != cal.holiday_names.end() && !name->second.empty())
+          << file << " " << Text(d);
+    }
+    const SourceResult again = ReadCalendarSource(PrintCalendarSource(r.calendars), "printed.toml");
+    EXPECT_EQ(Messages(again.errors), std::vector<std::string>{}) << file;
+    EXPECT_EQ(WriteCalendarFile(again.calendars), WriteCalendarFile(r.calendars)) << file;
   }
   EXPECT_GT(files, 0u);
 }

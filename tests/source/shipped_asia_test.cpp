@@ -1,72 +1,23 @@
 // The shipped calendars of Japan, the Tokyo Stock Exchange, Hong Kong, Singapore,
 // South Korea and mainland China against the lists their governments and exchanges
-// published for the years that broke the pattern.
+// published for the years that broke the pattern. That each reads cleanly as one
+// calendar of its code is ShippedHolidays.EveryCatalogueFileReads.
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "dates/day_units.h"
-#include "dates/sql_date.h"
-#include "source/source.h"
+#include "shipped_catalogue.h"
 
 namespace tallycal::source {
 namespace {
 
-std::string Text(int32_t day) {
-  return std::string(dates::FormatSqlDate(day).View());
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Reads data/calendars/CODE.toml, its `shipped` calendars from the same folder
-// (XTKS takes JP's set, XHKG HK's).
-SourceResult ReadShipped(const std::string& code) {
-  const std::string folder = TALLYCAL_SOURCE_DIR "/data/calendars/";
-  const ShippedLoader shipped = [&](const std::string& c) {
-    ShippedFile f;
-    f.file = folder + c + ".toml";
-    f.text = Slurp(f.file);
-    f.found = !f.text.empty();
-    return f;
-  };
-  const std::string path = folder + code + ".toml";
-  SourceResult r = ReadCalendarSource(Slurp(path), path, {}, shipped);
-  for (const auto& e : r.errors) ADD_FAILURE() << FormatError(e);
-  for (const auto& w : r.warnings) ADD_FAILURE() << FormatError(w);
-  return r;
-}
-
-// The holidays of the source's one calendar in `year` that fall Monday to Friday,
-// as "date name".
-std::vector<std::string> WeekdayHolidays(const SourceResult& r, int year) {
-  std::vector<std::string> out;
-  if (r.calendars.size() != 1) return {"expected one calendar"};
-  const SourceCalendar& c = r.calendars[0];
-  for (int32_t d : c.holidays) {
-    const int w = dates::WeekdayOf(d);
-    if (dates::UnitsToDateRec(d).Year != year || w == 0 || w == 6) continue;
-    const auto name = c.holiday_names.find(d);
-    out.push_back(Text(d) + " " + (name == c.holiday_names.end() ? "" : name->second));
-  }
-  return out;
-}
-
-struct Published {
-  const char* code;
-  int year;
-  std::vector<std::string> days;  // Monday to Friday only
-};
+using namespace shipped_catalogue;
 
 TEST(ShippedAsia, PublishedYears) {
-  const Published cases[] = {
+  const std::vector<Published> cases = {
       // Cabinet Office, national holidays: 1998 had Constitution Memorial Day on
       // a Sunday and the substitute holiday on the Monday only (before 2007), the
       // days between the holidays of May 2019 became citizen's holidays, and the
@@ -226,44 +177,24 @@ TEST(ShippedAsia, PublishedYears) {
         "2020-10-07 National Day and Mid-Autumn Festival",
         "2020-10-08 National Day and Mid-Autumn Festival"}},
   };
-  std::map<std::string, SourceResult> read;
-  for (const auto& c : cases) {
-    if (!read.count(c.code)) read.emplace(c.code, ReadShipped(c.code));
-    EXPECT_EQ(WeekdayHolidays(read.at(c.code), c.year), c.days) << c.code << " " << c.year;
-  }
-}
-
-// Each reads without an error or a warning, as one calendar named by its code.
-TEST(ShippedAsia, ReadCleanly) {
-  for (const char* code : {"JP", "XTKS", "HK", "XHKG", "SG", "KR", "CN"}) {
-    const SourceResult r = ReadShipped(code);
-    ASSERT_EQ(r.calendars.size(), 1u) << code;
-    EXPECT_EQ(r.calendars[0].code, code);
-    EXPECT_FALSE(r.calendars[0].holidays.empty()) << code;
-  }
+  ExpectPublished(cases, Show::kDateAndName);
 }
 
 // The notices' make-up working days are the calendar's: the weekend days worked
 // in 2020 (1 February was worked no more once the Spring Festival was extended)
 // and 2024.
 TEST(ShippedAsia, ChinaMakeUpWorkingDays) {
-  const SourceResult r = ReadShipped("CN");
+  const SourceResult r = ReadCalendar("CN");
   ASSERT_EQ(r.calendars.size(), 1u);
   const SourceCalendar& c = r.calendars[0];
-  std::map<int, std::vector<std::string>> by_year;
-  for (int32_t d : c.make_up_days) {
-    const auto name = c.make_up_names.find(d);
-    by_year[dates::UnitsToDateRec(d).Year].push_back(
-        Text(d) + " " + (name == c.make_up_names.end() ? "" : name->second));
-  }
   EXPECT_EQ(
-      by_year[2020],
+      MakeUpDays(c, 2020, Show::kDateAndName),
       (std::vector<std::string>{
           "2020-01-19 Working day (Spring Festival)", "2020-04-26 Working day (Labour Day)",
           "2020-05-09 Working day (Labour Day)", "2020-06-28 Working day (Dragon Boat Festival)",
           "2020-09-27 Working day (National Day)", "2020-10-10 Working day (National Day)"}));
   EXPECT_EQ(
-      by_year[2024],
+      MakeUpDays(c, 2024, Show::kDateAndName),
       (std::vector<std::string>{
           "2024-02-04 Working day (Spring Festival)", "2024-02-18 Working day (Spring Festival)",
           "2024-04-07 Working day (Qingming Festival)", "2024-04-28 Working day (Labour Day)",

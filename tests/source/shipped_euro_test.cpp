@@ -1,77 +1,23 @@
 // The shipped calendars of the euro area's settlement system, the Frankfurt and
-// Paris exchanges and the countries around them: each reads cleanly, names every
-// holiday, prints back to the same calendar, and gives the days its documents
-// publish in the years where the rules changed.
+// Paris exchanges and the countries around them give the days their documents
+// publish in the years where the rules changed. That every shipped file reads
+// cleanly, names every holiday and prints back is ShippedHolidays.EveryCatalogueFileReads.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "dates/day_units.h"
-#include "dates/sql_date.h"
-#include "source/source.h"
+#include "shipped_catalogue.h"
 
 namespace tallycal::source {
 namespace {
 
-std::vector<std::string> Messages(const std::vector<SourceError>& errors) {
-  std::vector<std::string> out;
-  for (const SourceError& e : errors) out.push_back(FormatError(e));
-  return out;
-}
-
-SourceResult ReadShipped(const std::string& code) {
-  const std::string path = TALLYCAL_SOURCE_DIR "/data/calendars/" + code + ".toml";
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_FALSE(text.str().empty()) << path;
-  return ReadCalendarSource(text.str(), path);
-}
-
-// The holidays of the calendar in `year` that fall Monday to Friday.
-std::vector<std::string> WeekdayHolidays(const SourceCalendar& cal, int year) {
-  std::vector<std::string> out;
-  for (int32_t d : cal.holidays) {
-    const int w = dates::WeekdayOf(d);
-    if (dates::UnitsToDateRec(d).Year == year && w != 0 && w != 6) {
-      out.push_back(std::string(dates::FormatSqlDate(d).View()));
-    }
-  }
-  return out;
-}
-
-const char* const kCodes[] = {"TARGET2", "XETR", "XPAR", "FR", "NL", "BE", "LU", "AT", "IE"};
-
-TEST(ShippedEuro, ReadCleanlyNameEveryHolidayAndPrintBack) {
-  for (const char* code : kCodes) {
-    const SourceResult r = ReadShipped(code);
-    EXPECT_EQ(Messages(r.errors), std::vector<std::string>{}) << code;
-    EXPECT_EQ(Messages(r.warnings), std::vector<std::string>{}) << code;
-    ASSERT_EQ(r.calendars.size(), 1u) << code;
-    const SourceCalendar& cal = r.calendars[0];
-    EXPECT_EQ(cal.code, code);
-    EXPECT_EQ(cal.holiday_names.size(), cal.holidays.size()) << code;
-    for (const auto& [day, name] : cal.holiday_names) {
-      EXPECT_FALSE(name.empty()) << code << " " << dates::FormatSqlDate(day).View();
-    }
-    const SourceResult again = ReadCalendarSource(PrintCalendarSource(r.calendars), "p.toml");
-    ASSERT_TRUE(again.errors.empty()) << code;
-    EXPECT_EQ(WriteCalendarFile(again.calendars), WriteCalendarFile(r.calendars)) << code;
-  }
-}
+using namespace shipped_catalogue;
 
 // Weekday holidays of the years that broke a pattern, as the documents in each
 // source's [about] publish them.
 TEST(ShippedEuro, PublishedYears) {
-  const struct {
-    const char* code;
-    int year;
-    std::vector<std::string> days;
-  } cases[] = {
+  const std::vector<Published> cases = {
       // TARGET: Christmas and New Year only in 1999 (25 December a Saturday), with
       // the millennium closure; the four days more from 2000; the euro cash
       // changeover closure in 2001.
@@ -164,13 +110,7 @@ TEST(ShippedEuro, PublishedYears) {
        {"2030-01-01", "2030-02-01", "2030-04-22", "2030-05-06", "2030-06-03", "2030-08-05",
         "2030-10-28", "2030-12-25", "2030-12-26"}},
   };
-  std::map<std::string, SourceResult> read;
-  for (const auto& c : cases) {
-    if (!read.count(c.code)) read.emplace(c.code, ReadShipped(c.code));
-    const SourceResult& r = read.at(c.code);
-    ASSERT_FALSE(r.calendars.empty()) << c.code;
-    EXPECT_EQ(WeekdayHolidays(r.calendars[0], c.year), c.days) << c.code << " " << c.year;
-  }
+  ExpectPublished(cases);
 }
 
 }  // namespace

@@ -1,66 +1,22 @@
 // The shipped calendars of the Nordic, Baltic and Central European countries
 // (data/calendars/SE.toml .. LT.toml) against the lists their laws and decrees
-// give for the years their holidays changed.
+// give for the years their holidays changed (that every holiday has a name is
+// ShippedHolidays.EveryCatalogueFileReads).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dates/day_units.h"
-#include "dates/sql_date.h"
-#include "source/source.h"
+#include "shipped_catalogue.h"
 
 namespace tallycal::source {
 namespace {
 
-std::string Text(int32_t day) {
-  return std::string(dates::FormatSqlDate(day).View());
-}
-
-int32_t Day(const std::string& sql) {
-  dates::DayUnits u = 0;
-  EXPECT_TRUE(dates::ParseSqlDate(text::ShortText::Of(sql), u)) << sql;
-  return u;
-}
-
-std::vector<std::string> Messages(const std::vector<SourceError>& errors) {
-  std::vector<std::string> out;
-  for (const SourceError& e : errors) out.push_back(FormatError(e));
-  return out;
-}
-
-SourceResult ReadCalendar(const std::string& code) {
-  const std::string path = TALLYCAL_SOURCE_DIR "/data/calendars/" + code + ".toml";
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  SourceResult r = ReadCalendarSource(text.str(), path);
-  EXPECT_EQ(Messages(r.errors), std::vector<std::string>{}) << code;
-  EXPECT_EQ(Messages(r.warnings), std::vector<std::string>{}) << code;
-  return r;
-}
-
-// The calendar's holidays in `year` that fall Monday to Friday (the calendars'
-// working days), as "MM-DD".
-std::vector<std::string> HolidaysIn(const SourceCalendar& cal, int year) {
-  std::vector<std::string> out;
-  for (int32_t d : cal.holidays) {
-    const int w = dates::WeekdayOf(d);
-    if (dates::UnitsToDateRec(d).Year == year && w != 0 && w != 6) {
-      out.push_back(Text(d).substr(5));
-    }
-  }
-  return out;
-}
+using namespace shipped_catalogue;
 
 TEST(ShippedNorthEast, TheYearsTheirHolidaysChanged) {
-  const struct {
-    const char* code;
-    int year;
-    std::vector<std::string> days;
-  } cases[] = {
+  const std::vector<Published> cases = {
       // Sweden: Whit Monday to 2004, National Day from 2005 (SFS 2004:1320); the
       // Friday before Midsummer Day, Christmas Eve and New Year's Eve off.
       {"SE",
@@ -119,12 +75,7 @@ TEST(ShippedNorthEast, TheYearsTheirHolidaysChanged) {
        2020,
        {"01-01", "03-11", "04-13", "05-01", "06-24", "07-06", "11-02", "12-24", "12-25"}},
   };
-  for (const auto& c : cases) {
-    const SourceResult r = ReadCalendar(c.code);
-    ASSERT_EQ(r.calendars.size(), 1u) << c.code;
-    EXPECT_EQ(r.calendars[0].code, c.code);
-    EXPECT_EQ(HolidaysIn(r.calendars[0], c.year), c.days) << c.code << " " << c.year;
-  }
+  ExpectPublished(cases, Show::kMonthDay);
 }
 
 // Hungary's Saturdays worked for the decreed rest days are its make-up days:
@@ -134,33 +85,16 @@ TEST(ShippedNorthEast, HungarysWorkedSaturdays) {
   const SourceResult r = ReadCalendar("HU");
   ASSERT_EQ(r.calendars.size(), 1u);
   const SourceCalendar& cal = r.calendars[0];
-  std::vector<std::string> y2018, y2023;
   for (int32_t d : cal.make_up_days) {
-    if (dates::UnitsToDateRec(d).Year == 2018) y2018.push_back(Text(d));
-    if (dates::UnitsToDateRec(d).Year == 2023) y2023.push_back(Text(d));
     EXPECT_EQ(dates::WeekdayOf(d), 6) << Text(d);  // every one a Saturday
     EXPECT_TRUE(cal.make_up_names.count(d)) << Text(d);
   }
-  EXPECT_EQ(y2018, (std::vector<std::string>{"2018-03-10", "2018-04-21", "2018-10-13", "2018-11-10",
-                                             "2018-12-01", "2018-12-15"}));
-  EXPECT_EQ(y2023, std::vector<std::string>{});
+  EXPECT_EQ(MakeUpDays(cal, 2018, Show::kDate),
+            (std::vector<std::string>{"2018-03-10", "2018-04-21", "2018-10-13", "2018-11-10",
+                                      "2018-12-01", "2018-12-15"}));
+  EXPECT_EQ(MakeUpDays(cal, 2023, Show::kDate), std::vector<std::string>{});
   EXPECT_EQ(cal.make_up_names.at(Day("2018-12-01")),
             "Working day (for the rest day of 2018-12-24)");
-}
-
-// Every holiday of these calendars carries a name, over all their years.
-TEST(ShippedNorthEast, EveryHolidayIsNamed) {
-  for (const char* code : {"SE", "DK", "FI", "NO", "PL", "CZ", "SK", "HU", "EE", "LV", "LT"}) {
-    const SourceResult r = ReadCalendar(code);
-    ASSERT_EQ(r.calendars.size(), 1u) << code;
-    const SourceCalendar& cal = r.calendars[0];
-    EXPECT_FALSE(cal.holidays.empty()) << code;
-    for (int32_t d : cal.holidays) {
-      const auto name = cal.holiday_names.find(d);
-      EXPECT_TRUE(name != cal.holiday_names.end() && !name->second.empty())
-          << code << " " << Text(d);
-    }
-  }
 }
 
 }  // namespace

@@ -4,50 +4,18 @@
 // one-off closure.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "dates/day_units.h"
-#include "dates/sql_date.h"
-#include "source/source.h"
+#include "shipped_catalogue.h"
 
 namespace tallycal::source {
 namespace {
 
-std::string Text(int32_t day) {
-  return std::string(dates::FormatSqlDate(day).View());
-}
+using namespace shipped_catalogue;
 
-// The Monday-to-Friday holidays of `year` in the shipped calendar `code`, which
-// must read without an error or a warning.
-std::vector<std::string> WeekdayHolidays(const std::string& code, int year) {
-  const std::string path = TALLYCAL_SOURCE_DIR "/data/calendars/" + code + ".toml";
-  std::ifstream in(path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  const SourceResult r = ReadCalendarSource(s.str(), path);
-  for (const SourceError& e : r.errors) ADD_FAILURE() << FormatError(e);
-  for (const SourceError& e : r.warnings) ADD_FAILURE() << FormatError(e);
-  std::vector<std::string> out;
-  if (r.calendars.size() != 1 || r.calendars[0].code != code) {
-    ADD_FAILURE() << path << ": not one calendar coded " << code;
-    return out;
-  }
-  for (int32_t d : r.calendars[0].holidays) {
-    const int w = dates::WeekdayOf(d);
-    if (dates::UnitsToDateRec(d).Year == year && w != 0 && w != 6) out.push_back(Text(d));
-  }
-  return out;
-}
-
-TEST(ShippedHolidays, PublishedYears) {
-  const struct {
-    const char* code;
-    int year;
-    std::vector<std::string> days;
-  } cases[] = {
+TEST(ShippedUkChAmericas, PublishedYears) {
+  const std::vector<Published> cases = {
       // NYSE holiday lists. 2001: closed 11 to 14 September. 2012: Hurricane Sandy.
       {"XNYS",
        2001,
@@ -151,8 +119,7 @@ TEST(ShippedHolidays, PublishedYears) {
        2024,
        {"2024-01-01", "2024-03-29", "2024-05-01", "2024-11-15", "2024-11-20", "2024-12-25"}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(WeekdayHolidays(c.code, c.year), c.days) << c.code << " " << c.year;
+  ExpectPublished(cases);
 }
 
 }  // namespace

@@ -100,7 +100,8 @@ TEST(CalendarSource, ReportsEachMalformedSource) {
         "cal.toml:4:39: a holiday must be a date (2024-12-25) or a quoted \"YYYY-MM-DD\""}},
       {cal + "code = \"X\"\n" + week + "colour = 1\n",
        {"cal.toml:4:10: unknown key \"colour\" in a calendar (expected code, name, workdays, "
-        "holidays, use, join, rest_day_holidays)"}},
+        "holidays, make_up_days, use, join, rest_day_holidays, timezone, hours, hours_on, "
+        "special_hours)"}},
       {cal + "code = \"X\"\n" + week + "rest_day_holidays = \"yes\"\n",
        {"cal.toml:4:21: \"rest_day_holidays\" must be \"keep\" or \"leave-out\""}},
       {nine, {"cal.toml:25:1: more than 8 calendars (a file holds at most 8)"}},
@@ -108,7 +109,8 @@ TEST(CalendarSource, ReportsEachMalformedSource) {
        {"cal.toml: the file would be 65536 bytes (16340 holidays), more than 65535 (at most "
         "16339 holidays)"}},
       {"title = 1\n",
-       {"cal.toml:1:9: unknown key \"title\" (expected include, [about], [holidays.NAME] and "
+       {"cal.toml:1:9: unknown key \"title\" (expected include, shipped, [about], [holidays.NAME] "
+        "and "
         "[[calendar]] tables)",
         "cal.toml: no [[calendar]] table"}},
   };

@@ -59,6 +59,48 @@ char* CodeFor(Reply& reply, const CalendarChoice& calendar) {
   return reply.code.data();
 }
 
+// A count's answer: the library's 16-bit count with --wrap, else the exact count,
+// refused when 16 bits cannot hold it; and the days it depends on, [from, to) or
+// [to, from), so its first and last day (a count ending on 1 January looks at no
+// day of that year).
+void CountResult(Reply& reply, int64_t exact, int16_t wrapped, const RequestFlags& flags,
+                 int32_t from, int32_t to) {
+  if (flags.wrap) {
+    NumberResult(reply, wrapped);
+  } else if (exact < INT16_MIN || exact > INT16_MAX) {
+    Fail(reply,
+         "the count " + std::to_string(exact) +
+             " lies outside -32768..32767; the library's 16-bit count wraps it to " +
+             std::to_string(wrapped) + " (--wrap prints that)",
+         kExitFailed);
+  } else {
+    NumberResult(reply, exact);
+  }
+  reply.days[0] = std::min(from, to);
+  reply.days[1] = from == to ? from : std::max(from, to) - 1;
+  reply.day_count = 2;
+}
+
+// The COUNT of add and sub: a whole number the library can move by. False, with
+// the reply failed, for any other.
+bool ParseCount(std::string_view text, Reply& reply, int16_t& count) {
+  int64_t n = 0;
+  if (!ParseWhole(text, -32768, 32767, n)) {
+    Fail(reply, "COUNT " + Quoted(text) + " is not a whole number from -32768 to 32767",
+         kExitUsage);
+    return false;
+  }
+  if (n == INT16_MIN) {
+    Fail(reply,
+         "COUNT -32768 cannot be used: the library moves by the count's 16-bit "
+         "negation, which -32768 does not have (move by -32767 and then by -1)",
+         kExitUsage);
+    return false;
+  }
+  count = static_cast<int16_t>(n);
+  return true;
+}
+
 // The longest span whose DCALDIF count cannot wrap: at most 32,767 days, so at
 // most 32,767 working days, less at most as many unique holidays.
 constexpr int32_t kLongestExactSpan = 32767;
@@ -107,33 +149,10 @@ void AnswerByEngine(Operation operation, std::span<const std::string_view> f,
     if (entry == nullptr) return;
     const int64_t exact = entry->Count(from, to);
     const auto wrapped = static_cast<int16_t>(static_cast<uint16_t>(exact & 0xFFFF));
-    if (flags.wrap) {
-      NumberResult(reply, wrapped);
-    } else if (exact < INT16_MIN || exact > INT16_MAX) {
-      Fail(reply,
-           "the count " + std::to_string(exact) +
-               " lies outside -32768..32767; the library's 16-bit count wraps it to " +
-               std::to_string(wrapped) + " (--wrap prints that)",
-           kExitFailed);
-    } else {
-      NumberResult(reply, exact);
-    }
-    reply.days[0] = std::min(from, to);
-    reply.days[1] = from == to ? from : std::max(from, to) - 1;
-    reply.day_count = 2;
-    return;
+    return CountResult(reply, exact, wrapped, flags, from, to);
   }
-  int64_t n = 0;
-  if (!ParseWhole(f[1], -32768, 32767, n)) {
-    return Fail(reply, "COUNT " + Quoted(f[1]) + " is not a whole number from -32768 to 32767",
-                kExitUsage);
-  }
-  if (n == INT16_MIN) {
-    return Fail(reply,
-                "COUNT -32768 cannot be used: the library moves by the count's 16-bit "
-                "negation, which -32768 does not have (move by -32767 and then by -1)",
-                kExitUsage);
-  }
+  int16_t n = 0;
+  if (!ParseCount(f[1], reply, n)) return;
   const engine::Entry* entry = EngineEntry(calendar, reply);
   if (entry == nullptr) return;
   const bool add = operation == Operation::kAdd;
@@ -221,40 +240,14 @@ void AnswerPlain(Operation operation, std::span<const std::string_view> f,
           !ExactCount(calendar, from, to, reply, exact)) {
         return Fail(reply, "DCALDIF returned 0", kExitFailed);
       }
-      if (flags.wrap) {
-        NumberResult(reply, wrapped);
-      } else if (exact < INT16_MIN || exact > INT16_MAX) {
-        Fail(reply,
-             "the count " + std::to_string(exact) +
-                 " lies outside -32768..32767; the library's 16-bit count wraps it to " +
-                 std::to_string(wrapped) + " (--wrap prints that)",
-             kExitFailed);
-      } else {
-        NumberResult(reply, exact);
-      }
-      // The days the count depends on: [from, to) or [to, from), so its first and
-      // last day (a count ending on 1 January looks at no day of that year).
-      reply.days[0] = std::min(from, to);
-      reply.days[1] = from == to ? from : std::max(from, to) - 1;
-      reply.day_count = 2;
-      return;
+      return CountResult(reply, exact, wrapped, flags, from, to);
     }
     case Operation::kAdd:
     case Operation::kSub: {
       int32_t from = 0;
       if (DSQLTOUNITS(f[0].data(), &from) != 1) return NotSql(reply, "DATE", f[0]);
-      int64_t n = 0;
-      if (!ParseWhole(f[1], -32768, 32767, n)) {
-        return Fail(reply, "COUNT " + Quoted(f[1]) + " is not a whole number from -32768 to 32767",
-                    kExitUsage);
-      }
-      if (n == INT16_MIN) {
-        return Fail(reply,
-                    "COUNT -32768 cannot be used: the library moves by the count's 16-bit "
-                    "negation, which -32768 does not have (move by -32767 and then by -1)",
-                    kExitUsage);
-      }
-      const auto count = static_cast<int16_t>(n);
+      int16_t count = 0;
+      if (!ParseCount(f[1], reply, count)) return;
       const bool add = operation == Operation::kAdd;
       char* code = CodeFor(reply, calendar);
       char* text = reply.text;

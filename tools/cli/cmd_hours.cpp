@@ -1,10 +1,12 @@
 #include "cmd_hours.h"
 
 #include <ctime>
+#include <iostream>
 
 #include "calendar_rules_cmd.h"
 #include "help.h"
 #include "shipped_calendars.h"
+#include "tool_status.h"
 
 namespace tallycal::tool {
 
@@ -12,12 +14,19 @@ namespace {
 
 constexpr const char* kHoursHelp =
     "\nWorking hours of a calendar source's calendar (timezone, hours, hours_on,\n"
-    "special_hours; see tallycal-source(5)). TIME is RFC 3339 with Z or an offset\n"
+    "hours_until, special_hours; see tallycal-source(5)), of --file or of the shipped\n"
+    "calendar of -s CODE. TIME is RFC 3339 with Z or an offset\n"
     "(2026-03-27T16:00:00+01:00), a local time of the calendar's zone without one\n"
     "(2026-03-27T16:00), or now; times are written in the calendar's zone with their\n"
     "offset (--utc: in UTC with Z). DURATION is H:MM[:SS], 4h30m or PT4H30M, with a\n"
     "sign; written as H:MM:SS (--seconds: seconds). Exit: 0, 1 when there is no\n"
-    "answer within the hours (is-open: 1 for no), 2 for a usage or input error.\n";
+    "answer within the hours (is-open: 1 for no), 2 for a usage or input error.\n"
+    "Batch mode: give - in place of the arguments to read one request per line from\n"
+    "standard input (fields split at a TAB, else at blanks) and write one result per\n"
+    "line: an empty line for a bad request, with an error naming the line number on\n"
+    "standard error (exit: the highest of the bad lines', else 0); sessions on one\n"
+    "line as OPEN/CLOSE pairs separated by blanks. With --delimiter the input is CSV\n"
+    "and each record is written back with the result as its last column.\n";
 
 }  // namespace
 
@@ -40,17 +49,31 @@ HoursCommands::HoursCommands(CLI::App& app) {
       {"next-open", "the first opening after TIME", {"TIME"}},
       {"next-close", "the first closing after TIME", {"TIME"}},
       {"sessions",
-       "the sessions (open and close) of the days from FROM to TO (YYYY-MM-DD)",
+       "the sessions (open and close) of the days from FROM to TO (YYYY-MM-DD, or today)",
        {"FROM", "TO"}},
   };
   for (const Op& op : ops) {
     CLI::App* sub = hours_->add_subcommand(op.name, op.what);
-    sub->add_option("-f,--file", request_.source, "TOML calendar source")->required();
+    CLI::Option* file = sub->add_option("-f,--file", request_.source, "TOML calendar source");
+    sub->add_option("-s,--shipped", request_.shipped,
+                    "the shipped calendar of CODE (tallycal calendar list), instead of --file")
+        ->excludes(file);
     sub->add_option("--calendar", request_.code,
                     "the calendar's code (needed when the source has more than one)");
-    for (size_t i = 0; i < op.arguments.size(); ++i) {
-      sub->add_option(op.arguments[i], arguments_[i], "")->required();
-    }
+    std::string names;
+    for (const char* a : op.arguments) names += std::string(names.empty() ? "" : " ") + a;
+    sub->add_option("ARGS", arguments_, names + ", or - for batch mode")->required();
+    sub->add_option("--delimiter", delimiter_,
+                    "batch input is CSV (RFC 4180) with this delimiter, for example , or ;");
+    sub->add_flag("--header", request_.csv.header,
+                  "CSV: the first line names the columns; written back with the result column");
+    sub->add_option("--columns", columns_,
+                    "CSV: the request's columns by name or 1-based position, comma-separated "
+                    "(default: the first ones)");
+    sub->add_option("--result-name", request_.csv.result_name,
+                    "CSV: the header of the result column (default: result)");
+    sub->add_flag("--trim", request_.csv.trim,
+                  "CSV: blanks and TABs around a field's value are not part of it");
     if (std::string(op.name) != "between" && std::string(op.name) != "is-open") {
       sub->add_flag("--utc", request_.utc, "write times in UTC with Z");
     }
@@ -74,8 +97,40 @@ std::optional<int> HoursCommands::Run(std::ostream& out, std::ostream& err) cons
     if (!sub->parsed()) continue;
     HoursRequest request = request_;
     request.operation = name;
-    request.arguments.assign(arguments_.begin(), arguments_.end());
-    return RunHours(request, out, err, LoadSourceFile, LoadShippedCalendar,
+    request.arguments = arguments_;
+    auto usage = [&](const std::string& message) {
+      err << "tallycal: " << message << "\n";
+      return 2;
+    };
+    if (request.source.empty() && request.shipped.empty()) {
+      return usage("hours " + name + " needs --file SOURCE or --shipped CODE");
+    }
+    const bool csv_option = sub->count("--header") > 0 || sub->count("--columns") > 0 ||
+                            sub->count("--result-name") > 0 || sub->count("--trim") > 0;
+    if (sub->count("--delimiter") == 0 && csv_option) {
+      return usage("--header, --columns, --result-name and --trim need --delimiter");
+    }
+    if (sub->count("--delimiter") > 0) {
+      if (delimiter_.size() != 1 || delimiter_[0] == '"' || delimiter_[0] == '\r' ||
+          delimiter_[0] == '\n') {
+        return usage("--delimiter takes one character other than a quote or a line end");
+      }
+      request.csv.delimiter = delimiter_[0];
+    }
+    for (size_t start = 0; !columns_.empty();) {
+      const size_t comma = columns_.find(',', start);
+      request.csv.columns.push_back(columns_.substr(start, comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    if (!request.shipped.empty()) {
+      try {
+        request.source = ShippedSourcePath(request.shipped);
+      } catch (const InputError& e) {
+        return usage(e.message);
+      }
+    }
+    return RunHours(request, std::cin, out, err, LoadSourceFile, LoadShippedCalendar,
                     [] { return static_cast<hours::Instant>(std::time(nullptr)); });
   }
   return std::nullopt;

@@ -25,7 +25,8 @@ class HoursCommands {
 
  private:
   HoursRequest request_;
-  std::array<std::string, 2> arguments_;  // the operation's TIME, FROM, TO, DURATION
+  std::vector<std::string> arguments_;  // the operation's TIME, FROM, TO, DURATION, or -
+  std::string delimiter_, columns_;     // --delimiter and --columns as given
   CLI::App* hours_ = nullptr;
   std::vector<std::pair<CLI::App*, std::string>> operations_;
 };

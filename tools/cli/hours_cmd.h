@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -33,19 +34,38 @@ std::optional<int64_t> ParseDuration(const std::string& text);
 // "-H:MM:SS", or the seconds.
 std::string FormatDuration(int64_t seconds, bool as_seconds);
 
+// CSV batch input (--delimiter): the request's fields from each record by position
+// or by the header's names, the result appended as the last column.
+struct HoursCsv {
+  char delimiter = 0;                  // 0: not CSV
+  bool header = false;                 // the first record names the columns
+  std::vector<std::string> columns{};  // names or 1-based positions; empty: 1, 2, ...
+  std::string result_name = "result";
+  bool trim = false;  // blanks and TABs around a field's value are not part of it
+};
+
 struct HoursRequest {
   std::string source;     // the TOML source
+  std::string shipped;    // or the code of a shipped calendar, whose source is read
   std::string code;       // empty: the source's one calendar
   std::string operation;  // between, add, sub, is-open, next-open, next-close, sessions
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments;  // the operation's, or "-": batch mode
+  HoursCsv csv{};
   bool utc = false;
   bool seconds = false;
   bool roll = false;
   bool inclusive = false;
 };
 
-// Runs one request; the exit code (is-open: 0 open, 1 closed; errors 2).
-int RunHours(const HoursRequest& request, std::ostream& out, std::ostream& err,
+// The number of arguments (batch fields) of an operation.
+size_t HoursFieldCount(const std::string& operation);
+
+// Runs one request, or in batch mode (arguments "-") every line or CSV record of
+// `in`, one result line each (sessions: "OPEN/CLOSE" pairs separated by blanks;
+// an empty result for a bad request, whose error names its line). The exit code:
+// is-open 0 open, 1 closed; 1 for no answer; 2 for an input error; in batch mode
+// the highest of a bad line's (1 or 2), else 0.
+int RunHours(const HoursRequest& request, std::istream& in, std::ostream& out, std::ostream& err,
              const source::SourceLoader& load, const source::ShippedLoader& shipped,
              const std::function<hours::Instant()>& now);
 

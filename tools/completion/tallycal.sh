@@ -1,4 +1,4 @@
-# bash completion for tallycal: subcommands, their options, the values of
+# bash completion for tallycal: subcommands (those of hours too), their options, the values of
 # --convention, --format and --color (of calendar view), the calendar codes of
 # the file given with -f (else of the one TALLYCAL_FILE names, the command's own
 # default), and the codes of the shipped calendars for -s/--shipped (as
@@ -20,7 +20,7 @@ _tallycal_shipped() {
 _tallycal() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=""
   [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local subcommands="calendar holidays dif add sub is-workday roll list nth to-units to-sql to-art"
+  local subcommands="calendar holidays hours dif add sub is-workday roll list nth to-units to-sql to-art"
   local sub=${COMP_WORDS[1]:-}
   COMPREPLY=()
   if [ "$COMP_CWORD" -eq 1 ]; then
@@ -52,6 +52,27 @@ _tallycal() {
       mapfile -t COMPREPLY < <(compgen -W "-f --file -s --shipped --calendar --help" -- "$cur")
     elif [ "$prev" = -f ] || [ "$prev" = --file ]; then
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    fi
+    return 0
+  fi
+  if [ "$sub" = hours ]; then
+    if [ "$COMP_CWORD" -eq 2 ]; then
+      mapfile -t COMPREPLY < <(compgen -W "between add sub is-open next-open next-close sessions" -- "$cur")
+    elif [ "$prev" = -f ] || [ "$prev" = --file ]; then
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    elif [[ $cur == -* ]]; then
+      local options="-f --file -s --shipped --calendar --delimiter --header --columns --result-name --trim --help"
+      case ${COMP_WORDS[2]} in
+        between) options+=" --seconds" ;;
+        add) options+=" --utc --roll" ;;
+        sessions) options+=" --utc --inclusive" ;;
+        sub | next-open | next-close) options+=" --utc" ;;
+      esac
+      mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+    elif [ "${COMP_WORDS[2]}" != sessions ]; then
+      mapfile -t COMPREPLY < <(compgen -W "now -" -- "$cur")
+    else
+      mapfile -t COMPREPLY < <(compgen -W "today -" -- "$cur")
     fi
     return 0
   fi
