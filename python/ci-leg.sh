@@ -20,7 +20,8 @@ python_leg() {
   local build=$PWD/build/python work
   work=$(mktemp -d "${TMPDIR:-/tmp}/tallycal-python.XXXXXX")
   local -a env=(TALLYCAL_LIBRARY="$build/src/frame/libtallycal.so.1"
-                TALLYCAL_SAMPLE="$build/tools/sample.cal" PYTHONDONTWRITEBYTECODE=1)
+                TALLYCAL_SAMPLE="$build/tools/sample.cal" TALLYCAL_TOOL="$build/tools/tallycal"
+                PYTHONDONTWRITEBYTECODE=1)
 
   # cmake --install: the package lands in PREFIX/lib/python3/dist-packages.
   cmake --install "$build" --prefix "$work/prefix" >/dev/null

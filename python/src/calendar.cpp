@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -354,7 +355,9 @@ class Calendar {
   // A calendar from a source also carries its holiday names and its make-up
   // working days (by entry).
   static std::shared_ptr<Calendar> FromPickle(const py::bytes& data, bool force, py::object path,
-                                              py::object names, py::object make_up) {
+                                              py::object names, py::object make_up,
+                                              py::object kept) {
+    if (!kept.is_none()) return FromKeptSource(kept, path);
     const std::string_view view = data;
     std::string name = path.is_none() ? "image" : Quoted(py::str(path).cast<std::string>());
     std::vector<uint8_t> bytes(view.begin(), view.end());
@@ -372,6 +375,12 @@ class Calendar {
   py::tuple reduce() const {
     // A function of the package's Python part: pickle refers to it by name.
     py::object restore = py::module_::import("tallycal").attr("_restore");
+    if (source_) {
+      return py::make_tuple(
+          restore, py::make_tuple(image(), force_, path_, py::none(), py::none(),
+                                  py::make_tuple(py::bytes(source_->text), source_->file_name,
+                                                 py::cast(source_->files))));
+    }
     const std::array<std::vector<int32_t>, 8> make_up = MakeUpDays();
     const bool has_make_up = std::any_of(make_up.begin(), make_up.end(),
                                          [](const std::vector<int32_t>& d) { return !d.empty(); });
@@ -424,9 +433,16 @@ class Calendar {
     return out;
   }
 
-  // Equal files give equal tokens, so Dask names a graph's calendar key by content.
+  // Equal files give equal tokens, so Dask names a graph's calendar key by content
+  // (with hours, which no file holds, by the source's text too).
   py::tuple dask_token() const {
-    const py::object digest = py::module_::import("hashlib").attr("sha256")(image());
+    py::object digest = py::module_::import("hashlib").attr("sha256")(image());
+    if (source_) {
+      digest.attr("update")(py::bytes(source_->text));
+      for (const auto& [file, text] : source_->files) {
+        digest.attr("update")(py::bytes(file + '\0' + text));
+      }
+    }
     return py::make_tuple("tallycal.Calendar", digest.attr("hexdigest")(), force_);
   }
 
@@ -730,7 +746,225 @@ class Calendar {
     return out;
   }
 
+  // ---- working hours: instants are int64 seconds since 1970-01-01T00:00:00Z,
+  // kNaT in any operand gives kNaT out (tallycal.hours converts the types)
+
+  // The working hours of the code's calendar; CalendarError when it has none.
+  const hours::Schedule& ScheduleFor(py::handle code) const {
+    const WorkCalendarView& cal = Resolve(code);
+    const auto index = static_cast<uint8_t>(&cal - views_.data());
+    const hours::Schedule* s = image_->hours(index);
+    if (s == nullptr) {
+      Raise(g_calendar_error,
+            "calendar " + Repr(code) + " of " + name_ +
+                " has no working hours (a source gives them with timezone and hours)");
+    }
+    return *s;
+  }
+
+  bool HasHours(py::handle code) const {
+    const WorkCalendarView& cal = Resolve(code);
+    return image_->hours(static_cast<uint8_t>(&cal - views_.data())) != nullptr;
+  }
+
+  // (zone name, first instant, last instant) of the code's hours.
+  py::tuple HoursInfo(py::handle code) const {
+    const hours::Schedule& s = ScheduleFor(code);
+    return py::make_tuple(s.zone().name, s.first(), s.last());
+  }
+
+  // calendar.<call> over int64 operands `a` (and `b`), broadcast, with the GIL
+  // released: int64 results (is_open: int8, 1 or 0), kNaT (is_open: -1) where an
+  // operand is kNaT. ValueError naming the element (none for 0-d operands) for an
+  // instant outside the hours or a call the hours hold no answer to.
+  py::object HoursCall(const std::string& call, py::handle code, py::handle a, py::handle b) const {
+    const hours::Schedule& s = ScheduleFor(code);
+    static const std::map<std::string, int> kCalls = {
+        {"working_time", 0},   {"add", 1},        {"is_open", 2},
+        {"next_open", 3},      {"next_close", 4}, {"previous_open", 5},
+        {"previous_close", 6}, {"local", 7},      {"offset", 8}};
+    const auto found = kCalls.find(call);
+    if (found == kCalls.end()) throw py::value_error("no call " + call);
+    const int which = found->second;
+    using Int64s = py::array_t<int64_t, py::array::c_style | py::array::forcecast>;
+    const py::array_t<int64_t> av = Int64s::ensure(a);
+    const py::array_t<int64_t> bv = Int64s::ensure(b.is_none() ? py::int_(0) : b);
+    if (!av || !bv) throw py::error_already_set();
+    const auto pair = BroadcastPair(av, bv);
+    py::array out = which == 2 ? py::array(ResultArray<int8_t>(pair.shape))
+                               : py::array(ResultArray<int64_t>(pair.shape));
+    void* dst = out.mutable_data();
+    // The first element at fault and why: 1 outside the hours, 2 no result.
+    py::ssize_t bad = -1;
+    int why = 0;
+    {
+      py::gil_scoped_release release;
+      const int64_t* x = pair.a;
+      const int64_t* y = pair.b;
+      for (py::ssize_t i = 0; i < pair.n; ++i, x += pair.a_step, y += pair.b_step) {
+        const int64_t t = *x, u = *y;
+        if (t == kNaT || (which <= 1 && u == kNaT)) {
+          if (which == 2) {
+            static_cast<int8_t*>(dst)[i] = -1;
+          } else {
+            static_cast<int64_t*>(dst)[i] = kNaT;
+          }
+          continue;
+        }
+        std::optional<int64_t> r;
+        if (which == 7) {
+          // A local time: its only or first occurrence, after a skipped stretch.
+          if (t >= hours::LocalMidnight(hours::kFirstHoursDay) - hours::kDaySeconds &&
+              t <= hours::LocalMidnight(hours::kLastHoursDay + 2)) {
+            const int64_t instant = hours::ResolveLocal(s.zone(), t);
+            if (instant >= s.first() && instant <= s.last()) r = instant;
+          }
+          if (!r) {
+            bad = i;
+            why = 1;
+            break;
+          }
+          static_cast<int64_t*>(dst)[i] = *r;
+          continue;
+        }
+        if (t < s.first() || t > s.last() || (which == 0 && (u < s.first() || u > s.last()))) {
+          bad = i;
+          why = 1;
+          break;
+        }
+        switch (which) {
+          case 0:
+            r = s.WorkingTime(t, u);
+            break;
+          case 1:
+            r = s.Add(t, u);
+            break;
+          case 2: {
+            const std::optional<bool> open = s.IsOpen(t);
+            if (open) r = *open ? 1 : 0;
+            break;
+          }
+          case 3:
+            r = s.NextOpen(t);
+            break;
+          case 4:
+            r = s.NextClose(t);
+            break;
+          case 5:
+            r = s.PreviousOpen(t);
+            break;
+          case 6:
+            r = s.PreviousClose(t);
+            break;
+          default:
+            r = s.zone().OffsetAt(t);
+            break;
+        }
+        if (!r) {
+          bad = i;
+          why = 2;
+          break;
+        }
+        if (which == 2) {
+          static_cast<int8_t*>(dst)[i] = static_cast<int8_t>(*r);
+        } else {
+          static_cast<int64_t*>(dst)[i] = *r;
+        }
+      }
+    }
+    if (bad >= 0) {
+      const std::string where =
+          pair.shape.empty() ? "" : "element " + IndexText(pair.shape, bad) + ": ";
+      const int64_t t = pair.a[bad * pair.a_step], u = pair.b[bad * pair.b_step];
+      const std::string range = "the hours' range, " + InstantText(s.first()) + " to " +
+                                InstantText(s.last()) +
+                                " (the local days 1900-01-01 to "
+                                "2099-12-31)";
+      if (which == 7) {
+        RaiseValue(where + "local time " + InstantText(t, false) + " lies outside " + range);
+      }
+      if (why == 1) {
+        const int64_t at = (t < s.first() || t > s.last()) ? t : u;
+        RaiseValue(where + "instant " + InstantText(at) + " lies outside " + range);
+      }
+      static const char* const kNone[] = {"no working time",
+                                          "no deadline",
+                                          "no answer",
+                                          "no opening",
+                                          "no closing",
+                                          "no opening",
+                                          "no closing",
+                                          "",
+                                          ""};
+      std::string what = kNone[which];
+      if (which == 1) {
+        what += " for " + std::string(u < 0 ? "-" : "") + DurationText(u < 0 ? -u : u) +
+                " of working time";
+      }
+      RaiseValue(where + what +
+                 (which == 1   ? " from "
+                  : which >= 5 ? " before "
+                               : " after ") +
+                 InstantText(t) + " within " + range);
+    }
+    return out;
+  }
+
+  // The sessions opening on the days [from, to) as an int64 array of (open, close)
+  // rows.
+  py::array_t<int64_t> HoursSessions(py::handle code, py::handle start, py::handle end) const {
+    const hours::Schedule& s = ScheduleFor(code);
+    const Units from = UnitsOf(start), to = UnitsOf(end);
+    if (to < from) {
+      RaiseValue("end " + engine::UnitsToSql(to) + " is before start " + engine::UnitsToSql(from));
+    }
+    if (from < hours::kFirstHoursDay || to > hours::kLastHoursDay + 1) {
+      RaiseValue("sessions of " + engine::UnitsToSql(from) + " to " + engine::UnitsToSql(to) +
+                 ": hours cover the days 1900-01-01 to 2099-12-31 only");
+    }
+    std::optional<std::vector<hours::Session>> sessions;
+    {
+      py::gil_scoped_release release;
+      sessions = s.Sessions(from, to);
+    }
+    if (!sessions) {
+      RaiseValue("sessions of " + engine::UnitsToSql(from) + " to " + engine::UnitsToSql(to) +
+                 ": outside the hours' days");
+    }
+    py::array_t<int64_t> out(
+        std::vector<py::ssize_t>{static_cast<py::ssize_t>(sessions->size()), 2});
+    int64_t* dst = out.mutable_data();
+    for (const hours::Session& one : *sessions) {
+      *dst++ = one.open;
+      *dst++ = one.close;
+    }
+    return out;
+  }
+
  private:
+  // An instant as RFC 3339 in UTC ("2024-03-10T07:00:00Z"), or a local time
+  // without the Z.
+  static std::string InstantText(int64_t t, bool utc = true) {
+    int64_t days = t / 86400, rest = t % 86400;
+    if (rest < 0) {
+      rest += 86400;
+      --days;
+    }
+    const Civil c = CivilFromDays(days);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d%s",
+                  static_cast<long long>(c.year), static_cast<int>(c.month),
+                  static_cast<int>(c.day), static_cast<int>(rest / 3600),
+                  static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60), utc ? "Z" : "");
+    return text;
+  }
+  static std::string DurationText(int64_t seconds) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    return text;
+  }
+
   template <typename T>
   static py::array_t<T> Scalar(T v) {
     py::array_t<T> a(std::vector<py::ssize_t>{});
@@ -841,12 +1075,16 @@ class Calendar {
                                            bool files, std::string name, py::object path,
                                            bool warn = true) {
     source::SourceLoader load;
+    // The texts of the files the source includes, kept for a pickle of a calendar
+    // with hours, which is compiled again from them.
+    auto read = std::make_shared<std::map<std::string, std::string>>();
     if (files) {
-      load = [](const std::string& include) {
+      load = [read](const std::string& include) {
         source::SourceFile f;
         try {
           f.text = ReadFile(py::str(include));
           f.found = true;
+          (*read)[include] = f.text;
         } catch (py::error_already_set& e) {
           if (!e.matches(PyExc_OSError)) throw;
           const py::object why = e.value().attr("strerror");
@@ -878,8 +1116,12 @@ class Calendar {
     auto cal = std::make_shared<Calendar>(std::vector<uint8_t>(bytes.begin(), bytes.end()), false,
                                           std::move(name), std::move(path));
     cal->names_ = std::move(made.holiday_names);
-    // The source's own calendar, which holds its make-up working days.
-    if (made.make_up_days) cal->Adopt(std::move(made.calendar));
+    // The source's own calendar, which holds its make-up working days and its
+    // working hours; a calendar with hours keeps its source for a pickle.
+    bool has_hours = false;
+    for (uint8_t i = 0; i < 8; ++i) has_hours = has_hours || made.calendar->hours(i) != nullptr;
+    if (has_hours) cal->source_ = SourceKept{text, file_name, std::move(*read)};
+    if (made.make_up_days || has_hours) cal->Adopt(std::move(made.calendar));
     return cal;
   }
 
@@ -897,6 +1139,44 @@ class Calendar {
     return s.outcome == engine::SelectOutcome::kSelected ? s.index : -1;
   }
 
+  // A pickled calendar with hours: compiled again from its source's text and the
+  // texts of the files it included, as they were read when it was first made.
+  static std::shared_ptr<Calendar> FromKeptSource(py::handle kept, py::object path) {
+    const std::string text = kept[py::int_(0)].cast<std::string>();
+    const std::string file_name = kept[py::int_(1)].cast<std::string>();
+    auto files = std::make_shared<std::map<std::string, std::string>>(
+        kept[py::int_(2)].cast<std::map<std::string, std::string>>());
+    source::SourceLoader load = [files](const std::string& include) {
+      source::SourceFile f;
+      const auto found = files->find(include);
+      if (found == files->end()) {
+        f.error = "not among the files the pickled calendar included";
+      } else {
+        f.found = true;
+        f.text = found->second;
+      }
+      return f;
+    };
+    const std::string name = path.is_none() ? "source" : Quoted(py::str(path).cast<std::string>());
+    engine::SourceCalendar made = engine::Calendar::FromSource(text, file_name, load, LoadShipped);
+    if (made.calendar == nullptr) {
+      Raise(g_calendar_error, "pickled calendar source " + name + " no longer compiles: " +
+                                  (made.errors.empty() ? "" : made.errors.front()));
+    }
+    const std::span<const uint8_t> bytes = made.calendar->bytes();
+    auto cal = std::make_shared<Calendar>(std::vector<uint8_t>(bytes.begin(), bytes.end()), false,
+                                          name, std::move(path));
+    cal->names_ = std::move(made.holiday_names);
+    cal->source_ = SourceKept{text, file_name, *files};
+    cal->Adopt(std::move(made.calendar));
+    return cal;
+  }
+
+  struct SourceKept {
+    std::string text, file_name;
+    std::map<std::string, std::string> files;
+  };
+  std::optional<SourceKept> source_;
   std::unique_ptr<engine::Calendar> image_;
   std::vector<WorkCalendarView> views_;
   std::vector<std::string> codes_;
@@ -1065,6 +1345,16 @@ A bool, or a bool array.
 
 >>> cal.is_workday("STD", "2024-12-25")
 False)doc")
+      .def("_has_hours", &Calendar::HasHours, "code"_a,
+           "True when the code's calendar has working hours.")
+      .def("_hours_info", &Calendar::HoursInfo, "code"_a,
+           "(zone, first instant, last instant) of the code's hours (for tallycal.hours).")
+      .def("_hours", &Calendar::HoursCall, "call"_a, "code"_a, "a"_a, "b"_a = py::none(),
+           "A working-hours call on int64 seconds since 1970-01-01T00:00:00Z, vectorised "
+           "(for tallycal.hours).")
+      .def("_sessions", &Calendar::HoursSessions, "code"_a, "start"_a, "end"_a,
+           "The sessions opening on the days [start, end) as int64 (open, close) rows "
+           "(for tallycal.hours).")
       .def("roll", &Calendar::Roll, "code"_a, "date"_a, "convention"_a = "following", R"doc(
 `date` rolled onto a working day, as `tallycal roll`: "following" (the first
 working day on or after it), "preceding" (the last on or before it),
@@ -1098,7 +1388,7 @@ the month has fewer working days.
 datetime.date(2024, 12, 31))doc");
 
   m.def("_from_pickle", &Calendar::FromPickle, "data"_a, "force"_a, "path"_a,
-        "names"_a = py::none(), "make_up"_a = py::none(),
+        "names"_a = py::none(), "make_up"_a = py::none(), "source"_a = py::none(),
         "Unpickles a Calendar: Calendar.from_bytes(data, force), remembering its path, "
         "holiday names and make-up working days.");
 }

@@ -53,6 +53,11 @@ Conventions:
   calendars, each named by its code) are listed by :func:`shipped_calendars`;
   ``Calendar.shipped("GB-EAW")`` compiles one from its source, and a source of
   one's own takes their holiday sets with ``shipped = ["GB-EAW"]``.
+* A calendar whose source gives it working hours (every shipped exchange has
+  them) answers on instants: ``working_time``, ``add_working_time``, ``is_open``,
+  ``next_open``, ``next_close``, ``previous_open``, ``previous_close`` and
+  ``sessions``, on ``datetime`` scalars, numpy ``datetime64`` arrays and pandas
+  Series (docs/python.md, "Working hours").
 * The package calls no export of libtallycal.so.1 and shares no state with it.
 """
 import collections
@@ -106,6 +111,10 @@ def shipped_calendars():
     return [ShippedCalendar(*_describe_shipped(code)) for code in _shipped_codes()]
 
 
+from . import _hours  # noqa: E402  (the working-hours calls on Calendar)
+
+_hours.install(Calendar)
+
 for _name in __all__:
     try:
         globals()[_name].__module__ = __name__
@@ -114,7 +123,8 @@ for _name in __all__:
 del _name
 
 
-def _restore(data, force, path, names=None, make_up=None):
+def _restore(data, force, path, names=None, make_up=None, source=None):
     """Unpickles a Calendar: its file's bytes, checked again as from_bytes checks them,
-    and the holiday names and make-up working days of a calendar from a source."""
-    return _from_pickle(data, force, path, names, make_up)
+    and the holiday names and make-up working days of a calendar from a source; a
+    calendar with working hours is compiled again from its source."""
+    return _from_pickle(data, force, path, names, make_up, source)

@@ -1,4 +1,5 @@
-"""Working-day calls on pandas Series and Index, and on Dask dataframe Series.
+"""Working-day and working-hours calls on pandas Series and Index, and on Dask
+dataframe Series.
 
 Importing this module registers the accessor ``Series.tallycal`` on pandas
 Series and, when Dask's dataframe module can be imported, on Dask Series too.
@@ -258,23 +259,87 @@ class SeriesAccessor:
         _check_calendar(calendar)
         return calendar.is_workday(code, self._series)
 
+    # ---- working hours (calendars with hours; see Calendar.working_time)
+
+    def working_time(self, calendar, code, end, *, utc=False):
+        """Working time in [this instant, end) per row, as timedelta64[ns] (NaT for a
+        missing row). Naive instants are the calendar's local time (UTC with utc=True).
+
+        >>> opened.tallycal.working_time(cal, "XNYS", closed)
+        """
+        _check_calendar(calendar)
+        return calendar.working_time(code, self._series, end, utc=utc)
+
+    def add_working_time(self, calendar, code, duration, *, utc=False):
+        """Each instant moved by `duration` of working time (a timedelta, or a
+        Series of them); a tz-aware Series keeps its zone.
+
+        >>> opened.tallycal.add_working_time(cal, "XNYS", pd.Timedelta(hours=4))
+        """
+        _check_calendar(calendar)
+        return calendar.add_working_time(code, self._series, duration, utc=utc)
+
+    def is_open(self, calendar, code, *, utc=False):
+        """Whether the calendar is open at each instant, as nullable boolean."""
+        _check_calendar(calendar)
+        return calendar.is_open(code, self._series, utc=utc)
+
+    def next_open(self, calendar, code, *, utc=False):
+        """The first opening strictly after each instant."""
+        _check_calendar(calendar)
+        return calendar.next_open(code, self._series, utc=utc)
+
+    def next_close(self, calendar, code, *, utc=False):
+        """The first closing strictly after each instant."""
+        _check_calendar(calendar)
+        return calendar.next_close(code, self._series, utc=utc)
+
+    def previous_open(self, calendar, code, *, utc=False):
+        """The last opening strictly before each instant."""
+        _check_calendar(calendar)
+        return calendar.previous_open(code, self._series, utc=utc)
+
+    def previous_close(self, calendar, code, *, utc=False):
+        """The last closing strictly before each instant."""
+        _check_calendar(calendar)
+        return calendar.previous_close(code, self._series, utc=utc)
+
 
 # ---- Dask
 
 
-def _partition(part, other, calendar, call, code):
+_HOURS_ONE = ("is_open", "next_open", "next_close", "previous_open", "previous_close")
+
+
+def _partition(part, other, calendar, call, code, utc=None):
     if call == "is_workday":
         return calendar.is_workday(code, part)
+    if call in _HOURS_ONE:
+        return getattr(calendar, call)(code, part, utc=utc)
+    if utc is not None:
+        return getattr(calendar, call)(code, part, other, utc=utc)
     return getattr(calendar, call)(code, part, other)
 
 
-def _dask_call(series, calendar, call, code, other=None):
+def _hours_meta_dtype(series, call):
+    """The dtype of a working-hours call's result on a Dask Series."""
+    if call == "working_time":
+        return "timedelta64[ns]"
+    if call == "is_open":
+        return "boolean"
+    dtype = series._meta.dtype
+    return dtype if isinstance(dtype, pd.DatetimeTZDtype) else "datetime64[ns]"
+
+
+def _dask_call(series, calendar, call, code, other=None, utc=None):
     import dask
     import dask.dataframe as dd
 
     _check_calendar(calendar)
     # The code is looked up now, so that a wrong one fails here and not on a worker.
     calendar._require_code(code)
+    if utc is not None:
+        calendar._hours_info(code)  # a calendar without hours fails here too
     if isinstance(other, dd.Series):
         # Partitions are taken pair by pair; each pair's indexes must then be equal.
         same = other.npartitions == series.npartitions and (
@@ -287,11 +352,11 @@ def _dask_call(series, calendar, call, code, other=None):
                             np.ndarray, list, tuple)):
         raise TypeError(f"{call}: the other operand of a Dask Series must be a scalar or a Dask "
                         f"Series with the same partitions, not {type(other).__name__}")
-    meta = pd.Series(pd.array([], dtype=_RESULT_DTYPES[call]), name=series.name,
-                     index=series._meta.index)
+    dtype = _RESULT_DTYPES[call] if utc is None else _hours_meta_dtype(series, call)
+    meta = pd.Series(pd.array([], dtype=dtype), name=series.name, index=series._meta.index)
     # One key for the calendar, whatever the number of partitions.
     key = dask.delayed(calendar, pure=True)
-    return dd.map_partitions(_partition, series, other, key, call, code, meta=meta,
+    return dd.map_partitions(_partition, series, other, key, call, code, utc, meta=meta,
                              align_dataframes=False)
 
 
@@ -331,6 +396,42 @@ class DaskSeriesAccessor:
         >>> ddf["opened"].tallycal.is_workday(cal, "STD")
         """
         return _dask_call(self._series, calendar, "is_workday", code)
+
+    # ---- working hours, as on a pandas Series
+
+    def working_time(self, calendar, code, end, *, utc=False):
+        """Working time in [this instant, end) per row, as timedelta64[ns].
+
+        >>> ddf["opened"].tallycal.working_time(cal, "XNYS", ddf["closed"])
+        """
+        return _dask_call(self._series, calendar, "working_time", code, end, utc)
+
+    def add_working_time(self, calendar, code, duration, *, utc=False):
+        """Each instant moved by `duration` of working time.
+
+        >>> ddf["opened"].tallycal.add_working_time(cal, "XNYS", pd.Timedelta(hours=4))
+        """
+        return _dask_call(self._series, calendar, "add_working_time", code, duration, utc)
+
+    def is_open(self, calendar, code, *, utc=False):
+        """Whether the calendar is open at each instant, as nullable boolean."""
+        return _dask_call(self._series, calendar, "is_open", code, None, utc)
+
+    def next_open(self, calendar, code, *, utc=False):
+        """The first opening strictly after each instant."""
+        return _dask_call(self._series, calendar, "next_open", code, None, utc)
+
+    def next_close(self, calendar, code, *, utc=False):
+        """The first closing strictly after each instant."""
+        return _dask_call(self._series, calendar, "next_close", code, None, utc)
+
+    def previous_open(self, calendar, code, *, utc=False):
+        """The last opening strictly before each instant."""
+        return _dask_call(self._series, calendar, "previous_open", code, None, utc)
+
+    def previous_close(self, calendar, code, *, utc=False):
+        """The last closing strictly before each instant."""
+        return _dask_call(self._series, calendar, "previous_close", code, None, utc)
 
 
 try:

@@ -101,7 +101,7 @@ TEST(CalendarSource, ReportsEachMalformedSource) {
       {cal + "code = \"X\"\n" + week + "colour = 1\n",
        {"cal.toml:4:10: unknown key \"colour\" in a calendar (expected code, name, workdays, "
         "holidays, make_up_days, use, join, rest_day_holidays, timezone, hours, hours_on, "
-        "special_hours)"}},
+        "special_hours, hours_until)"}},
       {cal + "code = \"X\"\n" + week + "rest_day_holidays = \"yes\"\n",
        {"cal.toml:4:21: \"rest_day_holidays\" must be \"keep\" or \"leave-out\""}},
       {nine, {"cal.toml:25:1: more than 8 calendars (a file holds at most 8)"}},
