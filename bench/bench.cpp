@@ -10,7 +10,8 @@
 // the peers and floors, data.cpp the bench data and the agreement check,
 // report.cpp the ratios and targets.
 //
-// tight.h holds the tight floors and tight.cpp their cases and targets.
+// tight.h holds the tight floors and tight.cpp their cases and targets;
+// hours_bench.cpp the working-hours calls and theirs.
 //
 // Usage: tallycal-bench [Google Benchmark flags]. The table goes to standard
 // output in the format --benchmark_format names, the ratios and targets to
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "data.h"
+#include "hours_bench.h"
 #include "peers.h"
 #include "report.h"
 #include "support/allocation_counter.h"
@@ -231,6 +233,7 @@ int main(int argc, char** argv) {
   RegisterCalendarBenchmarks();
   RegisterThreadBenchmarks();
   RegisterTightBenchmarks();
+  RegisterHoursBenchmarks();
   AddTightContext();
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
@@ -239,10 +242,12 @@ int main(int argc, char** argv) {
   if (!smoke) {
     Report(collector);
     ReportTight(collector);
+    ReportHours(collector);
   }
   benchmark::Shutdown();
   DestroyCalendars();
   DestroyThreadCalendars();
+  CloseHoursCalendar();
   RemoveTempFiles();
   return Failures() == 0 ? 0 : 1;
 }

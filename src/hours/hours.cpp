@@ -165,9 +165,9 @@ std::optional<std::vector<Session>> Schedule::Sessions(DayUnits from, DayUnits t
   return out;
 }
 
-std::optional<int64_t> Schedule::WorkingTime(Instant a, Instant b) const {
+std::optional<int64_t> Schedule::WalkWorkingTime(Instant a, Instant b) const {
   if (!InRange(a) || !InRange(b)) return std::nullopt;
-  if (b < a) return -*WorkingTime(b, a);
+  if (b < a) return -*WalkWorkingTime(b, a);
   int64_t sum = 0;
   for (Instant x = a; x < b; x += kChunk) {
     Instant y = std::min(b, x + kChunk);
@@ -177,7 +177,7 @@ std::optional<int64_t> Schedule::WorkingTime(Instant a, Instant b) const {
   return sum;
 }
 
-std::optional<Instant> Schedule::Add(Instant t, int64_t d) const {
+std::optional<Instant> Schedule::WalkAdd(Instant t, int64_t d) const {
   // No answer lies further than the whole range (which also keeps -d in range).
   if (!InRange(t) || d > last_ - first_ || d < first_ - last_) return std::nullopt;
   if (d == 0) return t;

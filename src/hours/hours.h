@@ -14,11 +14,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dates/day_units.h"
+#include "hours/index.h"
 
 namespace tallycal::hours {
 
@@ -135,6 +137,10 @@ class Schedule {
   // d > 0: the earliest u >= t with working time d in [t, u); d < 0: the latest
   // u <= t with working time -d in [u, t); t for 0. None past the range.
   std::optional<Instant> Add(Instant t, int64_t d) const;
+  // The same two by walking the sessions a month at a time, without the index
+  // (index.h) that the two above use: the tests hold one to the other.
+  std::optional<int64_t> WalkWorkingTime(Instant a, Instant b) const;
+  std::optional<Instant> WalkAdd(Instant t, int64_t d) const;
   std::optional<bool> IsOpen(Instant t) const;
   // The first opening or closing instant strictly after `t`, the last strictly
   // before it.
@@ -153,6 +159,10 @@ class Schedule {
   ZoneRules zone_;
   WorkingDay working_day_;
   Instant first_ = 0, last_ = 0;
+  // Made block by block on first use (index.cpp); copies share it, as they share
+  // the hours it counts.
+  friend class ScheduleIndex;
+  std::shared_ptr<const ScheduleIndex> index_ = std::make_shared<const ScheduleIndex>();
 };
 
 }  // namespace tallycal::hours

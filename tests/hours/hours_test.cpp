@@ -7,6 +7,8 @@
 
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "reference.h"
 #include "zone/zone.h"
@@ -301,9 +303,11 @@ void CompareOnRandomCalendar(std::mt19937_64& rng, int round, bool periods) {
     SCOPED_TRACE(zone.name + " round " + std::to_string(round) + " t " + std::to_string(t));
     EXPECT_EQ(s.IsOpen(t), ref.OpenAt(t));
     EXPECT_EQ(s.WorkingTime(t, u), ref.WorkingTime(t, u));
+    EXPECT_EQ(s.WalkWorkingTime(t, u), ref.WorkingTime(t, u));
     int64_t d = static_cast<int64_t>(rng() % (2 * kDaySeconds)) - kDaySeconds;
     if (auto r = ref.Add(t, d)) {
       EXPECT_EQ(s.Add(t, d), r) << d;
+      EXPECT_EQ(s.WalkAdd(t, d), r) << d;
     }
     if (auto r = ref.Next(t, true)) {
       EXPECT_EQ(s.NextOpen(t), r);
@@ -328,6 +332,107 @@ TEST(HoursEquivalenceTest, ScheduleEqualsTheReferenceOnRandomCalendars) {
 TEST(HoursEquivalenceTest, ScheduleEqualsTheReferenceWithEarlierRegularHours) {
   std::mt19937_64 rng(20241105);
   for (int round = 0; round < 300; ++round) CompareOnRandomCalendar(rng, round, true);
+}
+
+// A calendar of the index's tests: hours on each weekday that works, earlier
+// regular hours up to random days, holidays and dated and rule entries on random
+// days of the whole range.
+struct YearsCalendar {
+  HoursData data;
+  std::array<bool, 7> works{};
+  std::vector<DayUnits> holidays;
+  WorkingDay Working() const {
+    return [works = works, holidays = holidays](DayUnits d) {
+      return works[dates::WeekdayOf(d)] && !std::binary_search(holidays.begin(), holidays.end(), d);
+    };
+  }
+};
+
+YearsCalendar RandomYears(std::mt19937_64& rng) {
+  YearsCalendar c;
+  for (int wd = 0; wd < 7; ++wd) {
+    c.works[wd] = rng() % 4 != 0;
+    if (c.works[wd]) c.data.weekday[wd] = RandomDay(rng, rng() % 2 == 0);
+  }
+  const uint64_t days = static_cast<uint64_t>(kLastHoursDay - kFirstHoursDay + 1);
+  for (int k = 0; k < 400; ++k) {
+    c.holidays.push_back(kFirstHoursDay + static_cast<DayUnits>(rng() % days));
+    c.data.dated[kFirstHoursDay + static_cast<DayUnits>(rng() % days)] = RandomDay(rng, true);
+    c.data.by_rule[kFirstHoursDay + static_cast<DayUnits>(rng() % days)] = RandomDay(rng, false);
+  }
+  std::sort(c.holidays.begin(), c.holidays.end());
+  // Earlier regular hours (hours_until) up to random days, in order.
+  DayUnits until = kFirstHoursDay;
+  for (int p = 0, n = static_cast<int>(rng() % 4); p < n; ++p) {
+    until += 1 + static_cast<DayUnits>(rng() % (days / 4));
+    EarlierHours earlier{until, {}};
+    for (int wd = 0; wd < 7; ++wd) {
+      if (c.works[wd]) earlier.weekday[wd] = RandomDay(rng, true);
+    }
+    c.data.earlier.push_back(earlier);
+  }
+  return c;
+}
+
+// The index (WorkingTime, Add) against the walk on spans of a day to ten years,
+// across its blocks, up to both ends of the range, and past them.
+TEST(HoursEquivalenceTest, IndexEqualsTheWalkOverYears) {
+  const char* zones[] = {"Europe/London", "America/New_York", "Pacific/Apia", "Europe/Moscow",
+                         "Etc/GMT+5"};
+  std::mt19937_64 rng(20270103);
+  for (int round = 0; round < 12; ++round) {
+    YearsCalendar c = RandomYears(rng);
+    Schedule s(c.data, Zone(zones[round % std::size(zones)]), c.Working());
+    const uint64_t range = static_cast<uint64_t>(s.last() - s.first());
+    for (int q = 0; q < 60; ++q) {
+      const int64_t span_days[] = {1, 7, 40, 365, 3650};
+      int64_t span = span_days[rng() % std::size(span_days)] * kDaySeconds;
+      Instant t = s.first() + static_cast<Instant>(rng() % range);
+      if (q % 10 == 0)
+        t = q % 20 == 0 ? s.first() + static_cast<Instant>(rng() % kDaySeconds)
+                        : s.last() - static_cast<Instant>(rng() % kDaySeconds);
+      Instant u = std::clamp<Instant>(
+          t + static_cast<Instant>(rng() % (2 * static_cast<uint64_t>(span))) - span, s.first(),
+          s.last());
+      SCOPED_TRACE(s.zone().name + " round " + std::to_string(round) + " t " + std::to_string(t));
+      EXPECT_EQ(s.WorkingTime(t, u), s.WalkWorkingTime(t, u)) << u;
+      int64_t d = static_cast<int64_t>(rng() % static_cast<uint64_t>(span)) / 3;
+      if (rng() % 2 == 0) d = -d;
+      EXPECT_EQ(s.Add(t, d), s.WalkAdd(t, d)) << d;
+      // A deadline that uses up exactly the working time to u lands on u's side.
+      if (auto w = s.WorkingTime(t, u); w && *w != 0) {
+        EXPECT_EQ(s.Add(t, *w), s.WalkAdd(t, *w));
+      }
+    }
+    // Past the ends: none, both ways.
+    EXPECT_EQ(s.Add(s.first() + 10, static_cast<int64_t>(range) / 2),
+              s.WalkAdd(s.first() + 10, static_cast<int64_t>(range) / 2));
+    EXPECT_EQ(s.Add(s.last() - 10, -static_cast<int64_t>(range) / 2),
+              s.WalkAdd(s.last() - 10, -static_cast<int64_t>(range) / 2));
+    EXPECT_EQ(s.WorkingTime(s.first(), s.last()), s.WalkWorkingTime(s.first(), s.last()));
+  }
+}
+
+// Threads that share a fresh schedule make its index's blocks at the same time
+// and get the walk's answers (run under the tsan preset).
+TEST(HoursEquivalenceTest, IndexMadeByManyThreadsAtOnce) {
+  std::mt19937_64 rng(7);
+  YearsCalendar c = RandomYears(rng);
+  const Schedule s(c.data, Zone("Europe/London"), c.Working());
+  const Instant t0 = ResolveOpen(s.zone(), Seconds("2024-01-01 00:00:00"));
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(8, 0);
+  for (int k = 0; k < 8; ++k) {
+    threads.emplace_back([&, k] {
+      for (int q = 0; q < 20; ++q) {
+        Instant a = t0 + (k * 20 + q) * 7 * kDaySeconds, b = a + 3000 * kDaySeconds;
+        wrong[k] += s.WorkingTime(a, b) != s.WalkWorkingTime(a, b);
+        wrong[k] += s.Add(a, 9000 * 3600) != s.WalkAdd(a, 9000 * 3600);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(8, 0));
 }
 
 // Second by second through two local days around each named change, on small
