@@ -155,8 +155,7 @@ def main():
 
     # the package alone on OFFICE, spans of one day and of ten years
     alone = []
-    # (fewer rows of ten years: the time of a row grows with its span today)
-    for label, span, count in (("1 day", DAY, n), ("10 years", 3652 * DAY, n // 200)):
+    for label, span, count in (("1 day", DAY, n), ("10 years", 3652 * DAY, n)):
         a, b = rows(rng, count, 0)
         b = a + np.timedelta64(span, "s")
         t = best(lambda: office.working_time("OFFICE", a, b, utc=True), repeat=3)
