@@ -21,6 +21,7 @@ namespace {
 
 namespace cal = tallycal::calendar;
 namespace engine = tallycal::engine;
+using engine::Guarded;
 
 // The entry for a working-day call: TCE_OK, or why there is none.
 tce_status EntryOf(const tce_calendar* c, int entry, const engine::Entry*& out) {
@@ -87,18 +88,6 @@ size_t NamedDays(const std::vector<int32_t>& days, const std::map<int32_t, std::
     out[i] = {days[i], name != names.end() ? name->second.c_str() : nullptr};
   }
   return days.size();
-}
-
-// Runs `body`, turning what it throws into a status.
-template <typename Body>
-tce_status Guarded(Body&& body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return TCE_NO_MEMORY;
-  } catch (...) {
-    return TCE_FAILED;
-  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ namespace {
 
 namespace cal = tallycal::calendar;
 namespace hours = tallycal::hours;
+using tallycal::engine::Guarded;
 
 tce_status ScheduleOf(const tce_calendar* c, int entry, const hours::Schedule*& out) {
   if (c == nullptr || entry < 0 || entry >= static_cast<int>(cal::kEntryCount)) {
@@ -29,16 +30,12 @@ tce_status Answer(const tce_calendar* c, int entry, int64_t t, T* out, Ask&& ask
   const hours::Schedule* s = nullptr;
   if (const tce_status status = ScheduleOf(c, entry, s); status != TCE_OK) return status;
   if (t < s->first() || t > s->last()) return TCE_BAD_ARGUMENT;
-  try {
+  return Guarded([&] {
     std::optional<T> result = ask(*s);
     if (!result) return TCE_NO_RESULT;
     *out = *result;
     return TCE_OK;
-  } catch (const std::bad_alloc&) {
-    return TCE_NO_MEMORY;
-  } catch (...) {
-    return TCE_FAILED;
-  }
+  });
 }
 
 }  // namespace
@@ -97,7 +94,7 @@ tce_status tce_sessions(const tce_calendar* calendar, int entry, int32_t from, i
                         int64_t* instants, size_t capacity, size_t* count) {
   const hours::Schedule* s = nullptr;
   if (const tce_status status = ScheduleOf(calendar, entry, s); status != TCE_OK) return status;
-  try {
+  return Guarded([&] {
     std::optional<std::vector<hours::Session>> sessions = s->Sessions(from, to);
     if (!sessions) return TCE_BAD_ARGUMENT;
     const size_t n = std::min(capacity, sessions->size());
@@ -107,11 +104,7 @@ tce_status tce_sessions(const tce_calendar* calendar, int entry, int32_t from, i
     }
     *count = sessions->size();
     return TCE_OK;
-  } catch (const std::bad_alloc&) {
-    return TCE_NO_MEMORY;
-  } catch (...) {
-    return TCE_FAILED;
-  }
+  });
 }
 
 tce_status tce_utc_offset(const tce_calendar* calendar, int entry, int64_t t, int32_t* offset) {
