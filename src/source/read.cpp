@@ -1,19 +1,6 @@
 // Reading a calendar source: the TOML reader and its includes, into the drafts of
-// calendars and holiday sets that resolve.cpp makes calendars of. toml++ is used
-// without exceptions: a parse failure comes back as a value carrying its place in
-// the text.
-#define TOML_EXCEPTIONS 0
-// toml++ 3.3 enters its key parser on a table header that it has not checked
-// ("[#]", "[[[1]]]", "[[="); the parser's own check then reports the error, but
-// the precondition before that check is an assert that aborts without NDEBUG and
-// an optimiser assumption (undefined behaviour) with it under clang. With
-// TOML_ASSERT set and NDEBUG unset while the header is read, every such
-// precondition does nothing, as an NDEBUG build with g++ does.
-#pragma push_macro("NDEBUG")
-#undef NDEBUG
-#define TOML_ASSERT(expr) static_assert(true)
-#include <toml++/toml.h>
-#pragma pop_macro("NDEBUG")
+// calendars and holiday sets that resolve.cpp makes calendars of.
+#include "source/toml.h"
 
 #include <algorithm>
 #include <cstdint>

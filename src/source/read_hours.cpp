@@ -1,11 +1,5 @@
-// The hours keys of a calendar. toml++ is included with read.cpp's settings (no
-// exceptions; its preconditions off), which every file reading it must share.
-#define TOML_EXCEPTIONS 0
-#pragma push_macro("NDEBUG")
-#undef NDEBUG
-#define TOML_ASSERT(expr) static_assert(true)
-#include <toml++/toml.h>
-#pragma pop_macro("NDEBUG")
+// The hours keys of a calendar.
+#include "source/toml.h"
 
 #include "source/read_hours.h"
 

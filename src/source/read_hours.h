@@ -1,6 +1,6 @@
 // Reading a calendar's working hours from its [[calendar]] table: `timezone`,
 // `hours`, `hours_on` and `special_hours`. For read.cpp, which includes toml++
-// (with its settings there) before this header.
+// (through source/toml.h) before this header.
 #ifndef TALLYCAL_SOURCE_READ_HOURS_H
 #define TALLYCAL_SOURCE_READ_HOURS_H
 
