@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cycle.h"
 #include "data.h"
 #include "tallycal.h"
 #include "tallycal_engine.h"
@@ -121,15 +122,6 @@ void MakeCases() {
       cases.push_back(std::move(k));
     }
     b.cases.push_back(std::move(cases));
-  }
-}
-
-template <typename Body>
-void Cycle(benchmark::State& state, size_t n, Body body) {
-  size_t i = 0;
-  for (auto _ : state) {
-    body(i);
-    if (++i == n) i = 0;
   }
 }
 

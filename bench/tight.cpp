@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cycle.h"
 #include "data.h"
 #include "report.h"
 #include "tallycal.h"
@@ -78,15 +79,6 @@ std::string DifName(const char* what, int holidays) {
 
 std::string AddName(const char* what, int count, int holidays) {
   return std::string(what) + "/count:" + std::to_string(count) + "/hol:" + std::to_string(holidays);
-}
-
-template <typename Body>
-void Cycle(benchmark::State& state, size_t n, Body body) {
-  size_t i = 0;
-  for (auto _ : state) {
-    body(i);
-    if (++i == n) i = 0;
-  }
 }
 
 }  // namespace
