@@ -1,5 +1,6 @@
 """Shared pieces of the package's tests: calendar images built from readable
-descriptions, and the library's exports called through ctypes on the same inputs.
+descriptions, the library's exports called through ctypes on the same inputs, and
+the check that long calls release the GIL.
 
 The build's test run sets TALLYCAL_LIBRARY to the built libtallycal.so.1 and
 TALLYCAL_SAMPLE to the sample calendar; without them the tests fail.
@@ -8,7 +9,10 @@ import ctypes
 import datetime
 import os
 import struct
+import sys
 import tempfile
+import threading
+import time
 
 import numpy as np
 import pytest
@@ -172,4 +176,35 @@ def rng():
     return np.random.default_rng(20241220)
 
 
+@pytest.fixture
+def releases_gil():
+    """Checks that a thread running only Python code advances in the middle third
+    of each of the given calls: were the GIL held through a call, it could not."""
+    def check(*calls):
+        ticks, stop = [], threading.Event()
+
+        def ticker():
+            while not stop.is_set():
+                ticks.append(time.monotonic())
+
+        old = sys.getswitchinterval()
+        sys.setswitchinterval(0.0005)
+        t = threading.Thread(target=ticker)
+        t.start()
+        try:
+            for call in calls:
+                start = time.monotonic()
+                call()
+                end = time.monotonic()
+                third = (end - start) / 3
+                inside = [x for x in list(ticks) if start + third <= x <= end - third]
+                assert inside, f"no tick in the middle of a {end - start:.3f} s call"
+        finally:
+            stop.set()
+            t.join()
+            sys.setswitchinterval(old)
+    return check
+
+
 __all__ = ["tallycal"]
+

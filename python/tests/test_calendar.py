@@ -2,9 +2,7 @@
 exports on the same inputs, errors, threads and the GIL."""
 import datetime
 import os
-import sys
 import threading
-import time
 
 import numpy as np
 import pytest
@@ -384,34 +382,13 @@ def test_threads_share_one_calendar(sample_path, rng):
         assert r[4] == serial[4]
 
 
-def test_vectorised_calls_release_the_gil(sample_path):
+def test_vectorised_calls_release_the_gil(sample_path, releases_gil):
     """A thread that only runs Python code advances while one long call runs:
     with the GIL held for the call, it could not run in the call's middle."""
     cal = tallycal.Calendar(sample_path)
     a = np.datetime64("2000-01-01") + np.arange(6_000_000) % 20000
     b = a + 4000
-    ticks, stop = [], threading.Event()
-
-    def ticker():
-        while not stop.is_set():
-            ticks.append(time.monotonic())
-
-    old = sys.getswitchinterval()
-    sys.setswitchinterval(0.0005)
-    t = threading.Thread(target=ticker)
-    t.start()
-    try:
-        for call in (lambda: cal.count("STD", a, b), lambda: cal.add("STD", a, 3000)):
-            start = time.monotonic()
-            call()
-            end = time.monotonic()
-            third = (end - start) / 3
-            inside = [x for x in list(ticks) if start + third <= x <= end - third]
-            assert inside, f"no tick in the middle of a {end - start:.3f} s call"
-    finally:
-        stop.set()
-        t.join()
-        sys.setswitchinterval(old)
+    releases_gil(lambda: cal.count("STD", a, b), lambda: cal.add("STD", a, 3000))
 
 
 def test_every_public_name_is_documented_with_an_example():

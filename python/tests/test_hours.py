@@ -446,35 +446,11 @@ def test_lists_of_texts_and_datetimes_are_arrays():
         str).tolist() == ["2024-12-02T10:00:00.000000000", "2024-11-29T12:59:59.000000000"]
 
 
-def test_the_vectorised_calls_release_the_gil():
+def test_the_vectorised_calls_release_the_gil(releases_gil):
     """A thread that only runs Python code advances while the engine answers a
     long array: with the GIL held, it could not run in the call's middle."""
-    import sys
-    import threading
-    import time
     cal = tallycal.Calendar.shipped("XNYS")
     a = np.datetime64("2024-01-01T00:00", "s") + np.arange(1_000_000) * np.timedelta64(997, "s")
-    ticks, stop = [], threading.Event()
-
-    def ticker():
-        while not stop.is_set():
-            ticks.append(time.monotonic())
-
-    old = sys.getswitchinterval()
-    sys.setswitchinterval(0.0005)
-    t = threading.Thread(target=ticker)
-    t.start()
-    try:
-        seconds = a.view(np.int64)
-        for call in (lambda: cal._hours("working_time", "XNYS", seconds, seconds + 3 * 86400),
-                     lambda: cal._hours("add", "XNYS", seconds, np.int64(5 * 3600))):
-            start = time.monotonic()
-            call()
-            end = time.monotonic()
-            third = (end - start) / 3
-            inside = [x for x in list(ticks) if start + third <= x <= end - third]
-            assert inside, f"no tick in the middle of a {end - start:.3f} s call"
-    finally:
-        stop.set()
-        t.join()
-        sys.setswitchinterval(old)
+    seconds = a.view(np.int64)
+    releases_gil(lambda: cal._hours("working_time", "XNYS", seconds, seconds + 3 * 86400),
+                 lambda: cal._hours("add", "XNYS", seconds, np.int64(5 * 3600)))
