@@ -21,16 +21,8 @@ namespace {
 
 namespace cal = tallycal::calendar;
 namespace engine = tallycal::engine;
+using engine::EntryOf;
 using engine::Guarded;
-
-// The entry for a working-day call: TCE_OK, or why there is none.
-tce_status EntryOf(const tce_calendar* c, int entry, const engine::Entry*& out) {
-  if (c == nullptr || entry < 0 || entry >= static_cast<int>(cal::kEntryCount)) {
-    return TCE_BAD_ARGUMENT;
-  }
-  out = &c->calendar->entry(static_cast<cal::CalendarIndex>(entry));
-  return out->usable() ? TCE_OK : TCE_HOLIDAYS_OUTSIDE;
-}
 
 bool IsConventionDay(int32_t day) {
   return day >= engine::kFirstUnits && day <= engine::kLastSqlUnits;

@@ -1,6 +1,6 @@
-// The calendar object behind the C interface's tce_calendar, and the guard that
-// keeps exceptions out of C, for the files of the interface (c_api.cpp,
-// c_api_hours.cpp).
+// The calendar object behind the C interface's tce_calendar, the lookup of an
+// entry and the guard that keeps exceptions out of C, for the files of the
+// interface (c_api.cpp, c_api_hours.cpp).
 #ifndef TALLYCAL_ENGINE_C_API_CALENDAR_H
 #define TALLYCAL_ENGINE_C_API_CALENDAR_H
 
@@ -15,6 +15,15 @@ struct tce_calendar {
 };
 
 namespace tallycal::engine {
+
+// The entry `entry` of `c` for a call: TCE_OK, or why there is none.
+inline tce_status EntryOf(const tce_calendar* c, int entry, const Entry*& out) {
+  if (c == nullptr || entry < 0 || entry >= static_cast<int>(calendar::kEntryCount)) {
+    return TCE_BAD_ARGUMENT;
+  }
+  out = &c->calendar->entry(static_cast<calendar::CalendarIndex>(entry));
+  return out->usable() ? TCE_OK : TCE_HOLIDAYS_OUTSIDE;
+}
 
 // Runs `body`, turning what it throws into a status.
 template <typename Body>

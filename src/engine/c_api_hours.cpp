@@ -11,15 +11,13 @@ namespace {
 
 namespace cal = tallycal::calendar;
 namespace hours = tallycal::hours;
+using tallycal::engine::EntryOf;
 using tallycal::engine::Guarded;
 
 tce_status ScheduleOf(const tce_calendar* c, int entry, const hours::Schedule*& out) {
-  if (c == nullptr || entry < 0 || entry >= static_cast<int>(cal::kEntryCount)) {
-    return TCE_BAD_ARGUMENT;
-  }
-  const auto index = static_cast<cal::CalendarIndex>(entry);
-  if (!c->calendar->entry(index).usable()) return TCE_HOLIDAYS_OUTSIDE;
-  out = c->calendar->hours(index);
+  const tallycal::engine::Entry* e = nullptr;
+  if (const tce_status status = EntryOf(c, entry, e); status != TCE_OK) return status;
+  out = c->calendar->hours(static_cast<cal::CalendarIndex>(entry));
   return out != nullptr ? TCE_OK : TCE_NO_HOURS;
 }
 
