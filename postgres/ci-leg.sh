@@ -32,13 +32,13 @@ postgres_leg() {
   cp -r postgres/sql postgres/expected "$pg_dir/"
   cp build/postgres/tools/sample.cal data/sample.toml tests/tools/fixtures/conv.toml \
     tests/tools/fixtures/ends.toml tests/tools/fixtures/makeup.toml \
-    tests/tools/fixtures/night.toml "$pg_dir/"
+    tests/tools/fixtures/night.toml tests/hours/cases.tsv "$pg_dir/"
   build/postgres/postgres/tallycal-pg-rows "$pg_dir" 500 || return 1
-  if [ "$(id -u)" -eq 0 ]; then chown -R nobody: "$pg_dir"/sql "$pg_dir"/expected "$pg_dir"/*.cal "$pg_dir"/*.toml "$pg_dir"/rows.tsv; fi
+  if [ "$(id -u)" -eq 0 ]; then chown -R nobody: "$pg_dir"/sql "$pg_dir"/expected "$pg_dir"/*.cal "$pg_dir"/*.toml "$pg_dir"/*.tsv; fi
   pg_as_owner env TALLYCAL_PG_DIR="$pg_dir" PATH="$pg_bin:$PATH" "$("$pg_bin/pg_config" --pkglibdir)/pgxs/src/test/regress/pg_regress" \
     --bindir="$pg_bin" --host="$pg_dir" --port="$pg_port" --user=postgres \
     --inputdir="$pg_dir" --outputdir="$pg_dir/out" --dbname=tallycal_regress \
-    functions errors privileges sessions snapshots dump parallel sources shipped makeup hours || status=$?
+    functions errors privileges sessions snapshots dump parallel sources shipped makeup hours hours_cases || status=$?
   if [ "$status" -ne 0 ]; then
     cat "$pg_dir/out/regression.diffs" >&2 2>/dev/null || true
     mkdir -p "$root/build/postgres/regress" && cp -r "$pg_dir/out/." "$root/build/postgres/regress/"
