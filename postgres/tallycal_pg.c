@@ -455,6 +455,10 @@ typedef struct CallSite {
    * holidays), outside which a day gets the warning of warn_outside_years. */
   bool has_horizon;
   int32_t horizon_first, horizon_last;
+  /* The statement (start and transaction) in which this site's calendar was
+   * last found outside its years, so that later rows skip the lookup. */
+  TimestampTz seen_statement;
+  LocalTransactionId seen_transaction;
   char entry_code[9];
 } CallSite;
 
@@ -486,7 +490,7 @@ static bool blank_then_more(const text* code) {
 
 /* The calendar `code` of the stored calendar `name` (its engine calendar and
  * entry), or an error. */
-static const CallSite* calendar_for(FunctionCallInfo fcinfo, text* name, text* code) {
+static CallSite* calendar_for(FunctionCallInfo fcinfo, text* name, text* code) {
   CallSite* site = fcinfo->flinfo->fn_extra;
   uint64 epoch = current_epoch();
   Calendar* calendar;
@@ -559,6 +563,8 @@ static const CallSite* calendar_for(FunctionCallInfo fcinfo, text* name, text* c
   site->has_horizon = info.has_holidays != 0;
   site->horizon_first = info.horizon_first;
   site->horizon_last = info.horizon_last;
+  site->seen_statement = 0;
+  site->seen_transaction = InvalidLocalTransactionId;
   memcpy(site->entry_code, info.code, sizeof site->entry_code);
   site->name = copy_text(fcinfo->flinfo->fn_mcxt, name, site->name);
   site->code = copy_text(fcinfo->flinfo->fn_mcxt, code, site->code);
@@ -581,7 +587,7 @@ static List* warned_calendars = NIL; /* of char*, in TopMemoryContext */
  * `calendar "DE" lists holidays from 1995 to 2060 only; outside those years
  * every working weekday counts`, once a statement for each stored calendar and
  * code. */
-static void warn_outside_years(const CallSite* cal) {
+static void warn_outside_years(CallSite* cal) {
   TimestampTz statement = GetCurrentStatementStartTimestamp();
   LocalTransactionId transaction = MyProc->lxid;
   StringInfoData key, quoted;
@@ -591,6 +597,10 @@ static void warn_outside_years(const CallSite* cal) {
   /* A parallel worker is quiet: each would warn on its own, as many times as the
    * plan starts workers; the leader warns of the rows it computes. */
   if (IsParallelWorker()) return;
+  /* This site has warned, or found the warning given, in this statement. */
+  if (cal->seen_statement == statement && cal->seen_transaction == transaction) return;
+  cal->seen_statement = statement;
+  cal->seen_transaction = transaction;
   if (statement != warned_statement || transaction != warned_transaction) {
     list_free_deep(warned_calendars);
     warned_calendars = NIL;
@@ -636,14 +646,14 @@ static void warn_outside_years(const CallSite* cal) {
 
 /* Warns when the days a call looks at, [lo, hi], reach outside the years of
  * its calendar's holidays. */
-static inline void see_days(const CallSite* cal, int32_t lo, int32_t hi) {
+static inline void see_days(CallSite* cal, int32_t lo, int32_t hi) {
   if (cal->has_horizon && (lo < cal->horizon_first || hi > cal->horizon_last))
     warn_outside_years(cal);
 }
 
 /* The days a count from `from` to `to` looks at: [from, to) or [to, from) (a
  * count that ends on 1 January looks at no day of that year). */
-static void see_count(const CallSite* cal, int32_t from, int32_t to) {
+static void see_count(CallSite* cal, int32_t from, int32_t to) {
   if (from == to)
     see_days(cal, from, from);
   else
@@ -662,7 +672,7 @@ static void engine_failed(tce_status status) {
 
 PG_FUNCTION_INFO_V1(tallycal_workdays);
 Datum tallycal_workdays(PG_FUNCTION_ARGS) {
-  const CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
+  CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
   int32_t from = units_of_date(PG_GETARG_DATEADT(2));
   int32_t to = units_of_date(PG_GETARG_DATEADT(3));
   int64_t count = 0;
@@ -677,7 +687,7 @@ Datum tallycal_workdays(PG_FUNCTION_ARGS) {
  * else. */
 PG_FUNCTION_INFO_V1(tallycal_workdays_inclusive);
 Datum tallycal_workdays_inclusive(PG_FUNCTION_ARGS) {
-  const CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
+  CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
   int32_t from = units_of_date(PG_GETARG_DATEADT(2));
   int32_t to = units_of_date(PG_GETARG_DATEADT(3));
   int64_t count = 0;
@@ -694,7 +704,7 @@ Datum tallycal_workdays_inclusive(PG_FUNCTION_ARGS) {
 
 PG_FUNCTION_INFO_V1(tallycal_is_workday);
 Datum tallycal_is_workday(PG_FUNCTION_ARGS) {
-  const CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
+  CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
   int yes = 0;
   int32_t day = units_of_date(PG_GETARG_DATEADT(2));
   tce_status status = tce_is_working_day(cal->calendar, cal->entry, day, &yes);
@@ -706,7 +716,7 @@ Datum tallycal_is_workday(PG_FUNCTION_ARGS) {
 static Datum move(FunctionCallInfo fcinfo, int direction) {
   text* name = PG_GETARG_TEXT_PP(0);
   text* code = PG_GETARG_TEXT_PP(1);
-  const CallSite* cal = calendar_for(fcinfo, name, code);
+  CallSite* cal = calendar_for(fcinfo, name, code);
   DateADT date = PG_GETARG_DATEADT(2);
   int32 count = PG_GETARG_INT32(3);
   int32_t day = units_of_date(date);
@@ -750,7 +760,7 @@ static const char* const convention_names[] = {"following", "preceding", "modifi
 /* roll(calendar, code, d, convention): d rolled onto a working day. */
 PG_FUNCTION_INFO_V1(tallycal_roll);
 Datum tallycal_roll(PG_FUNCTION_ARGS) {
-  const CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
+  CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
   DateADT date = PG_GETARG_DATEADT(2);
   char* convention = text_to_cstring(PG_GETARG_TEXT_PP(3));
   int32_t day = units_of_date(date), rolled = 0;
@@ -788,7 +798,7 @@ Datum tallycal_roll(PG_FUNCTION_ARGS) {
  * its first (n > 0) or its last (n < 0), as `tallycal nth`. */
 PG_FUNCTION_INFO_V1(tallycal_nth);
 Datum tallycal_nth(PG_FUNCTION_ARGS) {
-  const CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
+  CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
   int32 year = PG_GETARG_INT32(2), month = PG_GETARG_INT32(3), n = PG_GETARG_INT32(4);
   int32_t day = 0;
   int64_t working = 0;
@@ -1272,7 +1282,7 @@ Datum tallycal_source_image(PG_FUNCTION_ARGS) {
  * calendar stored as a file. */
 PG_FUNCTION_INFO_V1(tallycal_holidays);
 Datum tallycal_holidays(PG_FUNCTION_ARGS) {
-  const CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
+  CallSite* cal = calendar_for(fcinfo, PG_GETARG_TEXT_PP(0), PG_GETARG_TEXT_PP(1));
   int32_t from = units_of_date(PG_GETARG_DATEADT(2));
   int32_t to = units_of_date(PG_GETARG_DATEADT(3));
   ReturnSetInfo* rsinfo = (ReturnSetInfo*)fcinfo->resultinfo;
@@ -1308,7 +1318,7 @@ Datum tallycal_holidays(PG_FUNCTION_ARGS) {
 static const CallSite* hours_calendar_for(FunctionCallInfo fcinfo) {
   text* name = PG_GETARG_TEXT_PP(0);
   text* code = PG_GETARG_TEXT_PP(1);
-  const CallSite* cal = calendar_for(fcinfo, name, code);
+  CallSite* cal = calendar_for(fcinfo, name, code);
   if (!tce_has_hours(cal->calendar, cal->entry))
     ereport(
         ERROR,
