@@ -325,6 +325,11 @@ TCE_API tce_status tce_working_time(const tce_calendar* calendar, int entry, int
 TCE_API tce_status tce_add_working_time(const tce_calendar* calendar, int entry, int64_t t,
                                         int64_t seconds, int64_t* result);
 
+/* The instants the entry's hours answer for: *first the local midnight that
+ * starts 1900-01-01, *last the one that ends 2099-12-31 (both included). */
+TCE_API tce_status tce_hours_range(const tce_calendar* calendar, int entry, int64_t* first,
+                                   int64_t* last);
+
 /* *yes is 1 when the calendar is open at t (open at an opening instant, closed at
  * a closing one), else 0. */
 TCE_API tce_status tce_is_open(const tce_calendar* calendar, int entry, int64_t t, int* yes);

@@ -1345,8 +1345,7 @@ static void outside_hours(TimestampTz t) {
  * an error outside the calendar's hours. The hours open and close on whole
  * seconds, so the calendar is open or closed throughout each second. */
 static int64_t seconds_of(const CallSite* cal, TimestampTz t, int64* fraction) {
-  int64_t seconds;
-  int yes = 0;
+  int64_t seconds, first = 0, last = 0;
   if (TIMESTAMP_NOT_FINITE(t)) outside_hours(t);
   seconds = (int64_t)(t / USECS_PER_SEC) + UNIX_TO_POSTGRES_SECONDS;
   *fraction = t % USECS_PER_SEC;
@@ -1356,9 +1355,8 @@ static int64_t seconds_of(const CallSite* cal, TimestampTz t, int64* fraction) {
   }
   /* The range: the engine's answer for the second itself, and for a time within
    * a second for the next one too (the last instant of the hours is whole). */
-  if (tce_is_open(cal->calendar, cal->entry, seconds, &yes) == TCE_BAD_ARGUMENT ||
-      (*fraction > 0 &&
-       tce_is_open(cal->calendar, cal->entry, seconds + 1, &yes) == TCE_BAD_ARGUMENT))
+  if (tce_hours_range(cal->calendar, cal->entry, &first, &last) != TCE_OK || seconds < first ||
+      seconds > last || (*fraction > 0 && seconds + 1 > last))
     outside_hours(t);
   return seconds;
 }

@@ -45,6 +45,14 @@ int tce_has_hours(const tce_calendar* calendar, int entry) {
   return ScheduleOf(calendar, entry, s) == TCE_OK ? 1 : 0;
 }
 
+tce_status tce_hours_range(const tce_calendar* calendar, int entry, int64_t* first, int64_t* last) {
+  const hours::Schedule* s = nullptr;
+  if (const tce_status status = ScheduleOf(calendar, entry, s); status != TCE_OK) return status;
+  *first = s->first();
+  *last = s->last();
+  return TCE_OK;
+}
+
 tce_status tce_working_time(const tce_calendar* calendar, int entry, int64_t start, int64_t end,
                             int64_t* seconds) {
   const hours::Schedule* s = nullptr;

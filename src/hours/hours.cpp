@@ -209,6 +209,8 @@ std::optional<Instant> Schedule::WalkAdd(Instant t, int64_t d) const {
 
 std::optional<bool> Schedule::IsOpen(Instant t) const {
   if (!InRange(t)) return std::nullopt;
+  // The index holds the sessions up to last(); a session can run on past it.
+  if (t < last_) return index_->IsOpen(*this, t);
   for (const Session& s : Merged(t, t + 1)) {
     if (s.open <= t && t < s.close) return true;
   }

@@ -7,55 +7,157 @@
 
 namespace tallycal::hours {
 
+namespace {
+
+constexpr int64_t kBlockSeconds = ScheduleIndex::kBlockDays * kDaySeconds;
+
+// The smallest k in [0, n) with pred(k), pred being false then true along k and
+// true at n - 1: stepped from `guess`, a few steps at most, then by halving.
+template <typename Pred>
+size_t SmallestFrom(size_t guess, size_t n, Pred pred) {
+  constexpr int kSteps = 12;
+  size_t lo = 0, hi = n - 1;  // the answer lies in [lo, hi]
+  size_t k = std::min(guess, hi);
+  if (pred(k)) {
+    hi = k;
+    for (int step = 0; step < kSteps; ++step) {
+      if (k == 0 || !pred(k - 1)) return k;
+      hi = --k;
+    }
+  } else {
+    lo = k + 1;
+    for (int step = 0; step < kSteps; ++step) {
+      if (pred(lo)) return lo;
+      ++lo;
+    }
+  }
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (pred(mid)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+}  // namespace
+
 ScheduleIndex::~ScheduleIndex() {
   if (!blocks_) return;
-  for (size_t i = 0; i + 1 < starts_.size(); ++i) delete blocks_[i].load();
+  for (size_t i = 0; i < blocks_count_; ++i) delete blocks_[i].load();
 }
 
 int64_t ScheduleIndex::Block::Upto(int64_t t) const {
-  // The last session that opens at or before t.
-  const auto it = std::upper_bound(open.begin(), open.end(), t);
-  if (it == open.begin()) return 0;
-  const size_t k = static_cast<size_t>(it - open.begin()) - 1;
-  return before[k] + std::min(t, close[k]) - open[k];
+  const int64_t from = t - begin;
+  const auto k = static_cast<size_t>(from / kDaySeconds);
+  const Bucket& b = buckets[k];
+  const int64_t r = from - static_cast<int64_t>(k) * kDaySeconds;
+  int64_t sum = b.base;
+  if (b.count <= static_cast<uint32_t>(kSlots)) {
+    // Unused slots are (0, 0) and add nothing.
+    for (int j = 0; j < kSlots; ++j)
+      sum += std::min<int64_t>(std::max<int64_t>(r - b.open[j], 0), b.len[j]);
+    return sum;
+  }
+  for (uint32_t p = b.first; p < b.first + b.count; ++p)
+    sum += std::clamp<int64_t>(t - open[p], 0, close[p] - open[p]);
+  return sum;
+}
+
+int64_t ScheduleIndex::Block::At(int64_t target, bool ahead) const {
+  const size_t n = buckets.size();
+  // Ahead the first bucket whose end reaches the target, back the first that
+  // passes it.
+  const size_t guess =
+      total() > 0 ? static_cast<size_t>(target * static_cast<int64_t>(n) / total()) : 0;
+  const size_t k = ahead
+                       ? SmallestFrom(guess, n, [&](size_t j) { return buckets[j].end >= target; })
+                       : SmallestFrom(guess, n, [&](size_t j) { return buckets[j].end > target; });
+  const Bucket& b = buckets[k];
+  int64_t rest = target - b.base;
+  if (b.count <= static_cast<uint32_t>(kSlots)) {
+    for (uint32_t j = 0; j < b.count; ++j) {
+      if (ahead ? rest <= b.len[j] : rest < b.len[j])
+        return begin + static_cast<int64_t>(k) * kDaySeconds + b.open[j] + rest;
+      rest -= b.len[j];
+    }
+  } else {
+    for (uint32_t p = b.first; p < b.first + b.count; ++p) {
+      const int64_t len = close[p] - open[p];
+      if (ahead ? rest <= len : rest < len) return open[p] + rest;
+      rest -= len;
+    }
+  }
+  // Not reached: the bucket's pieces hold the rest of the target.
+  return begin + static_cast<int64_t>(k + 1) * kDaySeconds;
 }
 
 void ScheduleIndex::Layout(const Schedule& s) const {
   // Made aside and then kept, so that a failed allocation (thrown to the caller,
   // and then to the next call to try again) leaves nothing half made.
   std::call_once(layout_once_, [&] {
-    std::vector<int64_t> starts;
-    for (DayUnits d = kFirstHoursDay; d <= kLastHoursDay; d += kBlockDays)
-      starts.push_back(std::max(s.first(), ResolveOpen(s.zone(), LocalMidnight(d))));
-    starts.push_back(s.last());
-    const size_t n = starts.size() - 1;
+    const int64_t first = s.first(), last = s.last();
+    int64_t origin = first / kDaySeconds * kDaySeconds;
+    if (origin > first) origin -= kDaySeconds;
+    const auto n = static_cast<size_t>((last - origin) / kBlockSeconds + 1);
     auto once = std::make_unique<std::once_flag[]>(n);
     auto blocks = std::make_unique<std::atomic<const Block*>[]>(n);
     for (size_t i = 0; i < n; ++i) blocks[i].store(nullptr, std::memory_order_relaxed);
-    starts_ = std::move(starts);
+    origin_ = origin;
+    first_ = first;
+    last_ = last;
+    blocks_count_ = n;
     block_once_ = std::move(once);
     blocks_ = std::move(blocks);
   });
 }
 
 size_t ScheduleIndex::BlockOf(int64_t t) const {
-  // The last block starting at or before t; last() is the end of the last block.
-  const auto it = std::upper_bound(starts_.begin(), starts_.end() - 1, t);
-  return it == starts_.begin() ? 0 : static_cast<size_t>(it - starts_.begin()) - 1;
+  return static_cast<size_t>((t - origin_) / kBlockSeconds);
 }
 
 const ScheduleIndex::Block& ScheduleIndex::Get(const Schedule& s, size_t i) const {
   if (const Block* b = blocks_[i].load(std::memory_order_acquire)) return *b;
   std::call_once(block_once_[i], [&] {
     auto block = std::make_unique<Block>();
-    const int64_t begin = starts_[i], end = starts_[i + 1];
+    block->begin = origin_ + static_cast<int64_t>(i) * kBlockSeconds;
+    const int64_t begin = std::max(block->begin, first_);
+    const int64_t end = std::min(block->begin + kBlockSeconds, last_);
     block->before.push_back(0);
+    // Each session clipped to the block and cut at every UTC midnight.
     for (const Session& m : s.Merged(begin, end)) {
-      const int64_t lo = std::max(m.open, begin), hi = std::min(m.close, end);
-      if (hi <= lo) continue;
-      block->open.push_back(lo);
-      block->close.push_back(hi);
-      block->before.push_back(block->before.back() + (hi - lo));
+      int64_t lo = std::max(m.open, begin);
+      const int64_t hi = std::min(m.close, end);
+      while (lo < hi) {
+        const int64_t midnight =
+            block->begin + ((lo - block->begin) / kDaySeconds + 1) * kDaySeconds;
+        const int64_t piece = std::min(hi, midnight);
+        block->open.push_back(lo);
+        block->close.push_back(piece);
+        block->before.push_back(block->before.back() + (piece - lo));
+        lo = piece;
+      }
+    }
+    block->sum = block->before.back();
+    block->buckets.resize(kBlockDays);
+    uint32_t p = 0;
+    const auto pieces = static_cast<uint32_t>(block->open.size());
+    for (size_t k = 0; k < block->buckets.size(); ++k) {
+      Bucket& b = block->buckets[k];
+      const int64_t day = block->begin + static_cast<int64_t>(k) * kDaySeconds;
+      b.first = p;
+      b.base = block->before[p];
+      while (p < pieces && block->open[p] < day + kDaySeconds) ++p;
+      b.count = p - b.first;
+      b.end = block->before[p];
+      if (b.count <= static_cast<uint32_t>(kSlots)) {
+        for (uint32_t j = 0; j < b.count; ++j) {
+          b.open[j] = static_cast<int32_t>(block->open[b.first + j] - day);
+          b.len[j] = static_cast<int32_t>(block->close[b.first + j] - block->open[b.first + j]);
+        }
+      }
     }
     blocks_[i].store(block.release(), std::memory_order_release);
   });
@@ -64,9 +166,9 @@ const ScheduleIndex::Block& ScheduleIndex::Get(const Schedule& s, size_t i) cons
 
 const std::vector<int64_t>& ScheduleIndex::Running(const Schedule& s) const {
   std::call_once(running_once_, [&] {
-    const size_t n = starts_.size() - 1;
     std::vector<int64_t> running(1, 0);
-    for (size_t i = 0; i < n; ++i) running.push_back(running.back() + Get(s, i).total());
+    for (size_t i = 0; i < blocks_count_; ++i)
+      running.push_back(running.back() + Get(s, i).total());
     running_ = std::move(running);
     running_made_.store(true, std::memory_order_release);
   });
@@ -90,19 +192,39 @@ int64_t ScheduleIndex::WorkingTime(const Schedule& s, int64_t a, int64_t b) cons
   return sum + tail;
 }
 
+bool ScheduleIndex::IsOpen(const Schedule& s, int64_t t) const {
+  Layout(s);
+  const Block& block = Get(s, BlockOf(t));
+  const int64_t from = t - block.begin;
+  const auto k = static_cast<size_t>(from / kDaySeconds);
+  const Bucket& b = block.buckets[k];
+  const int64_t r = from - static_cast<int64_t>(k) * kDaySeconds;
+  if (b.count <= static_cast<uint32_t>(kSlots)) {
+    for (uint32_t j = 0; j < b.count; ++j) {
+      if (b.open[j] <= r && r < b.open[j] + b.len[j]) return true;
+    }
+    return false;
+  }
+  for (uint32_t p = b.first; p < b.first + b.count; ++p) {
+    if (block.open[p] <= t && t < block.close[p]) return true;
+  }
+  return false;
+}
+
 std::optional<int64_t> ScheduleIndex::Add(const Schedule& s, int64_t t, int64_t d) const {
   Layout(s);
-  const size_t n = starts_.size() - 1;
+  const size_t n = blocks_count_;
+  const bool ahead = d > 0;
   size_t i = BlockOf(t);
   const Block* block = &Get(s, i);
   int64_t target = block->Upto(t) + d;
-  if (running_made_.load(std::memory_order_acquire)) return Search(s, i, target, d > 0);
+  if (running_made_.load(std::memory_order_acquire)) return Search(s, i, target, ahead);
   // Within kWalkBlocks blocks of t's either way (until the running sums are
   // made): walked block by block.
   for (size_t walked = 0;; ++walked) {
-    if (d > 0 ? target <= block->total() : target >= 0) return At(*block, target, d > 0);
+    if (ahead ? target <= block->total() : target >= 0) return block->At(target, ahead);
     if (walked == kWalkBlocks) break;
-    if (d > 0) {
+    if (ahead) {
       target -= block->total();
       if (++i == n) return std::nullopt;
       block = &Get(s, i);
@@ -113,31 +235,26 @@ std::optional<int64_t> ScheduleIndex::Add(const Schedule& s, int64_t t, int64_t 
     }
   }
   Running(s);
-  return Search(s, i, target, d > 0);
-}
-
-int64_t ScheduleIndex::At(const Block& b, int64_t target, bool ahead) {
-  const auto from = b.before.begin() + 1;
-  const auto it = ahead ? std::lower_bound(from, b.before.end(), target)
-                        : std::upper_bound(from, b.before.end(), target);
-  const size_t k = static_cast<size_t>(it - from);
-  return b.open[k] + (target - b.before[k]);
+  return Search(s, i, target, ahead);
 }
 
 std::optional<int64_t> ScheduleIndex::Search(const Schedule& s, size_t i, int64_t target,
                                              bool ahead) const {
-  const size_t n = starts_.size() - 1;
+  const size_t n = blocks_count_;
   target += running_[i];
   size_t j = i;
-  // Mostly in block i still; else the block whose running sums hold the target.
+  // Mostly in block i still; else the block whose running sums hold the target,
+  // guessed from the blocks' average working time.
   if (ahead ? target > running_[i + 1] : target < running_[i]) {
     if (target > running_[n] || target < 0) return std::nullopt;
-    const auto from = running_.begin() + 1;
-    const auto it = ahead ? std::lower_bound(from, running_.end(), target)
-                          : std::upper_bound(from, running_.end(), target);
-    j = static_cast<size_t>(it - from);
+    const size_t guess = running_[n] > 0 ? static_cast<size_t>(static_cast<double>(target) /
+                                                               static_cast<double>(running_[n]) *
+                                                               static_cast<double>(n))
+                                         : 0;
+    j = ahead ? SmallestFrom(guess, n, [&](size_t k) { return running_[k + 1] >= target; })
+              : SmallestFrom(guess, n, [&](size_t k) { return running_[k + 1] > target; });
   }
-  return At(Get(s, j), target - running_[j], ahead);
+  return Get(s, j).At(target - running_[j], ahead);
 }
 
 std::optional<int64_t> Schedule::WorkingTime(Instant a, Instant b) const {

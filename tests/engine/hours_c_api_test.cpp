@@ -108,6 +108,14 @@ TEST_F(HoursCApi, Refusals) {
   EXPECT_EQ(tce_is_open(cal_, 0, -2300000000LL, &yes), TCE_BAD_ARGUMENT);
   EXPECT_EQ(tce_working_time(cal_, 0, 0, 4200000000LL, &r), TCE_BAD_ARGUMENT);
   EXPECT_EQ(tce_local_to_instant(cal_, 0, INT64_MIN, &r), TCE_BAD_ARGUMENT);
+  // The range's ends are answered, a second outside them is not.
+  int64_t first = 0, last = 0;
+  ASSERT_EQ(tce_hours_range(cal_, 0, &first, &last), TCE_OK);
+  EXPECT_EQ(tce_is_open(cal_, 0, first, &yes), TCE_OK);
+  EXPECT_EQ(tce_is_open(cal_, 0, last, &yes), TCE_OK);
+  EXPECT_EQ(tce_is_open(cal_, 0, first - 1, &yes), TCE_BAD_ARGUMENT);
+  EXPECT_EQ(tce_is_open(cal_, 0, last + 1, &yes), TCE_BAD_ARGUMENT);
+  EXPECT_EQ(tce_hours_range(cal_, 1, &first, &last), TCE_NO_HOURS);
   EXPECT_EQ(tce_add_working_time(cal_, 0, 0, INT64_MIN, &r), TCE_NO_RESULT);
   EXPECT_EQ(tce_add_working_time(cal_, 0, 0, INT64_MAX, &r), TCE_NO_RESULT);
   size_t count = 0;

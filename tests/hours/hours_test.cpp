@@ -382,6 +382,14 @@ TEST(HoursEquivalenceTest, IndexEqualsTheWalkOverYears) {
   std::mt19937_64 rng(20270103);
   for (int round = 0; round < 12; ++round) {
     YearsCalendar c = RandomYears(rng);
+    // Every third calendar opens seven times a day on Mondays: more pieces in a
+    // UTC day than the index keeps beside its sums.
+    if (round % 3 == 0) {
+      c.works[1] = true;
+      c.data.weekday[1] = DayHours{};
+      for (int32_t h = 0; h < 7; ++h)
+        c.data.weekday[1]->push_back({h * 3 * 3600, h * 3 * 3600 + 5400});
+    }
     Schedule s(c.data, Zone(zones[round % std::size(zones)]), c.Working());
     const uint64_t range = static_cast<uint64_t>(s.last() - s.first());
     for (int q = 0; q < 60; ++q) {
@@ -396,6 +404,9 @@ TEST(HoursEquivalenceTest, IndexEqualsTheWalkOverYears) {
           s.last());
       SCOPED_TRACE(s.zone().name + " round " + std::to_string(round) + " t " + std::to_string(t));
       EXPECT_EQ(s.WorkingTime(t, u), s.WalkWorkingTime(t, u)) << u;
+      if (t < s.last()) {
+        EXPECT_EQ(s.IsOpen(t), s.WalkWorkingTime(t, t + 1) == 1);
+      }
       int64_t d = static_cast<int64_t>(rng() % static_cast<uint64_t>(span)) / 3;
       if (rng() % 2 == 0) d = -d;
       EXPECT_EQ(s.Add(t, d), s.WalkAdd(t, d)) << d;
