@@ -207,9 +207,8 @@ void ReportHours(const Collector& c) {
     const double r = t(HoursName(what, 3650)) / t(HoursName(what, 1));
     target(std::string(what) + " flat: 10 years within 1.5x of 1 day", r <= 1.5, Ratio(r));
   }
-  std::fprintf(stderr,
-               "SKIP  %-58s the Python and PostgreSQL hours calls are not in this bench yet\n",
-               "hosts' working-hours targets");
+  std::fprintf(stderr, "      %-58s %s\n", "the Python and PostgreSQL targets",
+               "after this table (bench_hours.py, bench.sql)");
 }
 
 void CloseHoursCalendar() {

@@ -21,8 +21,11 @@ intervals a day, both DST changes every year), holidays, and special hours on
   next opening for a deadline that ends at a closing instant (the package gives
   the closing instant), and otherwise.
 
-The package alone is also timed on spans of one day and of ten years (no
-target: the figures show how the time grows with the span).
+A long call is shared among the processors the process may use (at most 8;
+TALLYCAL_THREADS sets the number); the peers run on one, so the two calls are
+also timed on one thread (no target). The package alone is also timed on spans
+of one day and of ten years (no target: the figures show how the time grows
+with the span).
 The exit status is 1 only when the package and the numpy reference disagree.
 With TALLYCAL_BENCH_SMOKE=1 (the CI leg) it runs on a tenth of the rows, once
 each: the agreement check and the table, whose figures mean little then.
@@ -153,8 +156,19 @@ def main():
     lines.append((f"add_working_time, CBH, 1..40 hours ({n:,} rows)", n / t_add,
                   f"pandas CustomBusinessHour ({m:,})", m / t_pandas, 1000))
 
-    # the package alone on OFFICE, spans of one day and of ten years
+    # the same two on one thread: long calls are shared among the processors
+    # (TALLYCAL_THREADS), the peers run on one
     alone = []
+    os.environ["TALLYCAL_THREADS"] = "1"
+    a, b = rows(rng, n, 10 * DAY)
+    t = best(lambda: office.working_time("OFFICE", a, b, utc=True))
+    alone.append((f"working_time, OFFICE, one thread ({n / t / lines[0][3]:.1f}x numpy)",
+                  n / t))
+    t = best(lambda: cbh.add_working_time("CBH", a, d, utc=True))
+    alone.append((f"add_working_time, CBH, one thread ({n / t / lines[1][3]:,.0f}x pandas)", n / t))
+    del os.environ["TALLYCAL_THREADS"]
+
+    # the package alone on OFFICE, spans of one day and of ten years
     for label, span, count in (("1 day", DAY, n), ("10 years", 3652 * DAY, n)):
         a, b = rows(rng, count, 0)
         b = a + np.timedelta64(span, "s")

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "dates.h"
 #include "engine/calendar.h"
 #include "engine/conventions.h"
+#include "shared.h"
 #include "source/source.h"
 
 namespace tallycal::python {
@@ -777,7 +779,13 @@ class Calendar {
   // released: int64 results (is_open: int8, 1 or 0), kNaT (is_open: -1) where an
   // operand is kNaT. ValueError naming the element (none for 0-d operands) for an
   // instant outside the hours or a call the hours hold no answer to.
-  py::object HoursCall(const std::string& call, py::handle code, py::handle a, py::handle b) const {
+  // `per_second`: the units a second of the instants in (`a`, and `b` of
+  // working_time) counts (1, 1,000, 1,000,000 or 10^9: datetime64[s] to [ns] as
+  // int64, read rounded down to whole seconds); `out_per_second` the same of the
+  // durations and instants out (not of local and offset). Long operands are
+  // shared among threads (hours_threads()).
+  py::object HoursCall(const std::string& call, py::handle code, py::handle a, py::handle b,
+                       int64_t per_second, int64_t out_per_second) const {
     const hours::Schedule& s = ScheduleFor(code);
     static const std::map<std::string, int> kCalls = {
         {"working_time", 0},   {"add", 1},        {"is_open", 2},
@@ -785,6 +793,10 @@ class Calendar {
         {"previous_close", 6}, {"local", 7},      {"offset", 8}};
     const auto found = kCalls.find(call);
     if (found == kCalls.end()) throw py::value_error("no call " + call);
+    if (per_second != 1 && per_second != 1000 && per_second != 1000000 && per_second != 1000000000)
+      throw py::value_error("per_second must be 1, 1000, 1000000 or 1000000000");
+    if (out_per_second < 1 || out_per_second > 1000000000)
+      throw py::value_error("out_per_second must be 1 to 1000000000");
     const int which = found->second;
     using Int64s = py::array_t<int64_t, py::array::c_style | py::array::forcecast>;
     const py::array_t<int64_t> av = Int64s::ensure(a);
@@ -794,16 +806,20 @@ class Calendar {
     py::array out = which == 2 ? py::array(ResultArray<int8_t>(pair.shape))
                                : py::array(ResultArray<int64_t>(pair.shape));
     void* dst = out.mutable_data();
-    // The first element at fault and why: 1 outside the hours, 2 no result.
-    py::ssize_t bad = -1;
-    int why = 0;
-    {
-      py::gil_scoped_release release;
-      const int64_t* x = pair.a;
-      const int64_t* y = pair.b;
-      for (py::ssize_t i = 0; i < pair.n; ++i, x += pair.a_step, y += pair.b_step) {
-        const int64_t t = *x, u = *y;
-        if (t == kNaT || (which <= 1 && u == kNaT)) {
+    const int64_t scale = which == 7 || which == 8 ? 1 : out_per_second;
+    // The rows [begin, end): the first at fault (or -1) and why: 1 outside the
+    // hours, 2 no result.
+    struct Fault {
+      py::ssize_t bad = -1;
+      int why = 0;
+    };
+    const auto rows = [&](auto per, py::ssize_t begin, py::ssize_t end) {
+      constexpr int64_t kPer = decltype(per)::value;
+      Fault fault;
+      const int64_t* x = pair.a + begin * pair.a_step;
+      const int64_t* y = pair.b + begin * pair.b_step;
+      for (py::ssize_t i = begin; i < end; ++i, x += pair.a_step, y += pair.b_step) {
+        if (*x == kNaT || (which <= 1 && *y == kNaT)) {
           if (which == 2) {
             static_cast<int8_t*>(dst)[i] = -1;
           } else {
@@ -811,6 +827,7 @@ class Calendar {
           }
           continue;
         }
+        const int64_t t = FloorSeconds<kPer>(*x), u = which == 0 ? FloorSeconds<kPer>(*y) : *y;
         std::optional<int64_t> r;
         if (which == 7) {
           // A local time: its only or first occurrence, after a skipped stretch.
@@ -819,26 +836,23 @@ class Calendar {
             const int64_t instant = hours::ResolveLocal(s.zone(), t);
             if (instant >= s.first() && instant <= s.last()) r = instant;
           }
-          if (!r) {
-            bad = i;
-            why = 1;
-            break;
-          }
+          if (!r) return Fault{i, 1};
           static_cast<int64_t*>(dst)[i] = *r;
           continue;
         }
-        if (t < s.first() || t > s.last() || (which == 0 && (u < s.first() || u > s.last()))) {
-          bad = i;
-          why = 1;
-          break;
-        }
+        if (t < s.first() || t > s.last() || (which == 0 && (u < s.first() || u > s.last())))
+          return Fault{i, 1};
         switch (which) {
           case 0:
-            r = s.WorkingTime(t, u);
-            break;
-          case 1:
-            r = s.Add(t, u);
-            break;
+            // The two forms without an optional: the range is checked above.
+            static_cast<int64_t*>(dst)[i] = s.WorkingTimeWithin(t, u) * scale;
+            continue;
+          case 1: {
+            int64_t deadline = 0;
+            if (!s.AddWithin(t, u, deadline)) return Fault{i, 2};
+            static_cast<int64_t*>(dst)[i] = deadline * scale;
+            continue;
+          }
           case 2: {
             const std::optional<bool> open = s.IsOpen(t);
             if (open) r = *open ? 1 : 0;
@@ -860,22 +874,40 @@ class Calendar {
             r = s.zone().OffsetAt(t);
             break;
         }
-        if (!r) {
-          bad = i;
-          why = 2;
-          break;
-        }
+        if (!r) return Fault{i, 2};
         if (which == 2) {
           static_cast<int8_t*>(dst)[i] = static_cast<int8_t>(*r);
         } else {
-          static_cast<int64_t*>(dst)[i] = *r;
+          static_cast<int64_t*>(dst)[i] = *r * scale;
         }
       }
+      return fault;
+    };
+    const auto span = [&](py::ssize_t begin, py::ssize_t end) {
+      switch (per_second) {
+        case 1:
+          return rows(std::integral_constant<int64_t, 1>{}, begin, end);
+        case 1000:
+          return rows(std::integral_constant<int64_t, 1000>{}, begin, end);
+        case 1000000:
+          return rows(std::integral_constant<int64_t, 1000000>{}, begin, end);
+        default:
+          return rows(std::integral_constant<int64_t, 1000000000>{}, begin, end);
+      }
+    };
+    Fault fault;
+    {
+      py::gil_scoped_release release;
+      fault = Shared(pair.n, span);
     }
+    const py::ssize_t bad = fault.bad;
+    const int why = fault.why;
     if (bad >= 0) {
       const std::string where =
           pair.shape.empty() ? "" : "element " + IndexText(pair.shape, bad) + ": ";
-      const int64_t t = pair.a[bad * pair.a_step], u = pair.b[bad * pair.b_step];
+      const auto seconds = [&](int64_t v) { return v / per_second - (v % per_second < 0 ? 1 : 0); };
+      const int64_t t = seconds(pair.a[bad * pair.a_step]);
+      const int64_t u = which == 0 ? seconds(pair.b[bad * pair.b_step]) : pair.b[bad * pair.b_step];
       const std::string range = "the hours' range, " + InstantText(s.first()) + " to " +
                                 InstantText(s.last()) +
                                 " (the local days 1900-01-01 to "
@@ -1350,8 +1382,9 @@ False)doc")
       .def("_hours_info", &Calendar::HoursInfo, "code"_a,
            "(zone, first instant, last instant) of the code's hours (for tallycal.hours).")
       .def("_hours", &Calendar::HoursCall, "call"_a, "code"_a, "a"_a, "b"_a = py::none(),
-           "A working-hours call on int64 seconds since 1970-01-01T00:00:00Z, vectorised "
-           "(for tallycal.hours).")
+           "per_second"_a = 1, "out_per_second"_a = 1,
+           "A working-hours call on int64 seconds since 1970-01-01T00:00:00Z (or finer "
+           "units: per_second), vectorised (for tallycal.hours).")
       .def("_sessions", &Calendar::HoursSessions, "code"_a, "start"_a, "end"_a,
            "The sessions opening on the days [start, end) as int64 (open, close) rows "
            "(for tallycal.hours).")

@@ -22,6 +22,8 @@ import re
 import numpy as np
 
 _NAT = np.iinfo(np.int64).min
+_NS = 1_000_000_000
+_PER_SECOND = {"s": 1, "ms": 1_000, "us": 1_000_000, "ns": _NS}
 _EPOCH = datetime.datetime(1970, 1, 1)
 _EPOCH_UTC = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
 _CLOCK = re.compile(r"^([+-]?)(\d+):([0-5]\d)(?::([0-5]\d))?$")
@@ -90,10 +92,26 @@ def _array_instants(calendar, code, values, utc):
             return np.array([_scalar_instant(calendar, code, v, utc)[0] for v in values.ravel()],
                             dtype=np.int64).reshape(values.shape)
         raise TypeError(f"instants must be datetime64, not {values.dtype}")
-    seconds = values.astype("datetime64[s]").view(np.int64)
+    unit = np.datetime_data(values.dtype)[0]
+    if unit in _PER_SECOND:  # read in place, rounded down to seconds by the engine
+        counts, per_second = values.view(np.int64), _PER_SECOND[unit]
+    else:
+        counts, per_second = values.astype("datetime64[s]").view(np.int64), 1
     if utc:
-        return seconds
-    return calendar._hours("local", code, seconds)
+        return counts if per_second == 1 else np.where(counts == _NAT, _NAT, counts // per_second)
+    return calendar._hours("local", code, counts, per_second=per_second)
+
+
+def _raw_instants(calendar, code, values, utc):
+    """(int64 counts, their units a second) of instants: a datetime64 array of
+    seconds to nanoseconds taken as it is with utc (the engine reads the units),
+    anything else as seconds."""
+    values = np.asarray(values)
+    if utc and values.dtype.kind == "M":
+        unit = np.datetime_data(values.dtype)[0]
+        if unit in _PER_SECOND:
+            return values.view(np.int64), _PER_SECOND[unit]
+    return _array_instants(calendar, code, values, utc), 1
 
 
 # ---- durations
@@ -134,6 +152,8 @@ def _scalar_duration(d):
 def _array_durations(values):
     values = np.asarray(values)
     if values.dtype.kind == "m":
+        if np.datetime_data(values.dtype)[0] in ("W", "D", "h", "m", "s"):  # whole seconds
+            return values.astype("timedelta64[s]", copy=False).view(np.int64)
         ns = values.astype("timedelta64[ns]").view(np.int64)
         nat = ns == _NAT
         if (ns[~nat] % 1_000_000_000).any():
@@ -185,24 +205,33 @@ def _call(calendar, call, code, a, b=None, *, utc=False):
         return _series_call(calendar, call, code, a, b, utc)
     if not _is_array(a) and not _is_array(b):
         return _scalar_call(calendar, call, code, a, b, utc)
-    x = _array_instants(calendar, code, a if _is_array(a) else [a], utc)
+    x, per_second = _raw_instants(calendar, code, a if _is_array(a) else [a], utc)
     if not _is_array(a):
         x = x.reshape(())
     y = None
     if call == "working_time":
-        y = _array_instants(calendar, code, b if _is_array(b) else [b], utc)
+        y, per_y = _raw_instants(calendar, code, b if _is_array(b) else [b], utc)
         if not _is_array(b):
             y = y.reshape(())
+        if per_y != per_second:  # of two units, both in seconds
+            x = np.where(x == _NAT, _NAT, x // per_second)
+            y = np.where(y == _NAT, _NAT, y // per_y)
+            per_second = 1
     elif call == "add":
         y = _array_durations(b) if _is_array(b) else np.int64(_scalar_duration(b))
-    result = calendar._hours(call, code, x, y)
+    # Nanoseconds straight from the engine where no zone's offset is added after.
+    direct = call == "working_time" or (utc and call != "is_open")
+    result = calendar._hours(call, code, x, y, per_second=per_second,
+                             out_per_second=_NS if direct else 1)
     if call == "working_time":
-        return _seconds_out(result)
+        return result.view("timedelta64[ns]")
     if call == "is_open":
         if (result < 0).any():
             raise ValueError("is_open: NaT has no answer in a bool array (a pandas Series "
                              "gives <NA>)")
         return result.astype(bool)
+    if direct:
+        return result.view("datetime64[ns]")
     return _instants_out(calendar, code, result, utc)
 
 

@@ -454,3 +454,36 @@ def test_the_vectorised_calls_release_the_gil(releases_gil):
     seconds = a.view(np.int64)
     releases_gil(lambda: cal._hours("working_time", "XNYS", seconds, seconds + 3 * 86400),
                  lambda: cal._hours("add", "XNYS", seconds, np.int64(5 * 3600)))
+
+
+def test_long_arrays_in_pieces_and_units(monkeypatch):
+    """A call long enough to be shared among threads gives the answers of one
+    thread, whatever the datetime64 unit (read rounded down to the second), and
+    names the first element at fault even when it lies in a later piece."""
+    cal = tallycal.Calendar.shipped("XNYS")
+    rng = np.random.default_rng(5)
+    n = 200_000
+    start = (np.datetime64("2024-01-01T00:00:00", "ns")
+             + rng.integers(0, 700 * 86400 * 10**9, n).astype("m8[ns]"))
+    end = start + rng.integers(-10 * 86400 * 10**9, 10 * 86400 * 10**9, n).astype("m8[ns]")
+    start[7] = np.datetime64("NaT")
+    results = {}
+    for threads in ("1", "4"):
+        monkeypatch.setenv("TALLYCAL_THREADS", threads)
+        results[threads] = (cal.working_time("XNYS", start, end, utc=True),
+                            cal.add_working_time("XNYS", start, np.timedelta64(5, "h"), utc=True))
+    for one, shared in zip(results["1"], results["4"]):
+        np.testing.assert_array_equal(one, shared)
+    # Nanoseconds in give the answers of the same instants in whole seconds.
+    whole = cal.working_time("XNYS", start.astype("M8[s]"), end.astype("M8[s]"), utc=True)
+    np.testing.assert_array_equal(results["1"][0], whole)
+    assert np.isnat(results["4"][0][7]) and np.isnat(results["4"][1][7])
+    late = start.copy()
+    late[150_000] = np.datetime64("2100-06-01T00:00:00", "ns")
+    late[180_000] = np.datetime64("2100-06-01T00:00:00", "ns")
+    with pytest.raises(ValueError, match=r"element \[150000\]: instant 2100-06-01"):
+        cal.working_time("XNYS", late, end, utc=True)
+    # Before 1970 a fraction of a second rounds down, as numpy's cast does.
+    t = np.array(["1969-12-31T15:00:00.5"], dtype="M8[ns]")
+    assert cal.is_open("XNYS", t, utc=True)[0] == cal.is_open(
+        "XNYS", t.astype("M8[s]"), utc=True)[0]

@@ -57,15 +57,20 @@ tce_status tce_working_time(const tce_calendar* calendar, int entry, int64_t sta
                             int64_t* seconds) {
   const hours::Schedule* s = nullptr;
   if (const tce_status status = ScheduleOf(calendar, entry, s); status != TCE_OK) return status;
-  if (end < s->first() || end > s->last()) return TCE_BAD_ARGUMENT;
-  return Answer(calendar, entry, start, seconds,
-                [&](const hours::Schedule& h) { return h.WorkingTime(start, end); });
+  if (start < s->first() || start > s->last() || end < s->first() || end > s->last())
+    return TCE_BAD_ARGUMENT;
+  return Guarded([&] {
+    *seconds = s->WorkingTimeWithin(start, end);
+    return TCE_OK;
+  });
 }
 
 tce_status tce_add_working_time(const tce_calendar* calendar, int entry, int64_t t, int64_t seconds,
                                 int64_t* result) {
-  return Answer(calendar, entry, t, result,
-                [&](const hours::Schedule& h) { return h.Add(t, seconds); });
+  const hours::Schedule* s = nullptr;
+  if (const tce_status status = ScheduleOf(calendar, entry, s); status != TCE_OK) return status;
+  if (t < s->first() || t > s->last()) return TCE_BAD_ARGUMENT;
+  return Guarded([&] { return s->AddWithin(t, seconds, *result) ? TCE_OK : TCE_NO_RESULT; });
 }
 
 tce_status tce_is_open(const tce_calendar* calendar, int entry, int64_t t, int* yes) {

@@ -134,9 +134,16 @@ class Schedule {
 
   // The working time in [a, b) in seconds, negated when b < a.
   std::optional<int64_t> WorkingTime(Instant a, Instant b) const;
+  // The same for a and b known to lie in [first(), last()]: the form of the
+  // vectorised callers, which check the range themselves (and so skip building
+  // and reading an optional, which costs as much as the sum itself).
+  int64_t WorkingTimeWithin(Instant a, Instant b) const;
   // d > 0: the earliest u >= t with working time d in [t, u); d < 0: the latest
   // u <= t with working time -d in [u, t); t for 0. None past the range.
   std::optional<Instant> Add(Instant t, int64_t d) const;
+  // The same for t known to lie in [first(), last()]: false when there is none,
+  // else the deadline in `u`.
+  bool AddWithin(Instant t, int64_t d, Instant& u) const;
   // The same two by walking the sessions a month at a time, without the index
   // (index.h) that the two above use: the tests hold one to the other.
   std::optional<int64_t> WalkWorkingTime(Instant a, Instant b) const;

@@ -70,8 +70,7 @@ int64_t ScheduleIndex::Block::At(int64_t target, bool ahead) const {
   const size_t n = buckets.size();
   // Ahead the first bucket whose end reaches the target, back the first that
   // passes it.
-  const size_t guess =
-      total() > 0 ? static_cast<size_t>(target * static_cast<int64_t>(n) / total()) : 0;
+  const auto guess = static_cast<size_t>(static_cast<double>(target) * buckets_per_second);
   const size_t k = ahead
                        ? SmallestFrom(guess, n, [&](size_t j) { return buckets[j].end >= target; })
                        : SmallestFrom(guess, n, [&](size_t j) { return buckets[j].end > target; });
@@ -95,6 +94,8 @@ int64_t ScheduleIndex::Block::At(int64_t target, bool ahead) const {
 }
 
 void ScheduleIndex::Layout(const Schedule& s) const {
+  // Checked before std::call_once, which costs more than a call's work.
+  if (laid_out_.load(std::memory_order_acquire)) return;
   // Made aside and then kept, so that a failed allocation (thrown to the caller,
   // and then to the next call to try again) leaves nothing half made.
   std::call_once(layout_once_, [&] {
@@ -111,6 +112,7 @@ void ScheduleIndex::Layout(const Schedule& s) const {
     blocks_count_ = n;
     block_once_ = std::move(once);
     blocks_ = std::move(blocks);
+    laid_out_.store(true, std::memory_order_release);
   });
 }
 
@@ -159,6 +161,8 @@ const ScheduleIndex::Block& ScheduleIndex::Get(const Schedule& s, size_t i) cons
         }
       }
     }
+    if (block->sum > 0)
+      block->buckets_per_second = static_cast<double>(kBlockDays) / static_cast<double>(block->sum);
     blocks_[i].store(block.release(), std::memory_order_release);
   });
   return *blocks_[i].load(std::memory_order_acquire);
@@ -169,6 +173,8 @@ const std::vector<int64_t>& ScheduleIndex::Running(const Schedule& s) const {
     std::vector<int64_t> running(1, 0);
     for (size_t i = 0; i < blocks_count_; ++i)
       running.push_back(running.back() + Get(s, i).total());
+    if (running.back() > 0)
+      blocks_per_second_ = static_cast<double>(blocks_count_) / static_cast<double>(running.back());
     running_ = std::move(running);
     running_made_.store(true, std::memory_order_release);
   });
@@ -244,29 +250,41 @@ std::optional<int64_t> ScheduleIndex::Search(const Schedule& s, size_t i, int64_
   target += running_[i];
   size_t j = i;
   // Mostly in block i still; else the block whose running sums hold the target,
-  // guessed from the blocks' average working time.
+  // searched from the guess of the blocks' average working time.
   if (ahead ? target > running_[i + 1] : target < running_[i]) {
     if (target > running_[n] || target < 0) return std::nullopt;
-    const size_t guess = running_[n] > 0 ? static_cast<size_t>(static_cast<double>(target) /
-                                                               static_cast<double>(running_[n]) *
-                                                               static_cast<double>(n))
-                                         : 0;
-    j = ahead ? SmallestFrom(guess, n, [&](size_t k) { return running_[k + 1] >= target; })
-              : SmallestFrom(guess, n, [&](size_t k) { return running_[k + 1] > target; });
+    const auto from = static_cast<size_t>(static_cast<double>(target) * blocks_per_second_);
+    j = ahead ? SmallestFrom(from, n, [&](size_t k) { return running_[k + 1] >= target; })
+              : SmallestFrom(from, n, [&](size_t k) { return running_[k + 1] > target; });
   }
   return Get(s, j).At(target - running_[j], ahead);
 }
 
 std::optional<int64_t> Schedule::WorkingTime(Instant a, Instant b) const {
   if (!InRange(a) || !InRange(b)) return std::nullopt;
+  return WorkingTimeWithin(a, b);
+}
+
+int64_t Schedule::WorkingTimeWithin(Instant a, Instant b) const {
   return b < a ? -index_->WorkingTime(*this, b, a) : index_->WorkingTime(*this, a, b);
 }
 
 std::optional<Instant> Schedule::Add(Instant t, int64_t d) const {
+  Instant u = 0;
+  if (!InRange(t) || !AddWithin(t, d, u)) return std::nullopt;
+  return u;
+}
+
+bool Schedule::AddWithin(Instant t, int64_t d, Instant& u) const {
   // No answer lies further than the whole range (which also keeps -d in range).
-  if (!InRange(t) || d > last_ - first_ || d < first_ - last_) return std::nullopt;
-  if (d == 0) return t;
-  return index_->Add(*this, t, d);
+  if (d > last_ - first_ || d < first_ - last_) return false;
+  if (d == 0) {
+    u = t;
+    return true;
+  }
+  const std::optional<int64_t> r = index_->Add(*this, t, d);
+  if (r) u = *r;
+  return r.has_value();
 }
 
 }  // namespace tallycal::hours

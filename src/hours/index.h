@@ -5,8 +5,8 @@
 // then its bucket's sum plus a sum over the slots without a branch, whatever the
 // span; the blocks between two instants are one subtraction of running sums (or
 // a short walk), and a deadline is found by stepping from a guess made by the
-// blocks' and buckets' average working time, so it costs the same a day or ten
-// years ahead.
+// blocks' and buckets' average working time, so it costs about the same a day
+// or ten years ahead.
 //
 // A block is made on its first use, once, whichever thread asks first (the
 // schedule is shared by threads and never changes); a call touches only the
@@ -68,6 +68,9 @@ class ScheduleIndex {
   // before[size] the block's total), and the block's buckets.
   struct Block {
     int64_t begin = 0, sum = 0;  // sum: before.back(), kept beside begin
+    // Buckets a second of working time takes on average here (0 for a block
+    // without working time): where a deadline's search starts.
+    double buckets_per_second = 0;
     std::vector<int64_t> open, close, before;
     std::vector<Bucket> buckets;
     int64_t total() const { return sum; }
@@ -89,6 +92,7 @@ class ScheduleIndex {
   std::optional<int64_t> Search(const Schedule& s, size_t i, int64_t target, bool ahead) const;
 
   mutable std::once_flag layout_once_;
+  mutable std::atomic<bool> laid_out_{false};
   // The UTC midnight at or before first(), where block 0 starts, the number of
   // blocks, and the schedule's range.
   mutable int64_t origin_ = 0, first_ = 0, last_ = 0;
@@ -97,6 +101,9 @@ class ScheduleIndex {
   mutable std::unique_ptr<std::atomic<const Block*>[]> blocks_;
   mutable std::once_flag running_once_;
   mutable std::vector<int64_t> running_;
+  // Blocks a second of working time takes on average (where a far deadline's
+  // search starts).
+  mutable double blocks_per_second_ = 0;
   mutable std::atomic<bool> running_made_{false};
 };
 
