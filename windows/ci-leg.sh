@@ -4,6 +4,12 @@
 # checks both DLLs' export tables (and the i686 calling convention) with objdump,
 # then runs the test host of each architecture under Wine inside Xvfb, compares
 # the two hosts' output line for line, and takes a screenshot of the report window.
+if ! declare -F preset >/dev/null; then
+  # On its own: run's helpers (package installs, presets), no command run.
+  # shellcheck source=run
+  TALLYCAL_RUN_FUNCTIONS=1 source "$(dirname "${BASH_SOURCE[0]}")/../run"
+fi
+
 need_packages mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 xvfb \
   imagemagick x11-utils
 
