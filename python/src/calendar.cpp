@@ -783,7 +783,7 @@ class Calendar {
   // working_time) counts (1, 1,000, 1,000,000 or 10^9: datetime64[s] to [ns] as
   // int64, read rounded down to whole seconds); `out_per_second` the same of the
   // durations and instants out (not of local and offset). Long operands are
-  // shared among threads (hours_threads()).
+  // shared among threads (Shared, in shared.h).
   py::object HoursCall(const std::string& call, py::handle code, py::handle a, py::handle b,
                        int64_t per_second, int64_t out_per_second) const {
     const hours::Schedule& s = ScheduleFor(code);

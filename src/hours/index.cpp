@@ -204,13 +204,7 @@ bool ScheduleIndex::IsOpen(const Schedule& s, int64_t t) const {
   const int64_t from = t - block.begin;
   const auto k = static_cast<size_t>(from / kDaySeconds);
   const Bucket& b = block.buckets[k];
-  const int64_t r = from - static_cast<int64_t>(k) * kDaySeconds;
-  if (b.count <= static_cast<uint32_t>(kSlots)) {
-    for (uint32_t j = 0; j < b.count; ++j) {
-      if (b.open[j] <= r && r < b.open[j] + b.len[j]) return true;
-    }
-    return false;
-  }
+  // The day's pieces in the block's lists (every bucket has them, slots or not).
   for (uint32_t p = b.first; p < b.first + b.count; ++p) {
     if (block.open[p] <= t && t < block.close[p]) return true;
   }
